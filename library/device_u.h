@@ -10,8 +10,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "global_u.h"
 #include "qx_com.h"
@@ -71,8 +73,8 @@ int32_t AppendChecksum(uint8_t* Block, uint16_t Length);
 int32_t VerifyChecksum(const uint8_t* Block, uint16_t Length);
 
 // Real6 -> DeviceFloat rounds half up in magnitude on the dropped fraction byte.
-// A carry out of exponent 255 cannot be represented; it wraps the exponent as the
-// instrument's own firmware arithmetic would, and no parameter comes near it.
+// A carry out of exponent 255 cannot be represented: such a value (above 2^126)
+// is sent as the largest DeviceFloat of its sign rather than wrapping to zero.
 DeviceFloat RealToDeviceFloat(const Real6& Value);
 Real6 DeviceFloatToReal(const DeviceFloat& Value);
 
@@ -153,9 +155,18 @@ public:
     int32_t Correction();
 
 private:
-    struct Exchange;
-    int32_t Step(int32_t status);
-    int32_t Run(const uint8_t* Request, uint16_t Length, Exchange& Ex);
+    int32_t Step(int32_t Status);
+    // One complete exchange: open, send header and data block, run Replies,
+    // close; the first non-zero status.
+    int32_t Command(uint8_t Cmd, uint16_t Arg, uint8_t A, uint8_t B,
+                    std::span<const uint8_t> Data, const std::function<int32_t()>& Replies);
+    // ExpectedCode < 0 accepts any reply code.
+    int32_t ReceiveHeader(uint32_t TimeoutMs, int ExpectedCode);
+    // The block of RxFrame[5] data bytes and its checksum into Block.
+    int32_t ReceiveData(uint32_t TimeoutMs, bool TestChecksum, std::vector<uint8_t>& Block);
+    int32_t ReceiveStatus();
+    int32_t WriteEepromChunk(uint16_t Address, const uint8_t* Data, uint16_t Count);
+    int32_t ReadEepromChunk(uint16_t Address, uint8_t* Buffer, uint16_t Count);
 };
 
 }  // namespace kord4
