@@ -1,0 +1,511 @@
+#include "inifile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iconv.h>
+#include <iterator>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kord4 {
+
+namespace {
+
+constexpr size_t npos = static_cast<size_t>(-1);
+
+// ---- Windows-1251 <-> UTF-8 ------------------------------------------------------
+
+// One conversion descriptor per direction and thread: iconv_t is not shareable.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (cd_ != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts in, replacing what cannot be converted by `replacement`; skip(p, n)
+    // tells how many input bytes an unconvertible sequence at p occupies.
+    template <typename Skip>
+    std::string Run(std::string_view in, std::string_view replacement, Skip skip)
+    {
+        std::string out;
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv: Windows-1251 conversion not available");
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.reserve(in.size() * 2);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        std::array<char, 1024> buffer;
+        while (srcLeft > 0) {
+            char* dst = buffer.data();
+            size_t dstLeft = buffer.size();
+            size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer.data(), buffer.size() - dstLeft);
+            if (rc == static_cast<size_t>(-1)) {
+                if (errno == E2BIG)
+                    continue;
+                // EILSEQ or EINVAL: an unconvertible or cut-off sequence.
+                size_t n = std::min(srcLeft, std::max<size_t>(1, skip(src, srcLeft)));
+                out.append(replacement);
+                src += n;
+                srcLeft -= n;
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool IsAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+size_t Utf8SequenceLength(const char* p, size_t left)
+{
+    unsigned char c = static_cast<unsigned char>(*p);
+    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    // Stop at the first byte that does not continue the sequence.
+    size_t i = 1;
+    while (i < n && i < left && (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
+// Lower-case of every Windows-1251 byte: Latin A-Z, Cyrillic А-Я and Ё, and the
+// other Cyrillic capitals of the code page (Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Є Ї І Ѕ).
+constexpr std::array<unsigned char, 256> MakeFoldTable()
+{
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[i] = static_cast<unsigned char>(i);
+    for (int i = 'A'; i <= 'Z'; ++i)
+        t[i] = static_cast<unsigned char>(i + 32);
+    for (int i = 0xC0; i <= 0xDF; ++i)
+        t[i] = static_cast<unsigned char>(i + 32);
+    constexpr std::array<std::pair<int, int>, 14> pairs{{{0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A},
+        {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC},
+        {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}}};
+    for (auto [upper, lower] : pairs)
+        t[upper] = static_cast<unsigned char>(lower);
+    t[0xBD] = 0xBE;  // Ѕ
+    return t;
+}
+constexpr std::array<unsigned char, 256> foldTable = MakeFoldTable();
+
+std::string Fold(std::string_view cp1251)
+{
+    std::string out(cp1251);
+    for (char& c : out)
+        c = static_cast<char>(foldTable[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Unquote(std::string_view s)
+{
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+// A line end inside a key or value would split it into lines of its own (and could
+// forge keys), so it is written as a blank.
+std::string OneLine(std::string s)
+{
+    for (char& c : s)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+std::string Encode(std::string_view utf8) { return OneLine(Utf8ToCp1251(utf8)); }
+
+std::string FoldedName(std::string_view utf8) { return Fold(Trim(Utf8ToCp1251(utf8))); }
+
+std::string SystemError(const char* what, int err)
+{
+    return std::string(what) + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+// ---- public helpers --------------------------------------------------------------
+
+IniWriteError::IniWriteError(const std::filesystem::path& fileName, const std::string& reason)
+    : std::runtime_error("cannot write " + fileName.string() + " (" + reason + ")"),
+      fileName_(fileName)
+{
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes)
+{
+    if (IsAscii(bytes))
+        return std::string(bytes);
+    thread_local Converter conv("UTF-8", "WINDOWS-1251");
+    return conv.Run(bytes, "\xEF\xBF\xBD", [](const char*, size_t) { return size_t{1}; });
+}
+
+std::string Utf8ToCp1251(std::string_view text)
+{
+    if (IsAscii(text))
+        return std::string(text);
+    thread_local Converter conv("WINDOWS-1251", "UTF-8");
+    return conv.Run(text, "?", Utf8SequenceLength);
+}
+
+bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
+{
+    return Fold(Utf8ToCp1251(utf8a)) == Fold(Utf8ToCp1251(utf8b));
+}
+
+std::string FormatIniFloat(double value)
+{
+    // Delphi's general format: fixed notation for magnitudes from 1E-5 up to 15 digits
+    // before the point, scientific otherwise; no trailing zeros, exponent unpadded.
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    std::string s(buf);
+    size_t e = s.find('e');
+    int exponent = std::atoi(s.c_str() + e + 1);
+    auto trimZeros = [](std::string t) {
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0')
+                t.pop_back();
+            if (t.back() == '.')
+                t.pop_back();
+        }
+        return t;
+    };
+    if (exponent >= 15 || exponent < -5)
+        return trimZeros(s.substr(0, e)) + "E" + std::to_string(exponent);
+    std::snprintf(buf, sizeof buf, "%.*f", 14 - exponent, value);
+    return trimZeros(buf);
+}
+
+// ---- IniFile ---------------------------------------------------------------------
+
+IniFile::Line IniFile::ParseLine(std::string raw)
+{
+    Line line;
+    std::string_view t = Trim(raw);
+    if (!t.empty() && t.front() == ';') {
+        line.kind = LineKind::Comment;
+    } else if (!t.empty() && t.front() == '[') {
+        line.kind = LineKind::Section;
+        size_t close = t.find(']');
+        line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+    } else if (size_t eq = t.find('='); eq != std::string_view::npos) {
+        line.kind = LineKind::Key;
+        line.name = std::string(Trim(t.substr(0, eq)));
+    }
+    line.folded = Fold(line.name);
+    line.raw = std::move(raw);
+    return line;
+}
+
+IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName))
+{
+    std::ifstream in(fileName_, std::ios::binary);
+    if (!in)
+        return;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        size_t next = end == std::string::npos ? content.size() : end + 1;
+        if (end == std::string::npos)
+            end = content.size();
+        if (end > start && content[end - 1] == '\r')
+            --end;
+        lines_.push_back(ParseLine(content.substr(start, end - start)));
+        start = next;
+    }
+}
+
+size_t IniFile::FindSection(const std::string& foldedSection) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == LineKind::Section && lines_[i].folded == foldedSection)
+            return i;
+    return npos;
+}
+
+size_t IniFile::SectionEnd(size_t header) const
+{
+    size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != LineKind::Section)
+        ++i;
+    return i;
+}
+
+size_t IniFile::FindKey(size_t header, const std::string& foldedKey) const
+{
+    if (header == npos)
+        return npos;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+        if (lines_[i].kind == LineKind::Key && lines_[i].folded == foldedKey)
+            return i;
+    return npos;
+}
+
+namespace {
+std::string_view ValueOf(const std::string& raw)
+{
+    std::string_view v(raw);
+    v.remove_prefix(v.find('=') + 1);
+    return Unquote(Trim(v));
+}
+}  // namespace
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const
+{
+    size_t i = FindKey(FindSection(FoldedName(section)), FoldedName(key));
+    if (i == npos)
+        return std::string(defaultValue);
+    return Cp1251ToUtf8(ValueOf(lines_[i].raw));
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    std::string text = ReadString(section, key, "");
+    std::string_view t = text;
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    int value = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        return defaultValue;
+    return value;
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double defaultValue) const
+{
+    std::string text = ReadString(section, key, "");
+    std::string_view t = text;
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        return defaultValue;
+    return value;
+}
+
+bool IniFile::SectionExists(std::string_view section) const
+{
+    return FindSection(FoldedName(section)) != npos;
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    return FindKey(FindSection(FoldedName(section)), FoldedName(key)) != npos;
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    for (auto& [key, value] : ReadSectionValues(section))
+        keys.push_back(std::move(key));
+    return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
+    std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    size_t header = FindSection(FoldedName(section));
+    if (header == npos)
+        return result;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+        if (lines_[i].kind == LineKind::Key)
+            result.emplace_back(Cp1251ToUtf8(lines_[i].name), Cp1251ToUtf8(ValueOf(lines_[i].raw)));
+    return result;
+}
+
+std::vector<std::string> IniFile::ReadSections() const
+{
+    std::vector<std::string> result;
+    std::vector<std::string> seen;
+    for (const Line& line : lines_) {
+        if (line.kind != LineKind::Section)
+            continue;
+        if (std::find(seen.begin(), seen.end(), line.folded) != seen.end())
+            continue;
+        seen.push_back(line.folded);
+        result.push_back(Cp1251ToUtf8(line.name));
+    }
+    return result;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    std::string sectionName(Trim(Encode(section)));
+    std::string keyName(Trim(Encode(key)));
+    std::string encodedValue = Encode(value);
+    size_t header = FindSection(Fold(sectionName));
+    size_t i = FindKey(header, Fold(keyName));
+    if (i != npos) {
+        // The key keeps the spelling it has in the file.
+        lines_[i] = ParseLine(lines_[i].name + "=" + encodedValue);
+        return;
+    }
+    Line line = ParseLine(keyName + "=" + encodedValue);
+    if (header != npos) {
+        // After the section's last non-blank line, before the blank lines that
+        // separate it from the next section.
+        size_t at = SectionEnd(header);
+        while (at > header + 1 && Trim(lines_[at - 1].raw).empty())
+            --at;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        return;
+    }
+    if (!lines_.empty() && !Trim(lines_.back().raw).empty())
+        lines_.push_back(ParseLine(""));
+    lines_.push_back(ParseLine("[" + sectionName + "]"));
+    lines_.push_back(std::move(line));
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::WriteFloat(std::string_view section, std::string_view key, double value)
+{
+    WriteString(section, key, FormatIniFloat(value));
+}
+
+void IniFile::EraseSection(std::string_view section)
+{
+    std::string folded = FoldedName(section);
+    for (size_t header = FindSection(folded); header != npos; header = FindSection(folded))
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    size_t i = FindKey(FindSection(FoldedName(section)), FoldedName(key));
+    if (i != npos)
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+std::string IniFile::FileBytes() const
+{
+    std::string out;
+    for (const Line& line : lines_) {
+        out += line.raw;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void IniFile::UpdateFile() const
+{
+    const std::string content = FileBytes();
+    const std::filesystem::path target = fileName_;
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+
+    // The temporary file is created with the usual permissions (0666 less the umask)
+    // and then given the mode of the file it replaces.
+    std::random_device rd;
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(rd()));
+        temp = dir / (target.filename().string() + suffix);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            throw IniWriteError(target, SystemError("create", errno));
+    }
+    if (fd < 0)
+        throw IniWriteError(target, SystemError("create", EEXIST));
+
+    auto fail = [&](const char* what, int err) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        throw IniWriteError(target, SystemError(what, err));
+    };
+
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0)
+        fail("chmod", errno);
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", errno);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        fail("sync", errno);
+    int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0)
+        fail("close", errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        fail("rename", errno);
+    // Make the rename itself durable; a failure here no longer endangers the file.
+    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+}  // namespace kord4
