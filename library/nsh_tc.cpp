@@ -1,16 +1,391 @@
-// Thermocouple and unified-signal characteristics.
+// Thermocouple and unified-signal characteristics: the rules of codes 20..35,
+// 38..52 and 54..56 behind CalcDirect and CalcReverse. EMF in mV, currents in mA,
+// temperatures in °C. The entry has already checked TLow, THigh, the signal or
+// temperature range and will check the result; every rule still refuses values
+// that are not finite, so a NaN can never come out as a success.
+#include <cmath>
+#include <cstdlib>
+
+#include "nsh_tc_data.h"
 #include "nsh_u.h"
 
 namespace kord4 {
 
-bool SignalDirect(uint8_t, std::span<const Extended>, Extended, Extended, Extended, Extended&)
+namespace {
+
+constexpr Extended CoeffBound = 1E10L;
+
+// Where a thermocouple's logarithmic inverse form shifts the EMF before ln().
+struct LogForm {
+    uint8_t code;
+    Extended offset;
+};
+constexpr LogForm LogForms[] = {{20, 6.9L}, {23, 6.4L}, {24, 4.4L}, {31, 10}};
+
+bool Finite(Extended x)
 {
+    return std::isfinite(x);
+}
+
+// Written so that a NaN coefficient fails the bound as well.
+bool InBounds(std::span<const Extended> c)
+{
+    for (Extended v : c) {
+        if (!(v >= -CoeffBound && v <= CoeffBound))
+            return false;
+    }
+    return true;
+}
+
+// E(t) = Σ c_i·t^i, the power form the individual characteristics are defined by.
+Extended PowerSum(std::span<const Extended> c, Extended t)
+{
+    Extended sum = 0;
+    for (size_t i = 0; i < c.size(); ++i)
+        sum += c[i] * IntPower(static_cast<uint16_t>(i), t);
+    return sum;
+}
+
+Extended PowerSumSlope(std::span<const Extended> c, Extended t)
+{
+    Extended sum = 0;
+    for (size_t i = 1; i < c.size(); ++i)
+        sum += static_cast<Extended>(i) * c[i] * IntPower(static_cast<uint16_t>(i - 1), t);
+    return sum;
+}
+
+// ---- standard thermocouples, codes 20..31 ----
+
+bool ThermocoupleDirect(uint8_t code, Extended e, Extended& t)
+{
+    const NshRecord& r = Nsh(code);
+    const bool singleSet = code == 28 || code == 29 || code == 30;
+    if (singleSet || !(e > r.InvThreshold[0])) {
+        uint8_t mode = 1;
+        Extended shift = 0;
+        for (const LogForm& f : LogForms) {
+            if (f.code == code) {
+                mode = 2;
+                shift = -f.offset;
+            }
+        }
+        // Mode 2 answers NoValue for E + offset <= 0; the entry's result check
+        // then refuses it with T holding 9999.
+        t = EvalCharPolynomial(mode, r.InvCoeffs[0], e, shift, 1);
+    } else {
+        t = EvalCharPolynomial(1, r.InvCoeffs[1], e, 0, 1);
+    }
+    return Finite(t);
+}
+
+bool ThermocoupleReverse(uint8_t code, Extended t, Extended tHigh, Extended& e)
+{
+    const NshRecord& r = Nsh(code);
+    if (tHigh != 2) {
+        e = EvalCharPolynomial(1, r.DirCoeffs[0], t, 0, 1);
+        return Finite(e);
+    }
+    // A temperature on a boundary belongs to the lower range.
+    for (size_t s = 1; s <= 3; ++s) {
+        if (r.DirThreshold[s] >= t) {
+            e = EvalCharPolynomial(1, r.DirCoeffs[s], t, 0, 1);
+            if (code == ThermocoupleCodeK && t > 0) {
+                const auto& k = ThermocoupleKExponential;
+                const Extended d = t - k.a2;
+                e += k.a0 * std::exp(k.a1 * d * d);
+            }
+            return Finite(e);
+        }
+    }
     return false;
 }
 
-bool SignalReverse(uint8_t, std::span<const Extended>, Extended, Extended, Extended, Extended&)
+// ---- unified current and voltage ranges, codes 32..35 ----
+
+bool RangeLimits(uint8_t code, Extended& low, Extended& high)
 {
+    const NshRecord& r = Nsh(code);
+    if (code == 35) {
+        low = r.VoltageLow;
+        high = r.VoltageHigh;
+    } else {
+        low = r.CurrentLow;
+        high = r.CurrentHigh;
+    }
+    return high != low;
+}
+
+bool UnifiedDirect(uint8_t code, Extended signal, Extended tLow, Extended tHigh, Extended& t)
+{
+    Extended low = 0, high = 0;
+    if (!RangeLimits(code, low, high))
+        return false;
+    t = tLow + (tHigh - tLow) * (signal - low) / (high - low);
+    return Finite(t);
+}
+
+bool UnifiedReverse(uint8_t code, Extended t, Extended tLow, Extended tHigh, Extended& signal)
+{
+    Extended low = 0, high = 0;
+    if (!RangeLimits(code, low, high) || !(tHigh != tLow))
+        return false;
+    signal = low + (t - tLow) * (high - low) / (tHigh - tLow);
+    return Finite(signal);
+}
+
+// ---- individual polynomial, codes 38..50 ----
+
+constexpr size_t PolynomialLeastCount = 12;
+
+// Step of the fallback's outward search for a bracket, °C: fine enough that a
+// real thermocouple's slope cannot turn over unseen between two samples.
+constexpr Extended BracketStep = 10;
+// Beyond these temperatures the entry refuses the result anyway.
+constexpr Extended SearchLow = -273;
+constexpr Extended SearchHigh = 4000;
+
+// Solves Σ c_i·t^i = e where the fixed-point iteration fails (it diverges as soon
+// as the slope exceeds twice c1, as for types S and R above a few hundred °C).
+// Only the branch through t = 0, where that iteration starts, is searched, and
+// only as far as the characteristic stays monotonic (its slope keeps the sign of
+// c1 at every sample); a characteristic that turns over before reaching e still
+// fails. Newton's method inside a bracket, stopped at the iteration's tolerance.
+bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
+{
+    const Extended sigma = c[1] > 0 ? 1 : -1;
+    auto g = [&](Extended x) { return sigma * (PowerSum(c, x) - e); };
+    auto slope = [&](Extended x) { return sigma * PowerSumSlope(c, x); };
+
+    Extended g0 = g(0);
+    if (!Finite(g0))
+        return false;
+    if (g0 == 0) {
+        t = 0;
+        return true;
+    }
+    // g rises along the branch: a negative g(0) puts the root above 0.
+    const Extended dir = g0 < 0 ? 1 : -1;
+    Extended a = 0, ga = g0;
+    Extended lo = 0, hi = 0;
+    for (;;) {
+        Extended b = a + dir * BracketStep;
+        if (b > SearchHigh)
+            b = SearchHigh;
+        if (b < SearchLow)
+            b = SearchLow;
+        if (b == a)
+            return false;
+        const Extended gb = g(b);
+        const Extended sb = slope(b);
+        if (!Finite(gb) || !Finite(sb) || !(sb > 0))
+            return false;
+        if ((ga < 0) != (gb < 0) || gb == 0) {
+            lo = dir > 0 ? a : b;
+            hi = dir > 0 ? b : a;
+            break;
+        }
+        a = b;
+        ga = gb;
+    }
+
+    Extended x = (lo + hi) / 2;
+    for (int step = 0; step < IterationLimit; ++step) {
+        const Extended gx = g(x);
+        const Extended sx = slope(x);
+        if (!Finite(gx) || !Finite(sx))
+            return false;
+        if (gx == 0) {
+            t = x;
+            return true;
+        }
+        if (gx < 0)
+            lo = x;
+        else
+            hi = x;
+        Extended next = sx > 0 ? x - gx / sx : lo;
+        if (!(next > lo && next < hi))
+            next = (lo + hi) / 2;
+        const Extended size = std::fabs(next - x);
+        x = next;
+        if (size <= ConvergenceTolerance) {
+            t = x;
+            return Finite(t);
+        }
+    }
     return false;
+}
+
+bool PolynomialDirect(std::span<const Extended> c, Extended e, Extended& t)
+{
+    if (c.size() < PolynomialLeastCount || !InBounds(c) || c[1] == 0)
+        return false;
+    const Extended c0 = c[0], c1 = c[1];
+    auto next = [c, e, c0, c1](Extended x) {
+        Extended sum = 0;
+        for (size_t i = 2; i < c.size(); ++i)
+            sum += (c[i] / c1) * IntPower(static_cast<uint16_t>(i), x);
+        return (e - c0) / c1 - sum;
+    };
+    if (FixedPointIterate(next, 0, t))
+        return true;
+    return SolveMonotonic(c, e, t);
+}
+
+bool PolynomialReverse(std::span<const Extended> c, Extended t, Extended& e)
+{
+    if (c.size() < PolynomialLeastCount || !InBounds(c))
+        return false;
+    e = PowerSum(c, t);
+    return Finite(e);
+}
+
+// ---- three points, codes 51, 52 ----
+
+constexpr size_t ThreePointCount = 6;
+
+// The quadratic E(t) = a + b·t + c·t² through (E1, t1), (E2, t2), (E3, t3).
+struct Quadratic {
+    Extended a, b, c;
+};
+
+bool ThreePointQuadratic(std::span<const Extended> p, Quadratic& q)
+{
+    const Extended e1 = p[0], t1 = p[1], e2 = p[2], t2 = p[3], e3 = p[4], t3 = p[5];
+    const Extended m[9] = {1, t1, t1 * t1, 1, t2, t2 * t2, 1, t3, t3 * t3};
+    const Extended d = Determinant3(m);
+    if (!(d != 0) || !Finite(d))
+        return false;
+    const Extended ma[9] = {e1, t1, t1 * t1, e2, t2, t2 * t2, e3, t3, t3 * t3};
+    const Extended mb[9] = {1, e1, t1 * t1, 1, e2, t2 * t2, 1, e3, t3 * t3};
+    const Extended mc[9] = {1, t1, e1, 1, t2, e2, 1, t3, e3};
+    q = {Determinant3(ma) / d, Determinant3(mb) / d, Determinant3(mc) / d};
+    return Finite(q.a) && Finite(q.b) && Finite(q.c);
+}
+
+bool ThreePointDirect(std::span<const Extended> p, Extended e, Extended& t)
+{
+    if (p.size() < ThreePointCount || !InBounds(p.first(ThreePointCount)))
+        return false;
+    Quadratic q{};
+    if (!ThreePointQuadratic(p, q) || q.b == 0)
+        return false;
+    auto next = [q, e](Extended x) { return (e - q.a - q.c * x * x) / q.b; };
+    return FixedPointIterate(next, 0, t);
+}
+
+bool ThreePointReverse(std::span<const Extended> p, Extended t, Extended& e)
+{
+    if (p.size() < ThreePointCount || !InBounds(p))
+        return false;
+    Quadratic q{};
+    if (!ThreePointQuadratic(p, q))
+        return false;
+    e = q.a + q.b * t + q.c * t * t;
+    return Finite(e);
+}
+
+// ---- sensitivity table, codes 54, 55 (direct only) ----
+
+// Code 54 reads the first sensitivity table (record 40) and code 55 the second
+// (record 41), in the order of the codes; the pairs' EMF is in mV and the tables
+// are in µV/°C, so k converts µV to mV.
+constexpr int SensitivityRecord(uint8_t code)
+{
+    return code == 54 ? 40 : 41;
+}
+constexpr Extended SensitivityScale = 1E-3L;
+
+bool SensitivityDirect(uint8_t code, std::span<const Extended> c, Extended e, Extended& t)
+{
+    if (c.size() < 2)
+        return false;
+    const size_t pairs = c.size() / 2;
+    size_t best = 0;
+    Extended bestDistance = std::fabs(e - c[0]);
+    for (size_t k = 1; k < pairs; ++k) {
+        const Extended emf = c[2 * k], temp = c[2 * k + 1];
+        const Extended distance = std::fabs(e - emf);
+        if (distance < bestDistance && !(emf == 0 && temp == 0)) {
+            best = k;
+            bestDistance = distance;
+        }
+    }
+    const Extended eb = c[2 * best], tb = c[2 * best + 1];
+
+    const NshRecord& r = Nsh(SensitivityRecord(code));
+    const NshSet& temps = r.InvCoeffs[0];
+    const NshSet& sens = r.InvCoeffs[1];
+    size_t i = 0;
+    while (temps[i] < tb && i + 1 < temps.size() && temps[i + 1] != 0)
+        ++i;
+    Extended s = sens[i];
+    if (i > 0 && tb - temps[i - 1] <= temps[i] - tb)
+        s = sens[i - 1];
+    if (!(s != 0))
+        return false;
+    t = tb + (e - eb) / (SensitivityScale * s);
+    return Finite(t);
+}
+
+// ---- two-point line of a unified output, code 56 ----
+// c0, c1 are the two currents and c2, c3 the temperatures at them.
+
+constexpr size_t LineCount = 4;
+
+bool LineDirect(std::span<const Extended> c, Extended current, Extended& t)
+{
+    if (c.size() < LineCount || !InBounds(c) || c[1] == c[0])
+        return false;
+    t = c[2] + (c[3] - c[2]) * (current - c[0]) / (c[1] - c[0]);
+    return Finite(t);
+}
+
+bool LineReverse(std::span<const Extended> c, Extended t, Extended& current)
+{
+    if (c.size() < LineCount || !InBounds(c) || c[3] == c[2])
+        return false;
+    current = c[0] + (c[1] - c[0]) * (t - c[2]) / (c[3] - c[2]);
+    return Finite(current);
+}
+
+}  // namespace
+
+bool SignalDirect(uint8_t code, std::span<const Extended> coeffs, Extended signal,
+                  Extended tLow, Extended tHigh, Extended& t)
+{
+    if (!Finite(signal) || !Finite(tLow) || !Finite(tHigh))
+        return false;
+    if (code >= 20 && code <= 31)
+        return ThermocoupleDirect(code, signal, t);
+    if (code >= 32 && code <= 35)
+        return UnifiedDirect(code, signal, tLow, tHigh, t);
+    if (code >= 38 && code <= 50)
+        return PolynomialDirect(coeffs, signal, t);
+    if (code == 51 || code == 52)
+        return ThreePointDirect(coeffs, signal, t);
+    if (code == 54 || code == 55)
+        return SensitivityDirect(code, coeffs, signal, t);
+    if (code == 56)
+        return LineDirect(coeffs, signal, t);
+    return false;
+}
+
+bool SignalReverse(uint8_t code, std::span<const Extended> coeffs, Extended t,
+                   Extended tLow, Extended tHigh, Extended& signal)
+{
+    if (!Finite(t) || !Finite(tLow) || !Finite(tHigh))
+        return false;
+    if (code >= 20 && code <= 31)
+        return ThermocoupleReverse(code, t, tHigh, signal);
+    if (code >= 32 && code <= 35)
+        return UnifiedReverse(code, t, tLow, tHigh, signal);
+    if (code >= 38 && code <= 50)
+        return PolynomialReverse(coeffs, t, signal);
+    if (code == 51 || code == 52)
+        return ThreePointReverse(coeffs, t, signal);
+    if (code == 56)
+        return LineReverse(coeffs, t, signal);
+    return false;  // 54, 55 have no reverse conversion
 }
 
 }  // namespace kord4

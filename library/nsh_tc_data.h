@@ -1,0 +1,22 @@
+// Constants of the thermocouple reference functions that do not fit the
+// polynomial sets of the characteristic table.
+#pragma once
+
+#include "global_u.h"
+
+namespace kord4 {
+
+// Type K above 0 °C adds a0·exp(a1·(t − a2)²) to its polynomial (IEC 60584-1:2013,
+// NIST Monograph 175); the table has no field for it, so it stays here beside the
+// code that evaluates it.
+struct KExponentialTerm {
+    Extended a0, a1, a2;
+};
+inline constexpr KExponentialTerm ThermocoupleKExponential{0.118597600000E+00L,
+                                                           -0.118343200000E-03L,
+                                                           0.126968600000E+03L};
+
+// Code of type K in the characteristic table.
+inline constexpr int ThermocoupleCodeK = 20;
+
+}  // namespace kord4
