@@ -256,6 +256,12 @@ void InstrumentSimulator::SetFault(Fault fault, int piece)
     faultPiece_ = piece;
 }
 
+void InstrumentSimulator::SetFaultWhen(std::function<bool(std::span<const uint8_t>)> when)
+{
+    std::lock_guard lock(mutex_);
+    faultWhen_ = std::move(when);
+}
+
 void InstrumentSimulator::SetLateDelay(Milliseconds delay)
 {
     std::lock_guard lock(mutex_);
@@ -592,7 +598,8 @@ std::vector<InstrumentSimulator::Piece> InstrumentSimulator::Answer(const std::v
     const std::size_t target =
         headers.empty() ? 0 : headers[std::min<std::size_t>(faultPiece_ < 0 ? 0 : faultPiece_, headers.size() - 1)];
     auto& last = pieces.back().bytes;
-    switch (fault_) {
+    const Fault fault = !faultWhen_ || faultWhen_(request) ? fault_ : Fault::None;
+    switch (fault) {
     case Fault::None:
         break;
     case Fault::BadHeaderChecksum:

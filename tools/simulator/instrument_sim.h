@@ -87,6 +87,9 @@ public:
     // `piece` picks the reply piece a header fault applies to (0 = first header,
     // 1 = second header of a measurement or write); -1 = the first.
     void SetFault(Fault fault, int piece = -1);
+    // Limits the fault to the requests this accepts (header and data block as
+    // received); none = every request.
+    void SetFaultWhen(std::function<bool(std::span<const uint8_t> request)> when);
     void SetLateDelay(Milliseconds delay);  // default 3000 ms
 
     // ---- parameter table and EEPROM ----------------------------------------------
@@ -158,6 +161,7 @@ private:
     Milliseconds lateDelay_{3000};
     Fault fault_ = Fault::None;
     int faultPiece_ = -1;
+    std::function<bool(std::span<const uint8_t>)> faultWhen_;
     std::array<std::vector<uint8_t>, InstrumentParams> params_;
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(InstrumentEepromSize, 0);
     std::vector<int32_t> sums_;
