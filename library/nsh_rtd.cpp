@@ -150,9 +150,8 @@ bool PolynomialReverse(std::span<const Extended> c, Extended t, Extended& resist
 {
     if (c.size() < 4 || !CoeffsInBounds(c))
         return false;
-    // Above 0 °C only c0..c2 count, as the instrument has always computed it; the
-    // direct rule uses every coefficient. Nothing in the program calls this above 0 °C
-    // with more than a quadratic.
+    // Above 0 °C only c0..c2 count, as the instrument has always computed it, while the
+    // direct rule uses every coefficient; kept because the program never calls this rule.
     if (t > 0)
         resistance = c[0] * (1 + c[1] * t + c[2] * t * t);
     else
