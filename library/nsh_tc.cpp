@@ -46,11 +46,21 @@ Extended PowerSum(std::span<const Extended> c, Extended t)
     return sum;
 }
 
-Extended PowerSumSlope(std::span<const Extended> c, Extended t)
+// The fallback solver's own evaluations (Horner's scheme: its result need not
+// match the power form digit for digit, only solve the same equation).
+Extended HornerValue(std::span<const Extended> c, Extended t)
 {
     Extended sum = 0;
-    for (size_t i = 1; i < c.size(); ++i)
-        sum += static_cast<Extended>(i) * c[i] * IntPower(static_cast<uint16_t>(i - 1), t);
+    for (size_t i = c.size(); i-- > 0;)
+        sum = sum * t + c[i];
+    return sum;
+}
+
+Extended HornerSlope(std::span<const Extended> c, Extended t)
+{
+    Extended sum = 0;
+    for (size_t i = c.size(); i-- > 1;)
+        sum = sum * t + static_cast<Extended>(i) * c[i];
     return sum;
 }
 
@@ -153,8 +163,8 @@ constexpr Extended SearchHigh = 4000;
 bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
 {
     const Extended sigma = c[1] > 0 ? 1 : -1;
-    auto g = [&](Extended x) { return sigma * (PowerSum(c, x) - e); };
-    auto slope = [&](Extended x) { return sigma * PowerSumSlope(c, x); };
+    auto g = [&](Extended x) { return sigma * (HornerValue(c, x) - e); };
+    auto slope = [&](Extended x) { return sigma * HornerSlope(c, x); };
 
     Extended g0 = g(0);
     if (!Finite(g0))
