@@ -84,16 +84,21 @@ QString ReaderPython()
     return found;
 }
 
-// openpyxl's report of a written workbook (see read_back.py), or an empty string
-// after marking the test skipped when no reader is installed.
-std::string ReadBack(const QString& path)
+// openpyxl's reports of written workbooks (see read_back.py), one per file; one run
+// of the reader for them all keeps the suite fast.
+std::vector<std::string> ReadBack(const QStringList& paths)
 {
     QProcess p;
-    p.start(ReaderPython(), {ReadBackScript, path});
-    if (!p.waitForFinished(30000)) return "reader did not finish";
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (p.exitCode() != 0) out += "\nreader failed: " + QString::fromUtf8(p.readAllStandardError());
-    return out.toStdString();
+    p.start(ReaderPython(), QStringList{ReadBackScript} + paths);
+    if (!p.waitForFinished(60000)) return {"reader did not finish"};
+    std::string out = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    if (p.exitCode() != 0) return {"reader failed: " + QString::fromUtf8(p.readAllStandardError()).toStdString()};
+    std::vector<std::string> reports;
+    size_t start = 0;
+    for (size_t sep; (sep = out.find("\f\n", start)) != std::string::npos; start = sep + 2)
+        reports.push_back(out.substr(start, sep - start));
+    reports.push_back(out.substr(start));
+    return reports;
 }
 
 #define SKIP_WITHOUT_READER()                                                            \
@@ -116,7 +121,7 @@ const char* const Untouched = R"(CELLS
 6 L6|b6|c6|R6
 MERGES A1:E1 E3:E4 B5:C5
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
 FILL B3 C3 B5 C5
 BOLD 
 DIM A1:E6
@@ -198,7 +203,7 @@ const OperationCase OperationCases[] = {
 7 |||||край
 MERGES A1:E1 E3:E4 B5:C5
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
 FILL B3 C3 B5 C5
 BOLD 
 DIM A1:F7
@@ -216,7 +221,7 @@ PACKAGE ok
 7 |b6|c6
 MERGES A1:E1 E3:E4 B6:C6
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$4:$C$5
 FILL B4 C4 B6 C6
 BOLD 
 DIM A1:E7
@@ -233,7 +238,7 @@ PACKAGE ok
 6 L6|||R6
 MERGES A1:E1 E3:E4 B4:C4
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$3
 FILL B4 C4
 BOLD 
 DIM A1:E6
@@ -262,7 +267,7 @@ PACKAGE ok
 12 |b6|c6
 MERGES A1:E1 E3:E4 B5:C5 B7:C7 B9:C9 B11:C11
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
 FILL B3 C3 B5 C5 B7 C7 B9 C9 B11 C11
 BOLD 
 DIM A1:E12
@@ -284,7 +289,7 @@ PACKAGE ok
 7 |b6|c6
 MERGES A1:E1 E3:E4 B6:C6
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$4:$C$5
 FILL B4 C4 B6 C6
 BOLD 
 DIM A1:E7
@@ -301,7 +306,7 @@ PACKAGE ok
 7 L6|b6|c6|R6
 MERGES A1:E1 E4:E5 B6:C6
 HEIGHTS 4=30
-PRINT 'Лист1'!$A$1:$E$7
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$7 Band=Лист1!$B$4:$C$5
 FILL B4 C4 B6 C6
 BOLD 
 DIM A1:E7
@@ -318,7 +323,7 @@ PACKAGE ok
 7 L6|b6|c6|R6
 MERGES A1:E1 E3:E5 B6:C6
 HEIGHTS 3=30 4=30
-PRINT 'Лист1'!$A$1:$E$7
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$7 Band=Лист1!$B$3:$C$5
 FILL B3 C3 B4 C4 B6 C6
 BOLD 
 DIM A1:E7
@@ -340,7 +345,7 @@ PACKAGE ok
 6 L6|b6|c6|R6
 MERGES A1:E1 E3:E4 B5:C5
 HEIGHTS 3=30
-PRINT 'Лист1'!$A$1:$E$6
+NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
 FILL B3 C3 B5 C5
 BOLD B2 B3 A8
 DIM A1:E8
@@ -351,16 +356,306 @@ PACKAGE ok
 TEST_F(WorkbookTest, OperationsReadBackByAnIndependentReader)
 {
     SKIP_WITHOUT_READER();
-    int n = 0;
+    QStringList files;
     for (const auto& c : OperationCases) {
         SCOPED_TRACE(c.name);
         wb::Worksheet* sheet = NewSheet(templatePath);
         ASSERT_NE(sheet, nullptr);
         c.run(*sheet, app);
         app.EndCopy();
-        QString out = Save(QString("case%1.xlsx").arg(++n).toUtf8().constData());
-        EXPECT_EQ(ReadBack(out), c.expected);
+        files << Save(QString("case%1.xlsx").arg(files.size() + 1).toUtf8().constData());
     }
+    auto reports = ReadBack(files);
+    ASSERT_EQ(reports.size(), std::size(OperationCases)) << reports.front();
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i], OperationCases[i].expected) << OperationCases[i].name;
+}
+
+TEST_F(WorkbookTest, ReadsTheTextEachKindOfCellShows)
+{
+    wb::Worksheet* s = NewSheet(templatePath);
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        int row, column;
+        const char* text;
+    } cases[] = {
+        {1, 1, "Заголовок"},  // shared string
+        {5, 2, "b5"},         // shared string in rich-text runs
+        {6, 3, "c6"},         // inline string
+        {4, 3, "7"},          // number, as stored
+        {5, 3, ""},           // blank cell with a style
+        {99, 26, ""},         // no cell at all
+    };
+    for (const auto& c : cases) {
+        QString text;
+        OK(s->Text(c.row, c.column, text));
+        EXPECT_EQ(text.toStdString(), c.text) << c.row << "," << c.column;
+    }
+}
+
+TEST_F(WorkbookTest, WrittenValuesSurviveSavingAndReloading)
+{
+    wb::Worksheet* s = NewSheet(templatePath);
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        QString text;  // written as a text when number is NaN
+        double number;
+        const char* shown;
+    };
+    const double text = std::nan("");
+    const Case cases[] = {
+        {QStringLiteral("Дата: 14.12.2026"), text, "Дата: 14.12.2026"},
+        {QStringLiteral("  ведущие и хвостовые пробелы  "), text, "  ведущие и хвостовые пробелы  "},
+        {QStringLiteral("строка 1\nстрока 2"), text, "строка 1\nстрока 2"},
+        {QStringLiteral("знак \x01 управления"), text, "знак \x01 управления"},
+        {QStringLiteral("_x0041_ как написано"), text, "_x0041_ как написано"},
+        {QStringLiteral("a < b & c > \"d\""), text, "a < b & c > \"d\""},
+        {QStringLiteral("**********"), text, "**********"},
+        {QString(), text, ""},
+        {{}, 9999, "9999"},
+        {{}, 0.1, "0.1"},
+        {{}, -273.15, "-273.15"},
+        {{}, 1e-5, "1e-05"},
+    };
+    int row = 10;
+    for (const auto& c : cases) {
+        if (std::isnan(c.number))
+            OK(s->SetText(row++, 2, c.text));
+        else
+            OK(s->SetNumber(row++, 2, c.number));
+    }
+    QString saved = Save("values.xlsx");
+    wb::Worksheet* again = NewSheet(saved);
+    ASSERT_NE(again, nullptr);
+    row = 10;
+    for (const auto& c : cases) {
+        QString shown;
+        OK(again->Text(row, 2, shown));
+        EXPECT_EQ(shown.toStdString(), c.shown) << "row " << row;
+        ++row;
+    }
+    if (!ReaderPython().isEmpty()) {
+        auto report = ReadBack({saved}).front();
+        EXPECT_NE(report.find("10 |Дата: 14.12.2026\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("PACKAGE ok"), std::string::npos) << report;
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<wb::Result(wb::Worksheet&)> run;
+    const char* error;  // a part of the error text
+};
+
+const RefusalCase RefusalCases[] = {
+    {"insert in column B only: the merge B5:C5 crosses its edge",
+     [](wb::Worksheet& s) { return s.Insert(A(s, "B3", "B3")); }, "cross the edge"},
+    {"delete in columns C..D: the merge B5:C5 crosses their edge",
+     [](wb::Worksheet& s) { return s.Delete(A(s, "C2", "D2")); }, "cross the edge"},
+    {"a block two columns wide pasted at A3: the merge B5:C5 crosses columns A..B",
+     [](wb::Worksheet& s) {
+         auto r = s.Copy(A(s, "B2", "C2"));
+         return r ? s.Insert(A(s, "A3", "A3")) : r;
+     },
+     "cross the edge"},
+    {"insert at E4 would split the merge E3:E4", [](wb::Worksheet& s) { return s.Insert(A(s, "E4", "E4")); },
+     "span row 4"},
+    {"delete E4 cuts through the merge E3:E4", [](wb::Worksheet& s) { return s.Delete(A(s, "E4", "E4")); },
+     "cuts through"},
+    {"copy A1:B1 cuts through the title merge", [](wb::Worksheet& s) { return s.Copy(A(s, "A1", "B1")); },
+     "cuts through"},
+    {"a number the file cannot hold", [](wb::Worksheet& s) { return s.SetNumber(2, 2, std::nan("")); },
+     "cannot hold"},
+    {"a cell outside the sheet", [](wb::Worksheet& s) { return s.SetText(0, 1, "x"); }, "outside"},
+    {"a column past the last", [](wb::Worksheet& s) { return s.Bold(1, wb::MaxColumn + 1); }, "outside"},
+    {"an address that is not one", [](wb::Worksheet& s) {
+         wb::Area a;
+         return s.Range("B0", "C3", a);
+     },
+     "not a cell address"},
+};
+
+TEST_F(WorkbookTest, RefusedOperationsLeaveTheSheetAsItWas)
+{
+    QStringList files;
+    for (const auto& c : RefusalCases) {
+        SCOPED_TRACE(c.name);
+        wb::Worksheet* sheet = NewSheet(templatePath);
+        ASSERT_NE(sheet, nullptr);
+        auto r = c.run(*sheet);
+        app.EndCopy();
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.error))) << r.error().toStdString();
+        files << Save(QString("refused%1.xlsx").arg(files.size() + 1).toUtf8().constData());
+    }
+    SKIP_WITHOUT_READER();
+    auto reports = ReadBack(files);
+    ASSERT_EQ(reports.size(), std::size(RefusalCases)) << reports.front();
+    for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i], Untouched) << RefusalCases[i].name;
+}
+
+TEST_F(WorkbookTest, NothingIsShiftedPastTheLastRow)
+{
+    wb::Worksheet* s = NewSheet(templatePath);
+    ASSERT_NE(s, nullptr);
+    OK(s->SetText(wb::MaxRow, 2, QStringLiteral("край")));
+    EXPECT_FALSE(s->Insert(A(*s, "B3", "C3")).ok());
+    EXPECT_FALSE(s->InsertRow(3).ok());
+    EXPECT_TRUE(s->Insert(A(*s, "D3", "D3")).ok());  // column D ends at row 6
+    QString text;
+    OK(s->Text(wb::MaxRow, 2, text));
+    EXPECT_EQ(text, QStringLiteral("край"));
+}
+
+TEST_F(WorkbookTest, ACopyIsInsertedOnlyIntoItsOwnWorkbook)
+{
+    wb::Worksheet* first = NewSheet(templatePath);
+    ASSERT_NE(first, nullptr);
+    auto firstBook = book;
+    wb::Worksheet* second = NewSheet(templatePath);
+    ASSERT_NE(second, nullptr);
+    OK(first->Copy(A(*first, "B2", "C3")));
+    auto r = second->Insert(A(*second, "B3", "B3"));
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains("another workbook")) << r.error().toStdString();
+}
+
+struct TemplateCase {
+    const char* name;
+    std::function<void(const QString& path)> make;  // writes the template file
+    bool opens;                                      // NewWorkbook succeeds
+    const char* error;                               // a part of the error text
+};
+
+const TemplateCase TemplateCases[] = {
+    {"missing file", [](const QString&) {}, false, "template not found"},
+    {"not a zip archive",
+     [](const QString& path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("это не книга");
+     },
+     false, "not a zip archive"},
+    {"an empty file", [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+     false, "not a spreadsheet workbook"},
+    {"a zip without a workbook",
+     [](const QString& path) { PackTemplate(path, {{"[Content_Types].xml", ""}, {"xl/workbook.xml", ""}}); }, false,
+     "not a spreadsheet workbook"},
+    {"no sheet named Лист1",
+     [](const QString& path) {
+         PackTemplate(path, {{"xl/workbook.xml", Replace(FixturePart("xl/workbook.xml"), "name=\"Лист1\"", "name=\"Sheet1\"")}});
+     },
+     true, "has no sheet \"Лист1\""},
+};
+
+TEST_F(WorkbookTest, UnusableTemplatesAreRefused)
+{
+    for (const auto& c : TemplateCases) {
+        SCOPED_TRACE(c.name);
+        QString path = dir.filePath(QString("template-%1.xlsx").arg(&c - TemplateCases));
+        c.make(path);
+        std::shared_ptr<wb::Workbook> made;
+        auto r = app.NewWorkbook(path, made);
+        EXPECT_EQ(r.ok(), c.opens) << r.error().toStdString();
+        if (r.ok()) {
+            wb::Worksheet* sheet = nullptr;
+            r = made->Sheet(QStringLiteral("Лист1"), sheet);
+            EXPECT_FALSE(r.ok());
+            EXPECT_EQ(sheet, nullptr);
+        }
+        EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.error))) << r.error().toStdString();
+    }
+}
+
+TEST_F(WorkbookTest, ShowSavesUnderTheTemplateNameAndTheTimeAndOpensIt)
+{
+    const QRegularExpression name(QStringLiteral("^protocol-\\d{8}-\\d{6}(-\\d+)?\\.xlsx$"));
+    wb::Worksheet* s = NewSheet(templatePath);
+    ASSERT_NE(s, nullptr);
+    OK(s->SetText(2, 2, QStringLiteral("показан")));
+    OK(app.Show());
+    ASSERT_EQ(opened.size(), 1u);
+    QFileInfo shown(opened[0].toLocalFile());
+    EXPECT_EQ(shown.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_TRUE(name.match(shown.fileName()).hasMatch()) << shown.fileName().toStdString();
+    EXPECT_TRUE(shown.exists());
+    EXPECT_EQ(book->shownPath(), shown.absoluteFilePath());
+
+    // Two protocols within the same second get two files; a Show with nothing new opens nothing.
+    std::shared_ptr<wb::Workbook> one, two;
+    OK(app.NewWorkbook(templatePath, one));
+    OK(app.NewWorkbook(templatePath, two));
+    OK(app.Show());
+    OK(app.Show());
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_NE(opened[1], opened[2]);
+    for (const auto& url : opened) EXPECT_TRUE(name.match(QFileInfo(url.toLocalFile()).fileName()).hasMatch());
+
+    // No application to open it: Show fails, the file is there for the user.
+    openerAnswers = false;
+    OK(app.NewWorkbook(templatePath, one));
+    auto r = app.Show();
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(QFileInfo::exists(one->shownPath()));
+
+    if (!ReaderPython().isEmpty()) {
+        auto report = ReadBack({shown.absoluteFilePath()}).front();
+        EXPECT_NE(report.find("2 L2|показан|c2|R2\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("PACKAGE ok"), std::string::npos) << report;
+    }
+}
+
+std::string ReadEntry(const QString& path, const char* entry)
+{
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za) return {};
+    std::string data;
+    zip_stat_t st;
+    if (zip_stat(za, entry, 0, &st) == 0) {
+        data.resize(st.size);
+        zip_file_t* f = zip_fopen(za, entry, 0);
+        if (f) {
+            zip_fread(f, data.data(), data.size());
+            zip_fclose(f);
+        }
+    }
+    zip_discard(za);
+    return data;
+}
+
+// A template saved as a spreadsheet template (.xltx) without shared strings or a
+// dimension: the written file is an ordinary workbook with its own string table.
+TEST_F(WorkbookTest, TemplateWithoutSharedStringsMakesAnOrdinaryWorkbook)
+{
+    const std::string sheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>шаблон</t></is></c></row></sheetData>
+</worksheet>)";
+    std::string types = FixturePart("[Content_Types].xml");
+    types = Replace(types, "spreadsheetml.sheet.main+xml", "spreadsheetml.template.main+xml");
+    types = Replace(types, "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                           "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>", "");
+    std::string rels = Replace(FixturePart("xl/_rels/workbook.xml.rels"),
+                               "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                               "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>", "");
+    QString path = dir.filePath("plain.xltx");
+    PackTemplate(path, {{"[Content_Types].xml", types},
+                        {"xl/_rels/workbook.xml.rels", rels},
+                        {"xl/sharedStrings.xml", ""},
+                        {"xl/worksheets/sheet1.xml", sheet}});
+    wb::Worksheet* s = NewSheet(path);
+    ASSERT_NE(s, nullptr);
+    OK(s->SetText(2, 1, QStringLiteral("текст")));
+    OK(s->Bold(2, 1));
+    QString saved = Save("plain.xlsx");
+    std::string written = ReadEntry(saved, "[Content_Types].xml");
+    EXPECT_NE(written.find("spreadsheetml.sheet.main+xml"), std::string::npos);
+    EXPECT_EQ(written.find("template.main"), std::string::npos);
+    EXPECT_NE(written.find("/xl/sharedStrings.xml"), std::string::npos) << written;
+    SKIP_WITHOUT_READER();
+    auto report = ReadBack({saved}).front();
+    EXPECT_EQ(report.substr(0, report.find("MERGES")), "CELLS\n1 шаблон\n2 текст\n");
+    EXPECT_NE(report.find("BOLD A2\nDIM A1:A2\nPACKAGE ok"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ def check_package(path, wb, sheet):
         xf_bold = [bold_font[int(xf.get("fontId", 0))] for xf in xf_list]
 
     defined = book.find("m:definedNames", NS)
-    print("PRINT", " ".join(n.text for n in defined if n.get("name") == "_xlnm.Print_Area") if defined is not None else "")
+    print("NAMES", " ".join(n.get("name") + "=" + n.text for n in defined) if defined is not None else "")
     fills, bolds = [], []
     last_row = 0
     bounds = None
@@ -135,5 +135,13 @@ def check_package(path, wb, sheet):
     print("PACKAGE", "; ".join(problems) if problems else "ok")
 
 
+# Each argument is one workbook; the reports are separated by a form feed line.
 if __name__ == "__main__":
-    report(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "Лист1")
+    for i, path in enumerate(sys.argv[1:]):
+        if i:
+            print("\f")
+        try:
+            report(path, "Лист1")
+        except Exception as e:  # one unreadable workbook must not hide the others
+            print("UNREADABLE", type(e).__name__, e)
+        sys.stdout.flush()
