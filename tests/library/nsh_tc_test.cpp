@@ -89,6 +89,10 @@ const EdgeCase EdgeCases[] = {
      6.138L, 0, 1, false, 0, 0},
     {"three points: five coefficients fail", Dir::Direct, 51, {0, 0, 4.096L, 100, 8.138L}, 6.138L,
      0, 1, false, 0, 0},
+    {"three points: a seventh coefficient is not looked at by the direct", Dir::Direct, 51,
+     {0, 0, 4.096L, 100, 8.138L, 200, 1E11L}, 6.138L, 0, 1, true, 150.35L, 0.01L},
+    {"three points: but the reverse checks every coefficient", Dir::Reverse, 51,
+     {0, 0, 4.096L, 100, 8.138L, 200, 1E11L}, 100, 0, 1, false, 0, 0},
     {"three points reverse: the quadratic", Dir::Reverse, 52, ThreePoints, 100, 0, 1, true, 4.096L, 1E-12L},
     {"line: 20 mA is 100 °C", Dir::Direct, 56, Line, 20, 0, 1, true, 100, 1E-15L},
     {"line: 50 °C is 12 mA", Dir::Reverse, 56, Line, 50, 0, 1, true, 12, 1E-15L},
@@ -311,6 +315,16 @@ const std::vector<Extended> NistR = {
     0.356916001063E-10L, -0.462347666298E-13L, 0.500777441034E-16L, -0.373105886191E-19L,
     0.157716482367E-22L, -0.281038625251E-26L, 0, 0};
 
+// A reference thermocouple wired with reversed polarity: the characteristic falls.
+std::vector<Extended> Negated(const std::vector<Extended>& c)
+{
+    std::vector<Extended> n;
+    for (Extended v : c)
+        n.push_back(-v);
+    return n;
+}
+const std::vector<Extended> NistSReversed = Negated(NistS);
+
 // The fixed-point map of the polynomial rule, as the characteristic defines it.
 std::function<Extended(Extended)> PolynomialMap(const std::vector<Extended>& c, Extended e)
 {
@@ -339,6 +353,7 @@ const PolynomialCase PolynomialCases[] = {
     {"S 1000", &NistS, 1000, false}, {"R 300", &NistR, 300, true},
     {"R 600", &NistR, 600, false},  {"R 1000", &NistR, 1000, false},
     {"S -50", &NistS, -50, true},   {"R 1064.18", &NistR, 1064.18L, false},
+    {"S reversed 1000", &NistSReversed, 1000, false},
 };
 
 TEST(IndividualPolynomial, ReferenceThermocouplesConvertWhereTheIterationDiverges)
