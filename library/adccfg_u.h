@@ -21,6 +21,13 @@ inline constexpr int AdcBlockMaxLength = 1 + AdcStepBlockBytes * AdcStepCount + 
 // 64 numbers of at most three digits, each followed by "|", after a leading "|".
 inline constexpr int AdcPackMaxLength = 241;
 
+// The configuration of the instrument's own temperature measurement: steps 0..2
+// read the sensor divider (input 2), reference voltage 1 (input 3) and ground
+// (input 5), gain 8, 25 Hz, 40 ms pause, 4 skipped and 8 averaged readings.
+inline constexpr std::string_view InternalTemperaturePack =
+    "|1|1|1|0|0|0|3|6|31|27|0|1|0|2|8|4|8|31|27|0|1|0|3|8|4|8|31|27|0|1|0|5|8|4|8|31|27|0|1|0|"
+    "0|8|4|8|31|27|0|1|0|0|8|4|8|31|27|0|1|0|0|8|4|8|234|1|";
+
 // The fourteen per-step fields in their block and dialog order.
 enum class AdcField : uint8_t {
     UnsetADC = 0,
