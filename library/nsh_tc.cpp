@@ -4,7 +4,6 @@
 // temperature range and will check the result; every rule still refuses values
 // that are not finite, so a NaN can never come out as a success.
 #include <cmath>
-#include <cstdlib>
 
 #include "nsh_tc_data.h"
 #include "nsh_u.h"
