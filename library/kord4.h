@@ -17,8 +17,17 @@
  * - Arrays are the address of the first element and the index of the last
  *   element (-1 for an empty array). Input arrays are copied first; output
  *   arrays are written in place.
- * - A nil address where the library must read or write through it, or a last
- *   index below -1, answers StatusBadArgument.
+ * - A nil address where the library must read or write through it (a result
+ *   variable, an EEPROM buffer, the address of a text pointer, an array whose
+ *   last index is >= 0), or a last index below -1, answers StatusBadArgument.
+ *   The Free functions answer StatusNoObject for a nil address as for a nil
+ *   variable. KORD_Device_Measure needs six Values (last index >= 5).
+ * - Port names are Linux device paths held whole, up to KORD_PORT_NAME_MAX
+ *   bytes; a longer name is refused with StatusBadArgument.
+ * - KORD_ADCCfg_ShowModal answers StatusBadArgument when the process has no
+ *   QApplication or the call is not made on its thread.
+ * - No C++ exception and no floating-point trap leaves the library; the
+ *   caller's floating-point environment is the same after every call.
  */
 #ifndef KORD4_H
 #define KORD4_H
@@ -41,8 +50,13 @@ enum {
     StatusCalcFailed = -1       /* a conversion or verification was refused or failed */
 };
 
-/* Marks a missing or invalid number in every result. */
+/* Marks a missing or invalid number in every result. C code may call it NoValue;
+ * C++ code has kord4::NoValue and keeps KORD_NO_VALUE, so no macro of that name
+ * reaches it. */
 #define KORD_NO_VALUE 9999.0
+#ifndef __cplusplus
+#define NoValue KORD_NO_VALUE
+#endif
 
 /* Size of the caller's output text buffers, terminator included. */
 #define KORD_TEXT_BUFFER_SIZE 1793
