@@ -261,6 +261,7 @@ int32_t QX_ReceiveBlock(QX_HANDLE handle, uint8_t* buffer, uint16_t* length)
     const auto deadline = DeadlineAfter(handle->timeoutMs);
     uint16_t got = 0;
     int32_t status = QX_OK;
+    bool hungUp = false;
     while (got < wanted) {
         ssize_t n = read(handle->fd, buffer + got, wanted - got);
         if (n > 0) {
@@ -269,7 +270,9 @@ int32_t QX_ReceiveBlock(QX_HANDLE handle, uint8_t* buffer, uint16_t* length)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        // Raw mode reads 0 for "nothing yet"; after a hang-up (the other end
+        // gone, an adapter pulled) nothing more will come before the deadline.
+        if ((n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || hungUp) {
             status = QX_ERR_RECEIVE;
             break;
         }
@@ -284,12 +287,7 @@ int32_t QX_ReceiveBlock(QX_HANDLE handle, uint8_t* buffer, uint16_t* length)
             status = QX_ERR_RECEIVE;
             break;
         }
-        // A hang-up with nothing left to read (the other end went away) will not
-        // get better by waiting out the deadline.
-        if (ready > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            status = QX_ERR_RECEIVE;
-            break;
-        }
+        hungUp = ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
     *length = got;
     return status;
