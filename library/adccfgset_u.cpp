@@ -1,0 +1,915 @@
+#include "adccfgset_u.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <array>
+
+#include "inifile.h"
+
+namespace kord4 {
+
+namespace {
+
+using CellEditor = TfADCCfgSet::CellEditor;
+
+// What one grid row shows and edits. A list row's hint is either its own text at the
+// cell's position (hints) or a prefix followed by the cell's text (hintPrefix).
+struct RowSpec {
+    QString caption;
+    CellEditor editor;
+    QStringList items;
+    QStringList hints;
+    QString hintPrefix;
+    int min = 0;
+    int max = 0;
+};
+
+const std::array<RowSpec, TfADCCfgSet::RowCount>& Rows()
+{
+    static const std::array<RowSpec, TfADCCfgSet::RowCount> rows{{
+        {},
+        {"Исп. для измерения", CellEditor::CheckBox, {}, {}, {}},
+        {"Измеряемое напряжение", CellEditor::List,
+         {"Канал 0", "Канал 1", "Терм. R ", "Напр. 1", "Напр. 0", "Земля", "Опорн. R"},
+         {"Канал 0", "Канал 1", "Термометр сопротивления", "Опорное напряжение 1",
+          "Опорное напряжение 0", "Земля", "Опорное сопротивление"},
+         {}},
+        {"Номер канала КОРД", CellEditor::Number, {}, {}, "Канал ", 1, 16},
+        {"Сброс АЦП", CellEditor::CheckBox, {}, {}, {}},
+        {"Самокалибровка АЦП", CellEditor::CheckBox, {}, {}, {}},
+        {"Сброс фильтра АЦП", CellEditor::CheckBox, {}, {}, {}},
+        {"Входной ОУ", CellEditor::CheckBox, {}, {}, {}},
+        {"Ток (вкл/выкл)", CellEditor::CheckBox, {}, {}, {}},
+        {"Коэф. усиления", CellEditor::List, {"1", "2", "4", "8", "16", "32", "64", "128"}, {},
+         "Коэф. усиления "},
+        {"Частота фильтра", CellEditor::List,
+         {"5 Hz", "10 Hz", "20 Hz", "25 Hz", "30 Hz", "50 Hz", "60 Hz", "100 Hz"}, {},
+         "Частота фильтра "},
+        {"Значение тока", CellEditor::List,
+         {"0.1 мА", "0.2 мА", "0.5 мА", "1.0 мА", "1.5 мА", "2.0 мА", "3.0 мА", "4.0 мА"}, {},
+         "Значение тока "},
+        {"Полярность тока", CellEditor::List, {"+", "-"},
+         {"Плюсовая полярность тока", "Минусовая полярность тока"}, {}},
+        {"Опорный резистор", CellEditor::List, {"15 Ом", "150 Ом", "1000 Ом", "Внешн."},
+         {"Опорное сопротивление 15 Ом", "Опорное сопротивление 150 Ом",
+          "Опорное сопротивление 1000 Ом", "Внешнее опорное сопротивление"},
+         {}},
+        {"Пауза перед изм., x5ms", CellEditor::Number, {}, {}, "Пауза перед измерением ", 1, 254},
+        {"Пропущенных измерений", CellEditor::Number, {}, {}, "Пропущенных измерений ", 1, 254},
+        {"Число усреднений", CellEditor::Number, {}, {}, "Число усреднений ", 1, 254},
+    }};
+    return rows;
+}
+
+// Grid rows of the fields; rows 1, 11 and 12 are handled on their own.
+constexpr int RowUse = 1, RowVoltage = 2, RowChannel = 3, RowFirstSwitch = 4, RowLastSwitch = 8,
+              RowGain = 9, RowFilter = 10, RowCurrent = 11, RowPolarity = 12, RowResistor = 13,
+              RowPause = 14, RowSkipped = 15, RowAverage = 16;
+
+// Rows 4..8 hold fields 0..4 in their order.
+constexpr std::array<AdcField, 5> SwitchFields{AdcField::UnsetADC, AdcField::AutoCalibrationADC,
+                                               AdcField::UnsetFilter, AdcField::InputBuffer,
+                                               AdcField::StateCurrent};
+
+struct ModeRows {
+    std::initializer_list<int> hidden;
+    std::initializer_list<int> locked;
+};
+// The program passes its access level (0 full, 1 limited, 2 minimal, 3 special);
+// every mode above 3 leaves all rows visible and editable.
+const ModeRows modeRows[] = {
+    {{11, 13}, {}},
+    {{11, 13}, {1, 2, 3, 8, 11, 12, 13}},
+    {{1, 3, 8, 11, 12, 13}, {1, 2, 3, 8, 11, 12, 13}},
+    {{1, 3, 8, 11, 13}, {1, 2, 3, 8, 11, 13}},
+};
+
+// Applied by "Очистить": mode 0 zeroes everything with all six steps used; modes 1..3
+// keep the flags, switches, channel, resistor, current and voltage ("255") and zero
+// gain, filter, pause and the two counts.
+const char* const ResetPackFull =
+    "|1|1|1|1|1|1|6|6|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"
+    "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|6|0|";
+const char* const ResetPackLimited =
+    "|255|255|255|255|255|255|6|6|255|0|255|255|255|255|0|0|0|255|0|255|255|255|255|0|0|0|255|0|"
+    "255|255|255|255|0|0|0|255|0|255|255|255|255|0|0|0|255|0|255|255|255|255|0|0|0|255|0|255|255|"
+    "255|255|0|0|0|6|0|";
+
+QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+QColor UsedColor(int row)
+{
+    switch (row) {
+    case RowVoltage:
+    case RowResistor:
+        return Rgb(255, 227, 227);
+    case RowChannel:
+    case RowCurrent:
+    case RowPolarity:
+        return Rgb(255, 255, 227);
+    case RowGain:
+    case RowFilter:
+        return Rgb(227, 227, 255);
+    case RowPause:
+    case RowSkipped:
+    case RowAverage:
+        return Rgb(215, 255, 255);
+    default:  // rows 4..8, the switches
+        return Rgb(227, 255, 227);
+    }
+}
+
+QFont GridFont(int pixels, bool bold)
+{
+    // Tahoma first; where it is missing, faces of similar width, so the captions
+    // still fit their 163-pixel column.
+    QFont font;
+    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    if (QFontInfo(font).family() != "Tahoma")
+        font.setStretch(QFont::Condensed);
+    return font;
+}
+
+std::filesystem::path LocalPath(const QString& fileName)
+{
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+// Hand-drawn tool-bar pictures, so the bar looks the same on every desktop theme.
+QIcon ToolIcon(char kind)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case 's':  // a diskette
+        p.setPen(QPen(QColor(30, 60, 120), 1.2));
+        p.setBrush(QColor(70, 110, 190));
+        p.drawRect(QRectF(2.5, 2.5, 15, 15));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5.5, 2.5, 9, 6));
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(QRectF(5.5, 11.5, 9, 6));
+        break;
+    case 'o':  // an opened folder
+        p.setPen(QPen(QColor(140, 100, 20), 1.2));
+        p.setBrush(QColor(240, 200, 90));
+        p.drawPolygon(QPolygonF({{2.5, 5.5}, {8, 5.5}, {9.5, 7.5}, {17.5, 7.5}, {17.5, 16.5}, {2.5, 16.5}}));
+        p.setBrush(QColor(250, 225, 130));
+        p.drawPolygon(QPolygonF({{2.5, 16.5}, {5.5, 10.5}, {19.5, 10.5}, {17.5, 16.5}}));
+        break;
+    case 'h':  // a question mark in a balloon
+        p.setPen(QPen(QColor(20, 90, 40), 1.2));
+        p.setBrush(QColor(255, 250, 200));
+        p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
+        p.setPen(QColor(20, 90, 40));
+        p.setFont(GridFont(12, true));
+        p.drawText(QRectF(2.5, 2.5, 15, 15), Qt::AlignCenter, "?");
+        break;
+    default:  // clear: a red cross
+        p.setPen(QPen(QColor(190, 30, 30), 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5, 5), QPointF(15, 15));
+        p.drawLine(QPointF(15, 5), QPointF(5, 15));
+        break;
+    }
+    return QIcon(pm);
+}
+
+// Paints the cells as the form's colour and alignment events say and opens the
+// editor that the form chooses; the grid itself never starts an edit.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(TfADCCfgSet* form) : QStyledItemDelegate(form), form_(form) {}
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int row = index.row(), col = index.column();
+        const TfADCCfgSet::CellColor c = form_->SGGetCellColor(row, col);
+        option->backgroundBrush = c.background;
+        option->font = c.font;
+        option->palette.setColor(QPalette::Text, c.text);
+        option->palette.setColor(QPalette::HighlightedText, c.text);
+        option->displayAlignment = form_->SGGetAlignment(row, col);
+        // The cell colours carry the meaning; a selection colour would hide them.
+        option->state &= ~QStyle::State_Selected;
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const int row = index.row(), col = index.column();
+        if (col < 1 || form_->SGGetEditorType(row, col) != CellEditor::CheckBox)
+            return;
+        // The check box sits in the middle of its cell.
+        QStyleOptionButton box;
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, w);
+        box.rect = QRect(QPoint(0, 0), indicator.size());
+        box.rect.moveCenter(option.rect.center());
+        box.state = QStyle::State_Enabled |
+                    (form_->IsChecked(row, col) ? QStyle::State_On : QStyle::State_Off);
+        if (!form_->SGCanEditCell(row, col))
+            box.state &= ~QStyle::State_Enabled;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        const int row = index.row(), col = index.column();
+        switch (form_->SGGetEditorType(row, col)) {
+        case CellEditor::List: {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(form_->RowItems(row));
+            combo->setFont(form_->SGGetCellColor(row, col).font);
+            // A choice is taken at once, as the drop-down list of the original grid does.
+            QObject::connect(combo, &QComboBox::activated, combo, [this, combo] {
+                auto* self = const_cast<GridDelegate*>(this);
+                emit self->commitData(combo);
+                emit self->closeEditor(combo);
+            });
+            return combo;
+        }
+        case CellEditor::Number: {
+            auto* edit = new QLineEdit(parent);
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), edit));
+            edit->setAlignment(Qt::AlignCenter);
+            edit->setFont(form_->SGGetCellColor(row, col).font);
+            return edit;
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentIndex(combo->findText(text));
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setText(text);
+            edit->selectAll();
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        QString text;
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            text = combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            text = edit->text();
+        bool valid = true;
+        form_->SGCellValidate(index.row(), index.column(), text, valid);
+        // A refused entry leaves the cell's old value.
+        if (!valid || text == index.data(Qt::DisplayRole).toString())
+            return;
+        model->setData(index, text, Qt::DisplayRole);
+        form_->SGCellsChanged();
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    TfADCCfgSet* form_;
+};
+
+}  // namespace
+
+const QString TfADCCfgSet::FileFilter = "Конфигурация АЦП (*.adc)|*.adc|Все файлы (*.*)|*.*";
+
+QString TfADCCfgSet::QtFileFilter()
+{
+    // "name|patterns|name|patterns": Qt's filters are the names, which carry their
+    // patterns in brackets.
+    const QStringList parts = FileFilter.split('|');
+    QStringList names;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        names << parts[i];
+    return names.join(";;");
+}
+
+QString TfADCCfgSet::DefaultFolder() { return QCoreApplication::applicationDirPath(); }
+
+QString TfADCCfgSet::CaptionFromCp1251(const char* caption)
+{
+    if (caption == nullptr)
+        return {};
+    return QString::fromStdString(Cp1251ToUtf8(caption));
+}
+
+TfADCCfgSet::TfADCCfgSet(QWidget* parent) : QDialog(parent)
+{
+    prompts.openFileName = [](QWidget* parent, const QString& folder, const QString& filter) {
+        QFileDialog dialog(parent, "Загрузить из файла", folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix("adc");
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    prompts.saveFileName = [](QWidget* parent, const QString& folder, const QString& filter) {
+        QFileDialog dialog(parent, "Сохранить в файл", folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("adc");
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    prompts.confirm = [](QWidget* parent, const QString& question) {
+        QMessageBox box(QMessageBox::Question, "Внимание!", question, QMessageBox::NoButton, parent);
+        QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
+        box.addButton("Отмена", QMessageBox::RejectRole);
+        box.setDefaultButton(ok);
+        box.exec();
+        return box.clickedButton() == ok;
+    };
+    prompts.report = [](QWidget* parent, const QString& message) {
+        QMessageBox::warning(parent, "Ошибка!", message);
+    };
+    FormCreate();
+}
+
+TfADCCfgSet::~TfADCCfgSet() = default;
+
+void TfADCCfgSet::FormCreate()
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+
+    mmMain = new QMenuBar(this);
+    miFile = mmMain->addMenu("Файл");
+    miSave = miFile->addAction("Сохранить в файл...");
+    miLoad = miFile->addAction("Загрузить из файла...");
+    miClear = miFile->addAction("Очистить");
+    miFile->addSeparator();
+    miExit = miFile->addAction("Выход");
+    miExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    miExit->setShortcutContext(Qt::WindowShortcut);
+    addAction(miExit);
+    miHelp = mmMain->addMenu("Помощь");
+    miHints = miHelp->addAction("Подсказки");
+    miHints->setCheckable(true);
+
+    tbMain = new QToolBar(this);
+    tbMain->setMovable(false);
+    tbMain->setIconSize(QSize(20, 20));
+    tbSave = tbMain->addAction(ToolIcon('s'), "Сохранить в файл...");
+    tbLoad = tbMain->addAction(ToolIcon('o'), "Загрузить из файла...");
+    tbMain->addSeparator();
+    tbHints = tbMain->addAction(ToolIcon('h'), "Подсказки");
+    tbHints->setCheckable(true);
+    tbMain->addSeparator();
+    tbClear = tbMain->addAction(ToolIcon('c'), "Очистить");
+    // The buttons' hints are the captions of the matching menu items, dots included.
+    tbSave->setToolTip(miSave->text());
+    tbLoad->setToolTip(miLoad->text());
+    tbClear->setToolTip(miClear->text());
+
+    BuildGrid();
+
+    btnOk = new QPushButton("Ok", this);
+    btnCancel = new QPushButton("Отмена", this);
+    for (QPushButton* b : {btnOk, btnCancel}) {
+        b->setFixedSize(75, 25);
+        // Enter in the grid opens a cell's editor; it must not close the dialog.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, b] { btnClick(b); });
+    }
+    for (QAction* a : {miSave, miLoad, miClear, miExit, miHints, tbSave, tbLoad, tbHints, tbClear})
+        connect(a, &QAction::triggered, this, [this, a] { btnClick(a); });
+
+    auto* buttons = new QWidget(this);
+    buttons->setFixedHeight(41);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(SideMargin, 8, SideMargin + 4, 8);
+    buttonRow->addStretch();
+    buttonRow->addWidget(btnOk);
+    buttonRow->addSpacing(8);
+    buttonRow->addWidget(btnCancel);
+
+    auto* gridBox = new QVBoxLayout;
+    gridBox->setContentsMargins(SideMargin, 2, SideMargin, 2);
+    gridBox->addWidget(SG);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(mmMain);
+    layout->addWidget(tbMain);
+    layout->addLayout(gridBox);
+    layout->addWidget(buttons);
+
+    SetHints(false);
+    SetMode(2);
+}
+
+void TfADCCfgSet::BuildGrid()
+{
+    SG = new QTableWidget(RowCount, ColCount, this);
+    SG->horizontalHeader()->hide();
+    SG->verticalHeader()->hide();
+    SG->horizontalHeader()->setMinimumSectionSize(10);
+    SG->verticalHeader()->setMinimumSectionSize(10);
+    SG->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SG->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SG->verticalHeader()->setDefaultSectionSize(RowHeight);
+    SG->setColumnWidth(0, CaptionWidth);
+    for (int c = 1; c < ColCount; ++c)
+        SG->setColumnWidth(c, StepWidth);
+    SG->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SG->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    SG->setLineWidth(2);
+    SG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SG->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG->setWordWrap(false);
+    SG->setItemDelegate(new GridDelegate(this));
+    SG->setMouseTracking(true);
+
+    for (int r = 0; r < RowCount; ++r)
+        for (int c = 0; c < ColCount; ++c) {
+            auto* item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            SG->setItem(r, c, item);
+        }
+    for (int c = 1; c < ColCount; ++c)
+        SG->item(0, c)->setText(QString::number(c));
+    for (int r = 1; r < RowCount; ++r) {
+        SG->item(r, 0)->setText(Rows()[static_cast<size_t>(r)].caption);
+        const CellEditor editor = Rows()[static_cast<size_t>(r)].editor;
+        for (int c = 1; c < ColCount; ++c) {
+            QTableWidgetItem* item = SG->item(r, c);
+            if (editor == CellEditor::CheckBox)
+                item->setData(Qt::CheckStateRole, Qt::Unchecked);
+            else  // the grid opens an editor only when SGClickCell asks it to
+                item->setFlags(item->flags() | Qt::ItemIsEditable);
+        }
+    }
+    SG->setCurrentCell(1, 1);
+
+    connect(SG, &QTableWidget::cellClicked, this, &TfADCCfgSet::SGClickCell);
+    SG->installEventFilter(this);
+    SG->viewport()->installEventFilter(this);
+}
+
+// ---- Execute and the mode -----------------------------------------------------------
+
+void TfADCCfgSet::Prepare(TADCCfg& cfg, const QString& caption, uint8_t mode)
+{
+    cfg_ = &cfg;
+    setWindowTitle(caption);
+    SetMode(mode);
+    // Only the full access level reads and writes configuration files.
+    for (QAction* a : {miSave, miLoad, tbSave, tbLoad})
+        a->setEnabled(mode == 0);
+    ObjectToGrid();
+    changed_ = 0;
+}
+
+int TfADCCfgSet::Execute(TADCCfg& cfg, const QString& caption, uint8_t mode, uint8_t& changed)
+{
+    Prepare(cfg, caption, mode);
+    exec();
+    changed = changed_;
+    return AdcDialogResult;
+}
+
+void TfADCCfgSet::SetMode(uint8_t mode)
+{
+    mode_ = mode;
+    colsVisible_.set();
+    colsEditable_.set();
+    rowsVisible_.set();
+    rowsEditable_.set();
+    if (mode < std::size(modeRows)) {
+        for (int r : modeRows[mode].hidden)
+            rowsVisible_.reset(static_cast<size_t>(r));
+        for (int r : modeRows[mode].locked)
+            rowsEditable_.reset(static_cast<size_t>(r));
+    }
+    for (int r = 1; r < RowCount; ++r)
+        SG->setRowHidden(r, !RowVisible(r));
+    if (isVisible())
+        showEvent(nullptr);
+    SG->viewport()->update();
+}
+
+// ---- grid <-> configuration -----------------------------------------------------------
+
+void TfADCCfgSet::ObjectToGrid()
+{
+    if (cfg_ == nullptr)
+        return;
+    auto listText = [](int row, int code) {
+        const QStringList& items = Rows()[static_cast<size_t>(row)].items;
+        return code < items.size() ? items[code] : QString();
+    };
+    for (int i = 0; i < AdcStepCount; ++i) {
+        const int col = i + 1;
+        const TADCStep& s = cfg_->Steps[static_cast<size_t>(i)];
+        const bool used = cfg_->UseMeasureStep[static_cast<size_t>(i)] != 0;
+        SetChecked(RowUse, col, used);
+        used_.set(static_cast<size_t>(col), used);
+        SetCellText(RowVoltage, col, listText(RowVoltage, s.VoltageChannel));
+        SetCellText(RowChannel, col, QString::number(s.MeasureChannel + 1));
+        for (size_t k = 0; k < SwitchFields.size(); ++k)
+            SetChecked(RowFirstSwitch + static_cast<int>(k), col, s[SwitchFields[k]] != 0);
+        SetCellText(RowGain, col, listText(RowGain, s.GainFactor));
+        SetCellText(RowFilter, col, listText(RowFilter, s.FilterFrequency));
+        SetCellText(RowCurrent, col, listText(RowCurrent, s.ValuePolarityCurrent & 7));
+        SetCellText(RowPolarity, col, listText(RowPolarity, (s.ValuePolarityCurrent >> 3) & 1));
+        SetCellText(RowResistor, col, listText(RowResistor, s.SupportingResistor));
+        SetCellText(RowPause, col, QString::number(s.PauseBeforeMeasure));
+        SetCellText(RowSkipped, col, QString::number(s.AmountMeasurements));
+        SetCellText(RowAverage, col, QString::number(s.AmountAverage));
+    }
+    SG->viewport()->update();
+}
+
+void TfADCCfgSet::GridToObject()
+{
+    if (cfg_ == nullptr)
+        return;
+    auto listCode = [this](int row, int col) {
+        const qsizetype at = Rows()[static_cast<size_t>(row)].items.indexOf(CellText(row, col));
+        return static_cast<uint8_t>(at < 0 ? 0 : at);
+    };
+    // The values go in as they stand, past the setters' bounds (254 is a valid count
+    // here); a cell that holds no number leaves its field alone.
+    auto number = [this](int row, int col, uint8_t& field, int offset) {
+        bool ok = false;
+        const int value = CellText(row, col).toInt(&ok);
+        if (ok)
+            field = static_cast<uint8_t>(value + offset);
+    };
+    for (int i = 0; i < AdcStepCount; ++i) {
+        const int col = i + 1;
+        TADCStep& s = cfg_->Steps[static_cast<size_t>(i)];
+        cfg_->UseMeasureStep[static_cast<size_t>(i)] = IsChecked(RowUse, col) ? 1 : 0;
+        s.VoltageChannel = listCode(RowVoltage, col);
+        number(RowChannel, col, s.MeasureChannel, -1);
+        for (size_t k = 0; k < SwitchFields.size(); ++k)
+            s[SwitchFields[k]] = IsChecked(RowFirstSwitch + static_cast<int>(k), col) ? 1 : 0;
+        s.GainFactor = listCode(RowGain, col);
+        s.FilterFrequency = listCode(RowFilter, col);
+        s.ValuePolarityCurrent =
+            static_cast<uint8_t>(listCode(RowCurrent, col) + 8 * listCode(RowPolarity, col));
+        s.SupportingResistor = listCode(RowResistor, col);
+        number(RowPause, col, s.PauseBeforeMeasure, 0);
+        number(RowSkipped, col, s.AmountMeasurements, 0);
+        number(RowAverage, col, s.AmountAverage, 0);
+    }
+}
+
+// ---- files and reset ------------------------------------------------------------------
+
+bool TfADCCfgSet::LoadFromFile(const QString& fileName)
+{
+    if (cfg_ == nullptr)
+        return false;
+    const IniFile ini(LocalPath(fileName));
+    const std::string pack = ini.ReadString(FileSection, FileKey, "");
+    // SetPack is all or nothing, so a damaged file leaves the configuration whole.
+    if (cfg_->SetPack(pack) != StatusOk) {
+        prompts.report(this, "Файл не содержит конфигурации АЦП:\n" + fileName);
+        return false;
+    }
+    ObjectToGrid();
+    // The program reloads its controls only when told of a change.
+    changed_ = 1;
+    return true;
+}
+
+bool TfADCCfgSet::SaveToFile(const QString& fileName)
+{
+    if (cfg_ == nullptr)
+        return false;
+    GridToObject();
+    try {
+        IniFile ini(LocalPath(fileName));
+        ini.WriteString(FileSection, FileKey, cfg_->GetPack());
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // No exception may leave a Qt event handler (nor the library).
+        prompts.report(this, "Не удалось записать конфигурацию АЦП в файл:\n" + fileName);
+        return false;
+    }
+    return true;
+}
+
+void TfADCCfgSet::ResetConfig()
+{
+    if (cfg_ == nullptr)
+        return;
+    const char* pack = mode_ == 0 ? ResetPackFull : mode_ <= 3 ? ResetPackLimited : nullptr;
+    if (pack == nullptr || cfg_->SetPack(pack) != StatusOk)
+        return;
+    ObjectToGrid();
+    changed_ = 1;
+}
+
+// ---- grid events ----------------------------------------------------------------------
+
+QStringList TfADCCfgSet::RowItems(int row) const
+{
+    if (row < 1 || row >= RowCount)
+        return {};
+    return Rows()[static_cast<size_t>(row)].items;
+}
+
+TfADCCfgSet::CellEditor TfADCCfgSet::SGGetEditorType(int row, int col) const
+{
+    if (row < 1 || row >= RowCount || col < 1 || col >= ColCount)
+        return CellEditor::None;
+    return Rows()[static_cast<size_t>(row)].editor;
+}
+
+bool TfADCCfgSet::SGCanEditCell(int row, int col) const
+{
+    if (row < 1 || row >= RowCount || col < 1 || col >= ColCount)
+        return false;
+    return rowsEditable_.test(static_cast<size_t>(row)) && colsEditable_.test(static_cast<size_t>(col));
+}
+
+void TfADCCfgSet::SGCellValidate(int row, int col, const QString& value, bool& valid) const
+{
+    const CellEditor editor = SGGetEditorType(row, col);
+    if (editor == CellEditor::Number) {
+        const RowSpec& spec = Rows()[static_cast<size_t>(row)];
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        valid = ok && n >= spec.min && n <= spec.max;
+    } else if (editor == CellEditor::List) {
+        valid = RowItems(row).contains(value);
+    }
+}
+
+TfADCCfgSet::CellColor TfADCCfgSet::SGGetCellColor(int row, int col) const
+{
+    CellColor c;
+    const bool fixed = row == 0 || col == 0;
+    c.font = GridFont(fixed ? 12 : 11, fixed || row == RowUse);
+    if (fixed)
+        c.background = palette().color(QPalette::Button);
+    else if (row == RowUse)
+        c.background = Rgb(216, 216, 216);
+    else if (used_.test(static_cast<size_t>(col)))
+        c.background = UsedColor(row);
+    else
+        c.background = Rgb(234, 234, 234);
+    // Captions follow their row: a row the mode locks is grey from end to end.
+    const bool editable = rowsEditable_.test(static_cast<size_t>(row)) &&
+                          colsEditable_.test(static_cast<size_t>(col));
+    c.text = editable ? palette().color(QPalette::Active, QPalette::WindowText)
+                      : palette().color(QPalette::Disabled, QPalette::WindowText);
+    return c;
+}
+
+Qt::Alignment TfADCCfgSet::SGGetAlignment(int, int col) const
+{
+    return (col == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+}
+
+QString TfADCCfgSet::SGGridHint(int row, int col) const
+{
+    const CellEditor editor = SGGetEditorType(row, col);
+    if (editor == CellEditor::None)
+        return {};
+    if (editor == CellEditor::CheckBox)
+        return IsChecked(row, col) ? "Вкл" : "Выкл";
+    const RowSpec& spec = Rows()[static_cast<size_t>(row)];
+    const QString text = CellText(row, col);
+    if (editor == CellEditor::Number)
+        return spec.hintPrefix + text;
+    const qsizetype at = spec.items.indexOf(text);
+    if (at < 0)
+        return {};
+    return spec.hints.isEmpty() ? spec.hintPrefix + text : spec.hints[at];
+}
+
+void TfADCCfgSet::SGCheckBoxClick(int row, int col, bool checked)
+{
+    if (row == RowUse) {
+        used_.set(static_cast<size_t>(col), checked);
+        RepaintColumn(col);
+    }
+    changed_ = 1;
+}
+
+void TfADCCfgSet::SGCellsChanged() { changed_ = 1; }
+
+void TfADCCfgSet::SGClickCell(int row, int col)
+{
+    if (!SGCanEditCell(row, col) || !RowVisible(row))
+        return;
+    switch (SGGetEditorType(row, col)) {
+    case CellEditor::CheckBox: {
+        const bool checked = !IsChecked(row, col);
+        SetChecked(row, col, checked);
+        SGCheckBoxClick(row, col, checked);
+        break;
+    }
+    case CellEditor::List:
+    case CellEditor::Number:
+        SG->setCurrentCell(row, col);
+        SG->editItem(SG->item(row, col));
+        break;
+    case CellEditor::None:
+        break;
+    }
+}
+
+// ---- commands -------------------------------------------------------------------------
+
+void TfADCCfgSet::btnClick(QObject* control)
+{
+    if (auto* action = qobject_cast<QAction*>(control); action && !action->isEnabled())
+        return;
+    if (control == btnCancel || control == miExit) {
+        CloseDialog();
+    } else if (control == btnOk) {
+        GridToObject();
+        CloseDialog();
+    } else if (control == tbLoad || control == miLoad) {
+        const QString file = prompts.openFileName(this, DefaultFolder(), QtFileFilter());
+        if (!file.isEmpty())
+            LoadFromFile(file);
+    } else if (control == tbSave || control == miSave) {
+        const QString file = prompts.saveFileName(this, DefaultFolder(), QtFileFilter());
+        if (!file.isEmpty())
+            SaveToFile(file);
+    } else if (control == tbClear || control == miClear) {
+        if (prompts.confirm(this, "Сбросить текущую конфигурацию АЦП?")) {
+            GridToObject();
+            ResetConfig();
+        }
+    } else if (control == tbHints || control == miHints) {
+        SetHints(!hintsOn_);
+    }
+}
+
+void TfADCCfgSet::SetHints(bool on)
+{
+    hintsOn_ = on;
+    tbHints->setChecked(on);
+    miHints->setChecked(on);
+    tbHints->setToolTip(QString("Подсказки") + (on ? " [вкл]" : " [выкл]"));
+    if (!on)
+        QToolTip::hideText();
+}
+
+void TfADCCfgSet::CloseDialog() { done(AdcDialogResult); }
+
+// ---- form events ----------------------------------------------------------------------
+
+int TfADCCfgSet::VisibleRowCount() const
+{
+    int n = 0;
+    for (int r = 0; r < RowCount; ++r)
+        n += SG->isRowHidden(r) ? 0 : 1;
+    return n;
+}
+
+void TfADCCfgSet::showEvent(QShowEvent* event)
+{
+    // Sized to the visible rows and all columns, without scroll bars: the grid's
+    // cells plus its 2-pixel frame, the side margins, the bars above and the buttons.
+    const int frame = 2 * SG->frameWidth();
+    SG->setFixedSize(CaptionWidth + (ColCount - 1) * StepWidth + frame,
+                     RowHeight * VisibleRowCount() + frame);
+    const int width = (ColCount - 1) * StepWidth + CaptionWidth + 2 * SideMargin + 4;
+    const int height = RowHeight * VisibleRowCount() + tbMain->sizeHint().height() + 41 + 8 +
+                       mmMain->sizeHint().height();
+    setFixedSize(width, height);
+    if (event != nullptr) {
+        QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+        if (over != nullptr && over != this)
+            move(over->geometry().center() - rect().center());
+        QDialog::showEvent(event);
+    }
+}
+
+void TfADCCfgSet::closeEvent(QCloseEvent* event)
+{
+    // Closing hides the form; the caller frees it and reads the changed flag.
+    event->accept();
+    done(AdcDialogResult);
+}
+
+bool TfADCCfgSet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SG->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = SG->indexAt(help->pos());
+        const QString hint = hintsOn_ && index.isValid() ? SGGridHint(index.row(), index.column()) : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, SG->viewport(), SG->visualRect(index));
+        return true;
+    }
+    // Keys an open cell editor passes on (its Enter, for one) are not the grid's.
+    if (watched == SG && event->type() == QEvent::KeyPress &&
+        SG->indexWidget(SG->currentIndex()) == nullptr) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2) {
+            SGClickCell(SG->currentRow(), SG->currentColumn());
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            // Pasted text fills editable cells from the current one on; each value
+            // passes the cell's own check, so a paste cannot store what typing cannot.
+            const QStringList lines = QApplication::clipboard()->text().split('\n');
+            bool any = false;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QStringList values = QString(lines[i]).remove('\r').split('\t');
+                for (qsizetype j = 0; j < values.size(); ++j) {
+                    const int r = SG->currentRow() + static_cast<int>(i);
+                    const int c = SG->currentColumn() + static_cast<int>(j);
+                    const CellEditor editor = SGGetEditorType(r, c);
+                    bool valid = editor == CellEditor::List || editor == CellEditor::Number;
+                    const QString value = values[j].trimmed();
+                    SGCellValidate(r, c, value, valid);
+                    if (valid && SGCanEditCell(r, c) && RowVisible(r) && CellText(r, c) != value) {
+                        SetCellText(r, c, value);
+                        any = true;
+                    }
+                }
+            }
+            if (any)
+                SGCellsChanged();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- cells ----------------------------------------------------------------------------
+
+void TfADCCfgSet::RepaintColumn(int col)
+{
+    QRect area;
+    for (int r = 0; r < RowCount; ++r)
+        area |= SG->visualRect(SG->model()->index(r, col));
+    SG->viewport()->update(area);
+}
+
+bool TfADCCfgSet::IsChecked(int row, int col) const
+{
+    const QTableWidgetItem* item = SG->item(row, col);
+    return item != nullptr && item->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+void TfADCCfgSet::SetChecked(int row, int col, bool checked)
+{
+    SG->item(row, col)->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TfADCCfgSet::SetCellText(int row, int col, const QString& text)
+{
+    SG->item(row, col)->setText(text);
+}
+
+QString TfADCCfgSet::CellText(int row, int col) const
+{
+    const QTableWidgetItem* item = SG->item(row, col);
+    return item ? item->text() : QString();
+}
+
+}  // namespace kord4

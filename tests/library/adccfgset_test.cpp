@@ -1,0 +1,708 @@
+// The ADC configuration dialog driven offscreen with QTest: modes, editing, colours,
+// hints, closing, clearing and the ".adc" files on disk.
+#include "adccfgset_u.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <set>
+
+using kord4::AdcField;
+using kord4::TADCCfg;
+using kord4::TfADCCfgSet;
+
+namespace {
+
+using Editor = TfADCCfgSet::CellEditor;
+
+// A configuration whose steps all differ, with every code inside its list.
+TADCCfg VariedConfig()
+{
+    TADCCfg cfg;
+    for (int i = 0; i < 6; ++i) {
+        auto& s = cfg.Steps[static_cast<size_t>(i)];
+        s.UnsetADC = i & 1;
+        s.AutoCalibrationADC = (i >> 1) & 1;
+        s.UnsetFilter = i == 2;
+        s.InputBuffer = i != 3;
+        s.StateCurrent = i == 5;
+        s.GainFactor = static_cast<uint8_t>(7 - i);
+        s.FilterFrequency = static_cast<uint8_t>(i + 1);
+        s.MeasureChannel = static_cast<uint8_t>(i + 3);
+        s.SupportingResistor = static_cast<uint8_t>(i % 4);
+        s.ValuePolarityCurrent = static_cast<uint8_t>(i + 8 * (i % 2));
+        s.VoltageChannel = static_cast<uint8_t>(6 - i);
+        s.PauseBeforeMeasure = static_cast<uint8_t>(10 + i);
+        s.AmountMeasurements = static_cast<uint8_t>(2 + i);
+        s.AmountAverage = static_cast<uint8_t>(5 + i);
+    }
+    cfg.UseMeasureStep = {1, 1, 0, 1, 0, 1};
+    return cfg;
+}
+
+class AdcDialogTest : public ::testing::Test {
+protected:
+    TADCCfg cfg = VariedConfig();
+    TfADCCfgSet dlg;
+    QTemporaryDir dir;
+    std::vector<QString> reports;
+    bool confirmAnswer = true;
+    QString chosenFile;
+    QString askedFolder, askedFilter;
+
+    void SetUp() override
+    {
+        auto choose = [this](QWidget*, const QString& folder, const QString& filter) {
+            askedFolder = folder;
+            askedFilter = filter;
+            return chosenFile;
+        };
+        dlg.prompts.openFileName = choose;
+        dlg.prompts.saveFileName = choose;
+        dlg.prompts.confirm = [this](QWidget*, const QString&) { return confirmAnswer; };
+        dlg.prompts.report = [this](QWidget*, const QString& message) { reports.push_back(message); };
+    }
+
+    void Show(uint8_t mode)
+    {
+        dlg.Prepare(cfg, "Термосопротивления 2-х пров.", mode);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    }
+
+    QModelIndex Index(int row, int col) const { return dlg.SG->model()->index(row, col); }
+    QString Text(int row, int col) const { return dlg.SG->item(row, col)->text(); }
+
+    void Click(int row, int col)
+    {
+        QTest::mouseClick(dlg.SG->viewport(), Qt::LeftButton, {},
+                          dlg.SG->visualRect(Index(row, col)).center());
+    }
+
+    QWidget* OpenEditor(int row, int col)
+    {
+        Click(row, col);
+        return dlg.SG->indexWidget(Index(row, col));
+    }
+
+    // Types a number into a cell as the operator does and presses Enter.
+    void Type(int row, int col, const QString& text)
+    {
+        auto* edit = qobject_cast<QLineEdit*>(OpenEditor(row, col));
+        ASSERT_NE(edit, nullptr) << "row " << row << " opened no number editor";
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The view commits an entry finished with Enter through a queued call.
+        QCoreApplication::processEvents();
+    }
+
+    void Choose(int row, int col, const QString& text)
+    {
+        auto* combo = qobject_cast<QComboBox*>(OpenEditor(row, col));
+        ASSERT_NE(combo, nullptr) << "row " << row << " opened no list";
+        const int at = combo->findText(text);
+        ASSERT_GE(at, 0);
+        combo->setCurrentIndex(at);
+        emit combo->activated(at);
+    }
+
+    QColor PaintedColor(int row, int col)
+    {
+        const QImage image = dlg.SG->viewport()->grab().toImage();
+        const QRect cell = dlg.SG->visualRect(Index(row, col));
+        return image.pixelColor(cell.topLeft() + QPoint(3, 3));
+    }
+
+    QString WriteFile(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+};
+
+std::set<int> VisibleRows(const TfADCCfgSet& dlg)
+{
+    std::set<int> rows;
+    for (int r = 1; r < TfADCCfgSet::RowCount; ++r)
+        if (!dlg.SG->isRowHidden(r))
+            rows.insert(r);
+    return rows;
+}
+
+std::set<int> Range(int from, int to, std::set<int> except = {})
+{
+    std::set<int> rows;
+    for (int r = from; r <= to; ++r)
+        if (!except.count(r))
+            rows.insert(r);
+    return rows;
+}
+
+// ---- modes ---------------------------------------------------------------------------
+
+struct ModeCase {
+    uint8_t mode;
+    std::set<int> visible;
+    std::set<int> editable;  // among the visible rows
+};
+
+TEST_F(AdcDialogTest, ModesShowAndLockTheirRows)
+{
+    const ModeCase cases[] = {
+        {0, Range(1, 16, {11, 13}), Range(1, 16, {11, 13})},
+        {1, Range(1, 16, {11, 13}), {4, 5, 6, 7, 9, 10, 14, 15, 16}},
+        {2, {2, 4, 5, 6, 7, 9, 10, 14, 15, 16}, {4, 5, 6, 7, 9, 10, 14, 15, 16}},
+        {3, Range(1, 16, {1, 3, 8, 11, 13}), {4, 5, 6, 7, 9, 10, 12, 14, 15, 16}},
+        {4, Range(1, 16), Range(1, 16)},
+        {200, Range(1, 16), Range(1, 16)},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
+        Show(c.mode);
+        EXPECT_EQ(VisibleRows(dlg), c.visible);
+        // A click on a visible cell opens its editor or ticks its box only where the
+        // mode allows it.
+        std::set<int> editable;
+        for (int row : c.visible) {
+            const bool wasChecked = dlg.IsChecked(row, 2);
+            QWidget* editor = OpenEditor(row, 2);
+            if (editor != nullptr || dlg.IsChecked(row, 2) != wasChecked)
+                editable.insert(row);
+            if (editor != nullptr)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            else if (dlg.IsChecked(row, 2) != wasChecked)
+                Click(row, 2);
+            EXPECT_EQ(dlg.SGCanEditCell(row, 2), editable.count(row) == 1) << "row " << row;
+        }
+        EXPECT_EQ(editable, c.editable);
+        // Locked rows read grey, editable ones in the window-text colour.
+        for (int row : c.visible)
+            EXPECT_EQ(dlg.SGGetCellColor(row, 1).text == dlg.palette().color(QPalette::WindowText),
+                      c.editable.count(row) == 1) << "row " << row;
+        dlg.hide();
+    }
+}
+
+TEST_F(AdcDialogTest, FileCommandsOnlyInMode0)
+{
+    for (uint8_t mode : {0, 1, 2, 3, 4}) {
+        dlg.Prepare(cfg, "", mode);
+        for (QAction* a : {dlg.miSave, dlg.miLoad, dlg.tbSave, dlg.tbLoad})
+            EXPECT_EQ(a->isEnabled(), mode == 0) << "mode " << int(mode);
+        for (QAction* a : {dlg.miClear, dlg.tbClear, dlg.miHints, dlg.tbHints, dlg.miExit})
+            EXPECT_TRUE(a->isEnabled());
+    }
+}
+
+TEST_F(AdcDialogTest, WindowFitsTheVisibleRowsWithoutScrollBars)
+{
+    std::map<int, int> heights;
+    for (uint8_t mode : {0, 2, 4}) {
+        SCOPED_TRACE(int(mode));
+        Show(mode);
+        const int visible = static_cast<int>(VisibleRows(dlg).size()) + 1;  // with the headers
+        EXPECT_EQ(dlg.width(), 6 * 80 + 163 + 2 * 3 + 4);
+        EXPECT_EQ(dlg.SG->viewport()->height(), 22 * visible);
+        EXPECT_EQ(dlg.SG->viewport()->width(), 6 * 80 + 163);
+        EXPECT_EQ(dlg.SG->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(dlg.SG->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(dlg.SG->columnWidth(0), 163);
+        EXPECT_EQ(dlg.SG->rowHeight(5), 22);
+        heights[mode] = dlg.height();
+        dlg.hide();
+    }
+    EXPECT_EQ(heights[0] - heights[2], 4 * 22);  // mode 2 hides four more rows
+    EXPECT_EQ(heights[4] - heights[0], 2 * 22);
+}
+
+// ---- grid and configuration -----------------------------------------------------------
+
+TEST_F(AdcDialogTest, GridShowsTheConfigurationAndGivesItBackWhole)
+{
+    Show(0);
+    // Step 2 (column 3) of the varied configuration.
+    EXPECT_FALSE(dlg.IsChecked(1, 3));
+    EXPECT_EQ(Text(2, 3), "Напр. 0");
+    EXPECT_EQ(Text(3, 3), "6");
+    EXPECT_TRUE(dlg.IsChecked(6, 3));
+    EXPECT_EQ(Text(9, 3), "32");
+    EXPECT_EQ(Text(10, 3), "25 Hz");
+    EXPECT_EQ(Text(11, 3), "0.5 мА");
+    EXPECT_EQ(Text(12, 3), "+");
+    EXPECT_EQ(Text(13, 3), "1000 Ом");
+    EXPECT_EQ(Text(14, 3), "12");
+    EXPECT_EQ(Text(0, 3), "3");
+    EXPECT_EQ(Text(16, 0), "Число усреднений");
+
+    // Mode 0 hides the current and resistor rows; their fields still come back.
+    const TADCCfg before = cfg;
+    cfg = TADCCfg{};
+    dlg.GridToObject();
+    EXPECT_EQ(cfg.Steps, before.Steps);
+    EXPECT_EQ(cfg.UseMeasureStep, before.UseMeasureStep);
+}
+
+TEST_F(AdcDialogTest, CodeBeyondItsListShowsAnEmptyCell)
+{
+    cfg.Steps[0].GainFactor = 9;
+    cfg.Steps[0].VoltageChannel = 7;
+    Show(4);
+    EXPECT_EQ(Text(9, 1), "");
+    EXPECT_EQ(Text(2, 1), "");
+    EXPECT_EQ(dlg.SGGridHint(9, 1), "");
+}
+
+struct HintCase {
+    int row;
+    std::function<void(TADCCfg&)> set;  // on step 0
+    const char* cell;
+    const char* hint;
+};
+
+TEST_F(AdcDialogTest, HintsFollowTheCellText)
+{
+    const HintCase cases[] = {
+        {1, [](TADCCfg& c) { c.UseMeasureStep[0] = 0; }, "", "Выкл"},
+        {5, [](TADCCfg& c) { c.Steps[0].AutoCalibrationADC = 1; }, "", "Вкл"},
+        {2, [](TADCCfg& c) { c.Steps[0].VoltageChannel = 2; }, "Терм. R ", "Термометр сопротивления"},
+        {2, [](TADCCfg& c) { c.Steps[0].VoltageChannel = 6; }, "Опорн. R", "Опорное сопротивление"},
+        {3, [](TADCCfg& c) { c.Steps[0].MeasureChannel = 15; }, "16", "Канал 16"},
+        {9, [](TADCCfg& c) { c.Steps[0].GainFactor = 7; }, "128", "Коэф. усиления 128"},
+        {10, [](TADCCfg& c) { c.Steps[0].FilterFrequency = 0; }, "5 Hz", "Частота фильтра 5 Hz"},
+        {11, [](TADCCfg& c) { c.Steps[0].ValuePolarityCurrent = 2; }, "0.5 мА", "Значение тока 0.5 мА"},
+        {12, [](TADCCfg& c) { c.Steps[0].ValuePolarityCurrent = 8 + 2; }, "-", "Минусовая полярность тока"},
+        {12, [](TADCCfg& c) { c.Steps[0].ValuePolarityCurrent = 7; }, "+", "Плюсовая полярность тока"},
+        {13, [](TADCCfg& c) { c.Steps[0].SupportingResistor = 3; }, "Внешн.", "Внешнее опорное сопротивление"},
+        {13, [](TADCCfg& c) { c.Steps[0].SupportingResistor = 1; }, "150 Ом", "Опорное сопротивление 150 Ом"},
+        {14, [](TADCCfg& c) { c.Steps[0].PauseBeforeMeasure = 200; }, "200", "Пауза перед измерением 200"},
+        {15, [](TADCCfg& c) { c.Steps[0].AmountMeasurements = 3; }, "3", "Пропущенных измерений 3"},
+        {16, [](TADCCfg& c) { c.Steps[0].AmountAverage = 254; }, "254", "Число усреднений 254"},
+    };
+    for (const HintCase& c : cases) {
+        SCOPED_TRACE(c.hint);
+        cfg = TADCCfg{};
+        c.set(cfg);
+        dlg.Prepare(cfg, "", 4);
+        EXPECT_EQ(Text(c.row, 1), QString::fromUtf8(c.cell));
+        EXPECT_EQ(dlg.SGGridHint(c.row, 1), QString::fromUtf8(c.hint));
+    }
+    EXPECT_EQ(dlg.SGGridHint(0, 1), "");
+    EXPECT_EQ(dlg.SGGridHint(5, 0), "");
+}
+
+TEST_F(AdcDialogTest, HintsButtonAndMenuItemFollowEachOther)
+{
+    Show(0);
+    EXPECT_FALSE(dlg.HintsOn());
+    EXPECT_EQ(dlg.tbHints->toolTip(), "Подсказки [выкл]");
+    dlg.tbHints->trigger();
+    EXPECT_TRUE(dlg.HintsOn());
+    EXPECT_TRUE(dlg.miHints->isChecked());
+    EXPECT_EQ(dlg.tbHints->toolTip(), "Подсказки [вкл]");
+    dlg.miHints->trigger();
+    EXPECT_FALSE(dlg.HintsOn());
+    EXPECT_FALSE(dlg.tbHints->isChecked());
+    EXPECT_EQ(dlg.tbHints->toolTip(), "Подсказки [выкл]");
+}
+
+TEST_F(AdcDialogTest, UntickingAStepGreysItsColumnAtOnce)
+{
+    Show(0);
+    ASSERT_TRUE(dlg.IsChecked(1, 4));
+    EXPECT_EQ(dlg.SGGetCellColor(5, 4).background, QColor(227, 255, 227));
+    EXPECT_EQ(PaintedColor(5, 4), QColor(227, 255, 227));
+
+    Click(1, 4);
+    EXPECT_FALSE(dlg.IsChecked(1, 4));
+    EXPECT_EQ(dlg.Changed(), 1);
+    for (int row = 2; row <= 16; ++row)
+        EXPECT_EQ(dlg.SGGetCellColor(row, 4).background, QColor(234, 234, 234)) << row;
+    EXPECT_EQ(dlg.SGGetCellColor(1, 4).background, QColor(216, 216, 216));
+    EXPECT_EQ(dlg.SGGetCellColor(5, 5).background, QColor(234, 234, 234));  // step 4 unused before
+    EXPECT_EQ(dlg.SGGetCellColor(5, 6).background, QColor(227, 255, 227));
+    EXPECT_EQ(PaintedColor(5, 4), QColor(234, 234, 234));
+}
+
+TEST_F(AdcDialogTest, CellColoursAndFontsByRow)
+{
+    struct Case {
+        int row;
+        QColor used;
+    };
+    const Case cases[] = {
+        {1, {216, 216, 216}},  {2, {255, 227, 227}},  {13, {255, 227, 227}},
+        {3, {255, 255, 227}},  {11, {255, 255, 227}}, {12, {255, 255, 227}},
+        {4, {227, 255, 227}},  {8, {227, 255, 227}},  {9, {227, 227, 255}},
+        {10, {227, 227, 255}}, {14, {215, 255, 255}}, {16, {215, 255, 255}},
+    };
+    cfg = TADCCfg{};
+    dlg.Prepare(cfg, "", 4);
+    for (const Case& c : cases)
+        EXPECT_EQ(dlg.SGGetCellColor(c.row, 2).background, c.used) << c.row;
+    EXPECT_TRUE(dlg.SGGetCellColor(1, 2).font.bold());
+    EXPECT_FALSE(dlg.SGGetCellColor(2, 2).font.bold());
+    EXPECT_EQ(dlg.SGGetCellColor(2, 2).font.pixelSize(), 11);
+    EXPECT_TRUE(dlg.SGGetCellColor(2, 0).font.bold());
+    EXPECT_EQ(dlg.SGGetCellColor(0, 2).font.pixelSize(), 12);
+    EXPECT_EQ(dlg.SGGetAlignment(2, 0) & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(dlg.SGGetAlignment(2, 3) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+// ---- editing --------------------------------------------------------------------------
+
+struct EntryCase {
+    int row;
+    const char* typed;
+    const char* shown;  // the cell afterwards
+    bool changed;
+};
+
+TEST_F(AdcDialogTest, NumbersOutsideTheirRangeAreRefused)
+{
+    const EntryCase cases[] = {
+        // Step 0 holds channel 4, pause 10, 2 skipped and 5 averaged.
+        {3, "17", "4", false},    {3, "0", "4", false},    {3, "16", "16", true},
+        {3, "", "4", false},      {3, "4", "4", false},    {14, "0", "10", false},
+        {14, "255", "10", false}, {14, "254", "254", true}, {14, "1", "1", true},
+        {15, "999", "2", false},  {16, "7a", "7", true},  // letters never reach the cell
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " typed " << c.typed);
+        cfg = VariedConfig();
+        Show(0);
+        Type(c.row, 1, c.typed);
+        EXPECT_EQ(Text(c.row, 1), c.shown);
+        EXPECT_EQ(dlg.Changed(), c.changed ? 1 : 0);
+        dlg.hide();
+    }
+    // Rows 14..16 take 254, which the field setters would not store.
+    cfg = VariedConfig();
+    Show(0);
+    Type(16, 2, "254");
+    dlg.GridToObject();
+    EXPECT_EQ(cfg.Steps[1].AmountAverage, 254);
+}
+
+TEST_F(AdcDialogTest, DropDownsOfferExactlyTheirTexts)
+{
+    Show(4);
+    for (int row : {2, 9, 10, 11, 12, 13}) {
+        auto* combo = qobject_cast<QComboBox*>(OpenEditor(row, 1));
+        ASSERT_NE(combo, nullptr) << row;
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        EXPECT_EQ(items, dlg.RowItems(row)) << row;
+        EXPECT_FALSE(combo->isEditable());
+        QTest::keyClick(combo, Qt::Key_Escape);
+    }
+    EXPECT_EQ(dlg.RowItems(11),
+              (QStringList{"0.1 мА", "0.2 мА", "0.5 мА", "1.0 мА", "1.5 мА", "2.0 мА", "3.0 мА", "4.0 мА"}));
+    EXPECT_EQ(dlg.Changed(), 0);
+
+    Choose(13, 1, "Внешн.");
+    EXPECT_EQ(Text(13, 1), "Внешн.");
+    EXPECT_EQ(dlg.Changed(), 1);
+}
+
+TEST_F(AdcDialogTest, PasteFillsOnlyValidEditableCells)
+{
+    Show(1);
+    QApplication::clipboard()->setText("5\t300\t7\n1.5 мА\t8\t9");
+    dlg.SG->setCurrentCell(15, 1);
+    QTest::keyClick(dlg.SG, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Text(15, 1), "5");
+    EXPECT_EQ(Text(15, 2), "3");  // 300 refused
+    EXPECT_EQ(Text(15, 3), "7");
+    EXPECT_EQ(Text(16, 2), "8");
+    EXPECT_EQ(dlg.Changed(), 1);
+}
+
+// ---- closing --------------------------------------------------------------------------
+
+// Runs Execute with `during` acting on the shown dialog; returns the modal result.
+int RunDialog(TfADCCfgSet& dlg, TADCCfg& cfg, uint8_t mode, uint8_t& changed,
+              const std::function<void()>& during)
+{
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        during();
+        if (dlg.isVisible()) {
+            ADD_FAILURE() << "the dialog did not close";
+            dlg.hide();
+        }
+    });
+    return dlg.Execute(cfg, "АЦП", mode, changed);
+}
+
+TEST_F(AdcDialogTest, EveryWayOfClosingReturnsCancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"Ok", [&] { QTest::mouseClick(dlg.btnOk, Qt::LeftButton); }},
+        {"Отмена", [&] { QTest::mouseClick(dlg.btnCancel, Qt::LeftButton); }},
+        {"Выход", [&] { dlg.miExit->trigger(); }},
+        {"Alt+X", [&] {
+             dlg.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+             QTest::keyClick(&dlg, Qt::Key_X, Qt::AltModifier);
+         }},
+        {"Escape", [&] { QTest::keyClick(&dlg, Qt::Key_Escape); }},
+        {"window close", [&] { dlg.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t changed = 77;
+        EXPECT_EQ(RunDialog(dlg, cfg, 0, changed, c.close), 2);
+        EXPECT_EQ(changed, 0);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+}
+
+TEST_F(AdcDialogTest, OkStoresTheEditsAndReportsAChange)
+{
+    uint8_t changed = 0;
+    const int result = RunDialog(dlg, cfg, 0, changed, [&] {
+        Type(16, 2, "200");
+        Choose(9, 1, "128");
+        Click(5, 6);  // AutoCalibrationADC of step 5: 1 -> 0 (i = 5: (5 >> 1) & 1 = 0 -> 1)
+        QTest::mouseClick(dlg.btnOk, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(cfg.Steps[1].AmountAverage, 200);
+    EXPECT_EQ(cfg.Steps[0].GainFactor, 7);
+    EXPECT_EQ(cfg.Steps[5].AutoCalibrationADC, 1);
+    // Everything not edited is as it was.
+    TADCCfg expected = VariedConfig();
+    expected.Steps[1].AmountAverage = 200;
+    expected.Steps[0].GainFactor = 7;
+    expected.Steps[5].AutoCalibrationADC = 1;
+    EXPECT_EQ(cfg.Steps, expected.Steps);
+}
+
+TEST_F(AdcDialogTest, CancelLeavesTheConfigurationAsItWas)
+{
+    uint8_t changed = 0;
+    RunDialog(dlg, cfg, 0, changed, [&] {
+        Type(16, 2, "200");
+        Click(1, 1);
+        QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(changed, 1);
+    const TADCCfg before = VariedConfig();
+    EXPECT_EQ(cfg.Steps, before.Steps);
+    EXPECT_EQ(cfg.UseMeasureStep, before.UseMeasureStep);
+}
+
+TEST(AdcDialogCaption, CaptionArrivesAsWindows1251)
+{
+    EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251("\xD2\xD1 3-\xF5 \xEF\xF0\xEE\xE2."), "ТС 3-х пров.");
+    EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251(nullptr), "");
+}
+
+// ---- clear ----------------------------------------------------------------------------
+
+TEST_F(AdcDialogTest, ClearResetsByMode)
+{
+    struct Case {
+        uint8_t mode;
+        std::function<void(const TADCCfg& before, const TADCCfg& after)> check;
+    };
+    const Case cases[] = {
+        {0, [](const TADCCfg&, const TADCCfg& after) {
+             TADCCfg zero;
+             for (auto& s : zero.Steps)
+                 s = kord4::TADCStep{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+             EXPECT_EQ(after.Steps, zero.Steps);
+             EXPECT_EQ(after.UseMeasureStep, (std::array<uint8_t, 6>{1, 1, 1, 1, 1, 1}));
+         }},
+        {1, [](const TADCCfg& before, const TADCCfg& after) {
+             EXPECT_EQ(after.UseMeasureStep, before.UseMeasureStep);
+             for (size_t i = 0; i < 6; ++i) {
+                 SCOPED_TRACE(i);
+                 const auto& b = before.Steps[i];
+                 const auto& a = after.Steps[i];
+                 EXPECT_EQ(a.MeasureChannel, b.MeasureChannel);
+                 EXPECT_EQ(a.SupportingResistor, b.SupportingResistor);
+                 EXPECT_EQ(a.ValuePolarityCurrent, b.ValuePolarityCurrent);
+                 EXPECT_EQ(a.VoltageChannel, b.VoltageChannel);
+                 for (auto f : {AdcField::UnsetADC, AdcField::AutoCalibrationADC, AdcField::UnsetFilter,
+                                AdcField::InputBuffer, AdcField::StateCurrent})
+                     EXPECT_EQ(a[f], b[f]);
+                 EXPECT_EQ(a.GainFactor, 0);
+                 EXPECT_EQ(a.FilterFrequency, 0);
+                 EXPECT_EQ(a.PauseBeforeMeasure, 0);
+                 EXPECT_EQ(a.AmountMeasurements, 0);
+                 EXPECT_EQ(a.AmountAverage, 0);
+             }
+         }},
+        {4, [](const TADCCfg& before, const TADCCfg& after) { EXPECT_EQ(after.Steps, before.Steps); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
+        cfg = VariedConfig();
+        const TADCCfg before = cfg;
+        Show(c.mode);
+        confirmAnswer = false;
+        dlg.tbClear->trigger();
+        EXPECT_EQ(cfg.Steps, before.Steps) << "refusing the question changes nothing";
+        confirmAnswer = true;
+        dlg.miClear->trigger();
+        c.check(before, cfg);
+        EXPECT_EQ(dlg.Changed(), c.mode <= 3 ? 1 : 0);
+        EXPECT_EQ(Text(16, 1), QString::number(cfg.Steps[0].AmountAverage)) << "grid refreshed";
+        dlg.hide();
+    }
+}
+
+// ---- files ----------------------------------------------------------------------------
+
+TEST_F(AdcDialogTest, SavedFileLoadsBackToTheSamePack)
+{
+    Show(0);
+    chosenFile = dir.filePath("rtd.adc");
+    dlg.tbSave->trigger();
+    EXPECT_EQ(askedFolder, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(askedFilter, "Конфигурация АЦП (*.adc);;Все файлы (*.*)");
+    const std::string pack = cfg.GetPack();
+    QFile f(chosenFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "[KORD ADC Configuration]\r\nADCCfg=" + pack + "\r\n");
+    EXPECT_EQ(dlg.Changed(), 0);
+
+    cfg = TADCCfg{};
+    dlg.Prepare(cfg, "", 0);
+    dlg.miLoad->trigger();
+    EXPECT_EQ(cfg.GetPack(), pack);
+    EXPECT_EQ(Text(3, 1), "4");
+    EXPECT_EQ(dlg.Changed(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(AdcDialogTest, CancelledFileDialogDoesNothing)
+{
+    Show(0);
+    chosenFile.clear();
+    dlg.miSave->trigger();
+    dlg.tbLoad->trigger();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(dlg.Changed(), 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(AdcDialogTest, FileThatIsNoPackLeavesTheConfigurationAndSaysSo)
+{
+    const std::string good = VariedConfig().GetPack();
+    std::string badSum = good;
+    badSum.replace(badSum.size() - 3, 2, "99");  // "...|<sum lo>|<sum hi>|" -> wrong high byte
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> file;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt},
+        {"no key", QByteArray("[KORD ADC Configuration]\r\nOther=1\r\n")},
+        {"cut off", QByteArray("[KORD ADC Configuration]\r\nADCCfg=") + QByteArray::fromStdString(good.substr(0, 60))},
+        {"wrong checksum", QByteArray("[KORD ADC Configuration]\r\nADCCfg=") + QByteArray::fromStdString(badSum)},
+        {"words", QByteArray("[KORD ADC Configuration]\r\nADCCfg=|a|b|\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        cfg = TADCCfg{};
+        const std::string before = cfg.GetPack();
+        Show(0);
+        const QString path = c.file ? WriteFile("bad.adc", *c.file) : dir.filePath("absent.adc");
+        EXPECT_FALSE(dlg.LoadFromFile(path));
+        EXPECT_EQ(cfg.GetPack(), before);
+        EXPECT_EQ(Text(3, 1), "1");
+        EXPECT_EQ(dlg.Changed(), 0);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].contains("не содержит конфигурации АЦП")) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains(path));
+        dlg.hide();
+    }
+}
+
+TEST_F(AdcDialogTest, UnwritableFileIsReportedNotThrown)
+{
+    Show(0);
+    EXPECT_FALSE(dlg.SaveToFile(dir.filePath("no/such/folder/x.adc")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].startsWith("Не удалось записать конфигурацию АЦП"));
+}
+
+TEST_F(AdcDialogTest, SaveKeepsTheRestOfAnExistingFile)
+{
+    const QString path = WriteFile("x.adc", "; lab copy\r\n[KORD ADC Configuration]\r\nADCCfg=|old|\r\n");
+    Show(0);
+    ASSERT_TRUE(dlg.SaveToFile(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(),
+              "; lab copy\r\n[KORD ADC Configuration]\r\nADCCfg=" + cfg.GetPack() + "\r\n");
+}
+
+// ---- texts and picture ----------------------------------------------------------------
+
+TEST_F(AdcDialogTest, MenusToolBarAndButtonsCarryTheirTexts)
+{
+    EXPECT_EQ(dlg.miFile->title(), "Файл");
+    EXPECT_EQ(dlg.miHelp->title(), "Помощь");
+    EXPECT_EQ(dlg.miSave->text(), "Сохранить в файл...");
+    EXPECT_EQ(dlg.miLoad->text(), "Загрузить из файла...");
+    EXPECT_EQ(dlg.miClear->text(), "Очистить");
+    EXPECT_EQ(dlg.miExit->text(), "Выход");
+    EXPECT_EQ(dlg.miExit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+    EXPECT_EQ(dlg.miHints->text(), "Подсказки");
+    EXPECT_TRUE(dlg.miHints->isCheckable());
+    EXPECT_EQ(dlg.tbSave->toolTip(), "Сохранить в файл...");
+    EXPECT_EQ(dlg.tbLoad->toolTip(), "Загрузить из файла...");
+    EXPECT_EQ(dlg.tbClear->toolTip(), "Очистить");
+    EXPECT_EQ(dlg.btnOk->text(), "Ok");
+    EXPECT_EQ(dlg.btnCancel->text(), "Отмена");
+    const QStringList captions = {"Исп. для измерения", "Измеряемое напряжение", "Номер канала КОРД",
+        "Сброс АЦП", "Самокалибровка АЦП", "Сброс фильтра АЦП", "Входной ОУ", "Ток (вкл/выкл)",
+        "Коэф. усиления", "Частота фильтра", "Значение тока", "Полярность тока", "Опорный резистор",
+        "Пауза перед изм., x5ms", "Пропущенных измерений", "Число усреднений"};
+    for (int r = 1; r <= 16; ++r)
+        EXPECT_EQ(Text(r, 0), captions[r - 1]);
+    EXPECT_EQ(Text(0, 0), "");
+    EXPECT_EQ(TfADCCfgSet::FileFilter, "Конфигурация АЦП (*.adc)|*.adc|Все файлы (*.*)|*.*");
+}
+
+TEST_F(AdcDialogTest, ScreenshotOfMode0)
+{
+    cfg = VariedConfig();
+    Show(0);
+    EXPECT_EQ(dlg.windowTitle(), "Термосопротивления 2-х пров.");
+    const QString folder = QString(KORD4_BINARY_DIR) + "/artifacts";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(dlg.grab().save(folder + "/adccfgset-mode0.png"));
+}
+
+}  // namespace
