@@ -1344,16 +1344,22 @@ Result Application::Show()
 {
     auto pending = std::move(unshown_);
     unshown_.clear();
-    for (auto& book : pending) {
+    for (size_t i = 0; i < pending.size(); ++i) {
+        auto& book = pending[i];
         QString base = QFileInfo(book->templatePath()).completeBaseName() + "-" +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         // Two protocols within one second get their own files.
         QString path = QDir(folder_).filePath(base + ".xlsx");
         for (int n = 2; QFileInfo::exists(path); ++n) path = QDir(folder_).filePath(base + "-" + QString::number(n) + ".xlsx");
-        if (auto r = book->SaveAs(path); !r) return r;
-        book->model_->shownPath = path;
-        if (!opener_ || !opener_(QUrl::fromLocalFile(path)))
-            return Result::Fail(QStringLiteral("no application opened the workbook %1").arg(path));
+        auto saved = book->SaveAs(path);
+        if (saved) book->model_->shownPath = path;
+        bool opened = saved && opener_ && opener_(QUrl::fromLocalFile(path));
+        if (!opened) {
+            // The workbooks not reached yet are shown by the next Show, as a hidden
+            // spreadsheet program would show them all when made visible.
+            unshown_.assign(pending.begin() + static_cast<std::ptrdiff_t>(i) + (saved ? 1 : 0), pending.end());
+            return saved ? Result::Fail(QStringLiteral("no application opened the workbook %1").arg(path)) : saved;
+        }
     }
     return Result::Ok();
 }
