@@ -689,7 +689,8 @@ void InstrumentSimulator::Send(std::vector<Piece> pieces, Clock::time_point requ
             std::size_t due = piece.bytes.size();
             if (baud > 0) {
                 const auto now = Clock::now();
-                due = std::min<std::size_t>(piece.bytes.size(), (now - start) / byteTime);
+                // Byte i has crossed the line at start + (i + 1) byte times.
+                due = now < start ? 0 : std::min<std::size_t>(piece.bytes.size(), (now - start) / byteTime);
                 if (due <= sent) {
                     if (!SleepUntil(start + byteTime * (sent + 1))) {
                         stopped = true;
