@@ -658,4 +658,102 @@ TEST_F(WorkbookTest, TemplateWithoutSharedStringsMakesAnOrdinaryWorkbook)
     EXPECT_NE(report.find("BOLD A2\nDIM A1:A2\nPACKAGE ok"), std::string::npos) << report;
 }
 
+// The templates shipped in plug-ins/ hold their texts where the protocols' row
+// arithmetic looks for them after the blocks have grown or shrunk.
+struct ShippedTemplateCase {
+    const char* name;
+    const char* file;
+    std::function<void(wb::Worksheet&, wb::Application&)> grow;
+    struct Check {
+        int row, column;
+        const char* text;
+    };
+    std::vector<Check> checks;
+};
+
+const ShippedTemplateCase ShippedTemplateCases[] = {
+    {"resistance, three points, two extra reference rows", "resistance.xlsx",
+     [](wb::Worksheet& s, wb::Application& app) {
+         for (int k = 1; k < 3; ++k) {
+             OK(s.Copy(A(s, "B29", "H33")));
+             OK(s.Insert(A(s, "B34", "B34")));
+         }
+         app.EndCopy();
+         for (int r = 0; r < 2; ++r) OK(s.Insert(A(s, "A17", "H17")));
+     },
+     {{5 * 3 + 2 + 33, 5, "Поверитель _______________ "}, {5 * 2 + 2 + 30, 2, "Сопротивление, Ом"},
+      {13 + 2 + 4, 2, "Условия поверки:"}}},
+    {"resistance, additional information of two lines", "resistance.xlsx",
+     [](wb::Worksheet& s, wb::Application&) {
+         OK(s.InsertRow(22));
+         OK(s.InsertRow(22));
+         OK(s.SetText(22, 2, QStringLiteral("Дополнительные сведения:")));
+         OK(s.Bold(22, 2));
+         for (int r = 2; r < 4; ++r) OK(s.InsertRow(r + 22));
+     },
+     {{5 + 4 + 33, 5, "Поверитель _______________ "}, {4 + 28, 2, "Точка"}, {22, 2, "Дополнительные сведения:"}}},
+    {"current output, seven points", "current.xlsx",
+     [](wb::Worksheet& s, wb::Application& app) {
+         OK(s.Copy(A(s, "B44", "G47")));
+         OK(s.Insert(A(s, "B48", "B48")));
+         app.EndCopy();
+         OK(s.Insert(A(s, "A15", "G15")));
+     },
+     {{4 * 7 + 1 + 31, 5, "Поверитель _______________ "}, {4 * 6 + 1 + 24, 2, "Выходной ток, мА"}}},
+    {"current output, one point", "current.xlsx",
+     [](wb::Worksheet& s, wb::Application&) { OK(s.Delete(A(s, "B24", "G43"))); },
+     {{4 + 31, 5, "Поверитель _______________ "}, {24, 2, "Выходной ток, мА"}, {23, 2, "t эт, °C"}}},
+    {"thermocouple, two points, three reference thermometers", "thermocouple.xlsx",
+     [](wb::Worksheet& s, wb::Application& app) {
+         OK(s.Copy(A(s, "A33", "L38")));
+         OK(s.Insert(A(s, "A39", "A39")));
+         app.EndCopy();
+         OK(s.Copy(A(s, "A9", "L9")));
+         OK(s.Insert(A(s, "A10", "A10")));
+     },
+     {{6 + 1 + 34, 1, "E изм, мВ"}, {41 + 1 + 6, 1, "Заключение:"}, {12 + 1, 1, "Тип"}}},
+    {"matched pair, three points, no table", "ktpr.xlsx",
+     [](wb::Worksheet& s, wb::Application& app) {
+         OK(s.Copy(A(s, "B23", "F24")));
+         OK(s.Insert(A(s, "B25", "B25")));
+         app.EndCopy();
+         OK(s.Insert(A(s, "A13", "G13")));
+         OK(s.Delete(A(s, "B35", "F39")));
+         app.EndCopy();
+     },
+     {{-2 + 44, 5, "Поверитель _______________ "}, {-2 + 38, 2, "Заключение:"}, {2 + 1 + 25, 2, "R0, Ом"}}},
+    {"matched pair, two points, five table entries", "ktpr.xlsx",
+     [](wb::Worksheet& s, wb::Application& app) {
+         OK(s.Insert(A(s, "A13", "G13")));
+         for (int i = 0; i < 2; ++i) {
+             OK(s.Copy(A(s, "B35", "F35")));
+             OK(s.Insert(A(s, "B36", "B36")));
+         }
+         app.EndCopy();
+     },
+     {{3 + 44, 5, "Поверитель _______________ "}, {1 + 30, 2, "W100 мин."}}},
+};
+
+TEST_F(WorkbookTest, ShippedTemplatesHoldTheirTextsWhereTheProtocolsLook)
+{
+    QStringList files;
+    for (const auto& c : ShippedTemplateCases) {
+        SCOPED_TRACE(c.name);
+        wb::Worksheet* sheet = NewSheet(QStringLiteral(KORD4_SOURCE_DIR "/plug-ins/") + c.file);
+        ASSERT_NE(sheet, nullptr);
+        c.grow(*sheet, app);
+        for (const auto& check : c.checks) {
+            QString text;
+            OK(sheet->Text(check.row, check.column, text));
+            EXPECT_EQ(text.toStdString(), check.text) << "(" << check.row << ", " << check.column << ")";
+        }
+        files << Save(QString("shipped%1.xlsx").arg(files.size() + 1).toUtf8().constData());
+    }
+    SKIP_WITHOUT_READER();
+    auto reports = ReadBack(files);
+    ASSERT_EQ(reports.size(), std::size(ShippedTemplateCases)) << reports.front();
+    for (size_t i = 0; i < reports.size(); ++i)
+        EXPECT_NE(reports[i].find("PACKAGE ok"), std::string::npos) << ShippedTemplateCases[i].name << "\n" << reports[i];
+}
+
 }  // namespace
