@@ -602,8 +602,12 @@ bool TfADCCfgSet::LoadFromFile(const QString& fileName)
 {
     if (cfg_ == nullptr)
         return false;
-    const IniFile ini(LocalPath(fileName));
-    const std::string pack = ini.ReadString(FileSection, FileKey, "");
+    std::string pack;
+    try {
+        pack = IniFile(LocalPath(fileName)).ReadString(FileSection, FileKey, "");
+    } catch (const std::exception&) {
+        pack.clear();  // unreadable: reported below like any file without a pack
+    }
     // SetPack is all or nothing, so a damaged file leaves the configuration whole.
     if (cfg_->SetPack(pack) != StatusOk) {
         prompts.report(this, "Файл не содержит конфигурации АЦП:\n" + fileName);

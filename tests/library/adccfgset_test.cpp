@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -319,7 +321,18 @@ TEST_F(AdcDialogTest, HintsButtonAndMenuItemFollowEachOther)
     EXPECT_TRUE(dlg.HintsOn());
     EXPECT_TRUE(dlg.miHints->isChecked());
     EXPECT_EQ(dlg.tbHints->toolTip(), "Подсказки [вкл]");
+    // With hints on, resting the mouse on a cell shows its hint.
+    auto hover = [&](int row, int col) {
+        const QPoint at = dlg.SG->visualRect(Index(row, col)).center();
+        QHelpEvent help(QEvent::ToolTip, at, dlg.SG->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(dlg.SG->viewport(), &help);
+    };
+    hover(9, 2);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Коэф. усиления 64");
     dlg.miHints->trigger();
+    hover(9, 2);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     EXPECT_FALSE(dlg.HintsOn());
     EXPECT_FALSE(dlg.tbHints->isChecked());
     EXPECT_EQ(dlg.tbHints->toolTip(), "Подсказки [выкл]");
