@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -413,6 +414,9 @@ void InstrumentSimulator::Log(const std::string& line)
 
 void InstrumentSimulator::Run()
 {
+    // Paced bytes leave on timed waits; the default 50 us timer slack would
+    // make each of them late by that much.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     uint8_t chunk[512];
     for (;;) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};

@@ -59,6 +59,8 @@ std::array<uint8_t, 5> EncodeDeviceFloat(long double value);
 long double DecodeDeviceFloat(std::span<const uint8_t, 5> bytes);
 
 // A sum for the k-th step of a measurement block, from that step's 9 bytes.
+// It runs on the simulator's thread under its lock: it must not call back into
+// the simulator.
 using SumFunction = std::function<int32_t(int k, std::span<const uint8_t, 9> step)>;
 
 class InstrumentSimulator {

@@ -1,0 +1,96 @@
+// Instrument exchanges against the simulator pacing its replies at 9600 Bd:
+// how close a parameter read and a measurement come to the time their bytes
+// need on the wire (counter "ratio" = mean measured / wire time; goal <= 1.02;
+// "ratio_median" is the typical exchange, unmoved by a loaded machine's
+// occasional late wake-up).
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "device_u.h"
+#include "instrument_sim.h"
+
+namespace {
+
+using namespace kord4;
+constexpr uint32_t Baud = 9600;
+
+double WireSeconds(std::size_t bytes)
+{
+    return 10.0 * static_cast<double>(bytes) / Baud;
+}
+
+template <class Exchange>
+void Measure(benchmark::State& state, std::size_t wireBytes, Exchange exchange)
+{
+    double elapsed = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t status = exchange();
+        const auto end = std::chrono::steady_clock::now();
+        if (status != 0) {
+            state.SkipWithError("exchange failed");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        elapsed += seconds;
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    const double wire = WireSeconds(wireBytes);
+    state.counters["wire_ms"] = wire * 1e3;
+    state.counters["ratio"] = elapsed / (static_cast<double>(state.iterations()) * wire);
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    state.counters["ratio_median"] = times[times.size() / 2] / wire;
+}
+
+void BM_ParameterRead(benchmark::State& state)
+{
+    sim::InstrumentSimulator sim;
+    sim.SetPacing(Baud);
+    sim.SetParameter(17, 0, 12345);
+    TDevice dev;
+    dev.SetCOMN(sim.PortName().c_str());
+    ParamRecord rec;
+    // Request header 9; reply header 9 and 7 data bytes with their checksum.
+    Measure(state, 9 + 9 + 9, [&] { return dev.ReadParameter(17, rec); });
+}
+
+void BM_ParameterReadReference(benchmark::State& state)
+{
+    sim::InstrumentSimulator sim;
+    sim.SetPacing(Baud);
+    sim.SetParameter(0, 0, 15.0);
+    TDevice dev;
+    dev.SetCOMN(sim.PortName().c_str());
+    ParamRecord rec;
+    // Request header 9; reply header 9 and 9 data bytes with their checksum.
+    Measure(state, 9 + 9 + 11, [&] { return dev.ReadParameter(0, rec); });
+}
+
+void BM_MeasurementSixSteps(benchmark::State& state)
+{
+    sim::InstrumentSimulator sim;
+    sim.SetPacing(Baud);
+    sim.SetStepSums({1, 2, 3, 4, 5, 6});
+    TDevice dev;
+    dev.SetCOMN(sim.PortName().c_str());
+    std::vector<uint8_t> block{6};
+    for (int step = 0; step < 6; ++step)
+        block.insert(block.end(), {0x1F, 0x1B, 0, 1, 0, static_cast<uint8_t>(step), 8, 4, 8});
+    block.resize(block.size() + 2);
+    AppendChecksum(block.data(), static_cast<uint16_t>(block.size()));
+    std::array<int32_t, MaxMeasureSteps> sums{};
+    // Request 9 + 57; replies 9 + 9 + (1 + 24 + 2); the instrument's own
+    // measuring time is set to 0.
+    Measure(state, 9 + 57 + 9 + 9 + 27, [&] { return dev.MeasureExchange(block, 6, sums); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_ParameterRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ParameterReadReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_MeasurementSixSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK_MAIN();
