@@ -624,7 +624,8 @@ std::string ReadEntry(const QString& path, const char* entry)
 }
 
 // A template saved as a spreadsheet template (.xltx) without shared strings or a
-// dimension: the written file is an ordinary workbook with its own string table.
+// dimension, with a calculation chain: the written file is an ordinary workbook with
+// its own string table and no chain.
 TEST_F(WorkbookTest, TemplateWithoutSharedStringsMakesAnOrdinaryWorkbook)
 {
     const std::string sheet = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -635,13 +636,22 @@ TEST_F(WorkbookTest, TemplateWithoutSharedStringsMakesAnOrdinaryWorkbook)
     types = Replace(types, "spreadsheetml.sheet.main+xml", "spreadsheetml.template.main+xml");
     types = Replace(types, "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
                            "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>", "");
+    // A calculation chain names formula cells by address, which moving cells would
+    // falsify; it must not reach the written file.
+    types = Replace(types, "</Types>", "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                                       "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
     std::string rels = Replace(FixturePart("xl/_rels/workbook.xml.rels"),
                                "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                               "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>", "");
+                               "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>",
+                               "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                               "2006/relationships/calcChain\" Target=\"calcChain.xml\"/>");
+    const std::string chain = R"(<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                              R"(<c r="A1" i="1"/></calcChain>)";
     QString path = dir.filePath("plain.xltx");
     PackTemplate(path, {{"[Content_Types].xml", types},
                         {"xl/_rels/workbook.xml.rels", rels},
                         {"xl/sharedStrings.xml", ""},
+                        {"xl/calcChain.xml", chain},
                         {"xl/worksheets/sheet1.xml", sheet}});
     wb::Worksheet* s = NewSheet(path);
     ASSERT_NE(s, nullptr);
@@ -652,6 +662,9 @@ TEST_F(WorkbookTest, TemplateWithoutSharedStringsMakesAnOrdinaryWorkbook)
     EXPECT_NE(written.find("spreadsheetml.sheet.main+xml"), std::string::npos);
     EXPECT_EQ(written.find("template.main"), std::string::npos);
     EXPECT_NE(written.find("/xl/sharedStrings.xml"), std::string::npos) << written;
+    EXPECT_EQ(written.find("calcChain"), std::string::npos) << written;
+    EXPECT_EQ(ReadEntry(saved, "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+    EXPECT_TRUE(ReadEntry(saved, "xl/calcChain.xml").empty());
     SKIP_WITHOUT_READER();
     auto report = ReadBack({saved}).front();
     EXPECT_EQ(report.substr(0, report.find("MERGES")), "CELLS\n1 шаблон\n2 текст\n");
