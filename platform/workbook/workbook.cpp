@@ -1154,7 +1154,8 @@ Result Worksheet::Insert(const Area& area)
     int left = area.left;
     int h = paste ? clip.rows : area.rows();
     int right = left + (paste ? clip.columns : area.columns()) - 1;
-    if (right > MaxColumn) return Result::Fail(QStringLiteral("the inserted cells would lie outside the sheet"));
+    if (right > MaxColumn || at + h - 1 > MaxRow)
+        return Result::Fail(QStringLiteral("the inserted cells would lie outside the sheet"));
 
     SheetModel& s = *sheet_;
     for (auto& m : s.merges) {
