@@ -24,7 +24,9 @@ class TADCCfg;
 
 // A parameter as it crosses the library interface (14 bytes, packed): Code is
 // the 32-bit number the instrument keeps with the value (the program writes the
-// day number of the calibration there), carried as a double.
+// day number of the calibration there), carried as a double. Packed, Code may
+// be misaligned in a lone record: read it by value (double(rec.Code)), never
+// through a reference or pointer.
 #pragma pack(push, 1)
 struct ParamRecord {
     double Code = 0;
@@ -79,7 +81,9 @@ DeviceFloat RealToDeviceFloat(const Real6& Value);
 Real6 DeviceFloatToReal(const DeviceFloat& Value);
 
 // One entry of the parameter table; Corrected is kept for entries 0..5 only.
-struct ParamEntry {
+// Aligned so that the packed record's Code sits on an 8-byte boundary in the
+// table and may be read through a reference.
+struct alignas(8) ParamEntry {
     ParamRecord Rec;
     Real6 Corrected;
 };

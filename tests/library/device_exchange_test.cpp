@@ -155,7 +155,7 @@ TEST(DeviceFaults, RefusedReadLeavesTheCallersRecord)
         link.sim.SetFault(f);
         ParamRecord rec = before;
         EXPECT_NE(link.dev.ReadParameter(3, rec), 0);
-        EXPECT_EQ(rec.Code, before.Code);
+        EXPECT_EQ(double(rec.Code), double(before.Code));
         EXPECT_EQ(rec.Value, before.Value);
     }
 }
@@ -186,7 +186,7 @@ TEST(DeviceExchange, LateReplyIsNotTakenByTheNextCommand)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
 
     ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);
-    EXPECT_EQ(rec.Code, 4.0);
+    EXPECT_EQ(double(rec.Code), 4.0);
     EXPECT_EQ(FromReal6(rec.Value), 2500.0L);
 }
 
@@ -276,7 +276,7 @@ TEST(DeviceExchange, RefusalsBeforeAnyExchange)
     uint8_t buffer[8] = {};
     uint16_t count = 1;
     EXPECT_EQ(link.dev.ReadParameter(18, rec), StatusDeviceRefused);
-    EXPECT_EQ(rec.Code, 5.0);
+    EXPECT_EQ(double(rec.Code), 5.0);
     EXPECT_EQ(link.dev.WriteParameter(18, rec), StatusDeviceRefused);
     EXPECT_EQ(link.dev.ReadEEPROM(1000, buffer, count), StatusDeviceRefused);
     EXPECT_EQ(count, 0);

@@ -31,7 +31,7 @@ TEST(DeviceParams, InitializeFillsAllEighteenEntries)
     for (uint8_t no = 0; no < ParamCount; ++no) {
         SCOPED_TRACE("parameter " + std::to_string(no));
         const ParamEntry& e = link.dev.ParamTable[no];
-        EXPECT_EQ(e.Rec.Code, 45000.0 + no);
+        EXPECT_EQ(double(e.Rec.Code), 45000.0 + no);
         // The instrument's own reading of what it stores, decoded independently.
         EXPECT_EQ(FromReal6(e.Rec.Value), link.sim.ParameterValue(no));
         Real6 v;
@@ -61,10 +61,10 @@ TEST(DeviceParams, FailingReadOfNineKeepsTheRestOld)
         SCOPED_TRACE("parameter " + std::to_string(no));
         const ParamEntry& e = link.dev.ParamTable[no];
         if (no <= 8) {
-            EXPECT_EQ(e.Rec.Code, 200.0 + no);
+            EXPECT_EQ(double(e.Rec.Code), 200.0 + no);
             EXPECT_EQ(FromReal6(e.Rec.Value), link.sim.ParameterValue(no));
         } else {
-            EXPECT_EQ(e.Rec.Code, old[no].Rec.Code);
+            EXPECT_EQ(double(e.Rec.Code), double(old[no].Rec.Code));
             EXPECT_EQ(e.Rec.Value, old[no].Rec.Value);
         }
         if (no < CorrectedParamCount) {
@@ -110,7 +110,7 @@ TEST(DeviceParams, ReadTakesEachStoredForm)
         link.sim.SetParameterBytes(c.no, c.bytes);
         ParamRecord rec{99, MakeReal6(99)};
         ASSERT_EQ(link.dev.ReadParameter(c.no, rec), 0);
-        EXPECT_EQ(rec.Code, c.code);
+        EXPECT_EQ(double(rec.Code), c.code);
         EXPECT_EQ(FromReal6(rec.Value), c.value);
     }
 }
@@ -132,7 +132,7 @@ TEST(DeviceParams, WriteLeavesTheTableUntilTheNextInitialisation)
     }
 
     ASSERT_EQ(link.dev.Initialize(), 0);
-    EXPECT_EQ(link.dev.ParamTable[1].Rec.Code, 46001.0);
+    EXPECT_EQ(double(link.dev.ParamTable[1].Rec.Code), 46001.0);
     EXPECT_EQ(FromReal6(link.dev.ParamTable[1].Rec.Value), 150.125L);
     EXPECT_EQ(FromReal6(link.dev.ParamTable[1].Corrected), 150.125L);
 }
