@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -90,6 +91,19 @@ bool NaturalLess(const std::string& a, const std::string& b)
     return a.size() - i < b.size() - j;
 }
 
+// The UART layer lists ports it could not find (the 32 legacy ttyS of a PC)
+// with type 0, "unknown": no hardware answers there.
+bool GhostUart(const std::string& name)
+{
+    std::FILE* f = std::fopen(("/sys/class/tty/" + name + "/type").c_str(), "r");
+    if (!f)
+        return false;
+    int type = -1;
+    const bool read = std::fscanf(f, "%d", &type) == 1;
+    std::fclose(f);
+    return read && type == 0;
+}
+
 // Serial devices the kernel knows with real hardware (or a USB adapter) behind
 // them; virtual consoles and pseudo-terminals have no "device" link.
 std::vector<std::string> DevicePorts()
@@ -103,7 +117,7 @@ std::vector<std::string> DevicePorts()
             continue;
         std::string link = std::string("/sys/class/tty/") + entry->d_name + "/device";
         struct stat st;
-        if (lstat(link.c_str(), &st) == 0)
+        if (lstat(link.c_str(), &st) == 0 && !GhostUart(entry->d_name))
             names.emplace_back(entry->d_name);
     }
     closedir(dir);
