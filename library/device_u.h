@@ -50,8 +50,8 @@ inline constexpr int MaxMeasureSteps = 6;
 // The instrument refuses a parameter write or a change of its number unless the
 // high byte of the request argument holds this value; reads send 0 there.
 inline constexpr uint8_t WriteGuardByte = 0xA5;
-// Port names are Linux device paths ("/dev/ttyUSB0", a pseudo-terminal), not
-// the 6-character "COMn" of the original; longer names are refused.
+// Port names are Linux device paths ("/dev/ttyUSB0", a pseudo-terminal), far
+// longer than a Windows "COMn"; names beyond this are refused.
 inline constexpr std::size_t MaxPortName = QX_MaxPortName;
 
 // Instrument command codes and the reply codes the library expects.

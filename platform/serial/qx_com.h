@@ -1,6 +1,6 @@
-// The serial exchange layer: the nine operations of the Windows serial library
-// the workstation was built on, over POSIX termios. A port object remembers a
-// baud rate and a time-out and holds at most one open port.
+// The serial exchange layer: the nine QX_ operations through which the library
+// and the port search reach serial ports, over POSIX termios. A port object
+// remembers a baud rate and a time-out and holds at most one open port.
 //
 // Every operation answers 0 on success or one of the positive codes below, so
 // they never collide with the library's own (negative) statuses, which pass

@@ -61,7 +61,7 @@ int32_t RunOp(SimulatedDevice& link, Op op)
 struct FaultCase {
     Op op;
     Fault fault;
-    int piece;  // which reply header a header fault hits (-1 the first)
+    int header;  // which reply header a header fault hits (-1 the first)
     int32_t status;
     const char* why;
 };
@@ -122,12 +122,12 @@ TEST(DeviceFaults, EachInjectedFaultGivesItsStatusAndLeavesThePortClosed)
 {
     for (const auto& c : FaultCases) {
         SCOPED_TRACE(std::string(OpName(c.op)) + ", fault " + std::string(sim::FaultName(c.fault)) +
-                     ", piece " + std::to_string(c.piece) + ": " + c.why);
+                     ", header " + std::to_string(c.header) + ": " + c.why);
         SimulatedDevice link;
         link.sim.SetParameter(3, 1, 150.0L);
         link.sim.SetStepSums({1000, -2000});
         link.sim.SetLateDelay(std::chrono::milliseconds(2 * ShortTimeoutMs));
-        link.sim.SetFault(c.fault, c.piece);
+        link.sim.SetFault(c.fault, c.header);
 
         EXPECT_EQ(RunOp(link, c.op), c.status);
         EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";

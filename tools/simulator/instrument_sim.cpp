@@ -250,11 +250,11 @@ void InstrumentSimulator::SetResultDelay(Milliseconds delay)
     resultDelay_ = delay;
 }
 
-void InstrumentSimulator::SetFault(Fault fault, int piece)
+void InstrumentSimulator::SetFault(Fault fault, int header)
 {
     std::lock_guard lock(mutex_);
     fault_ = fault;
-    faultPiece_ = piece;
+    faultHeader_ = header;
 }
 
 void InstrumentSimulator::SetFaultWhen(std::function<bool(std::span<const uint8_t>)> when)
@@ -600,7 +600,7 @@ std::vector<InstrumentSimulator::Piece> InstrumentSimulator::Answer(const std::v
         if (pieces[i].header)
             headers.push_back(i);
     const std::size_t target =
-        headers.empty() ? 0 : headers[std::min<std::size_t>(faultPiece_ < 0 ? 0 : faultPiece_, headers.size() - 1)];
+        headers.empty() ? 0 : headers[std::min<std::size_t>(faultHeader_ < 0 ? 0 : faultHeader_, headers.size() - 1)];
     auto& last = pieces.back().bytes;
     const Fault fault = !faultWhen_ || faultWhen_(request) ? fault_ : Fault::None;
     switch (fault) {

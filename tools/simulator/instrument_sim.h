@@ -86,9 +86,9 @@ public:
     // counts as arrived only when its last byte would have; 0 = no pacing.
     void SetPacing(uint32_t baud);
     void SetResultDelay(Milliseconds delay);  // before the results header of command 1
-    // `piece` picks the reply piece a header fault applies to (0 = first header,
+    // `header` picks the reply header a header fault applies to (0 = first header,
     // 1 = second header of a measurement or write); -1 = the first.
-    void SetFault(Fault fault, int piece = -1);
+    void SetFault(Fault fault, int header = -1);
     // Limits the fault to the requests this accepts (header and data block as
     // received); none = every request.
     void SetFaultWhen(std::function<bool(std::span<const uint8_t> request)> when);
@@ -162,7 +162,7 @@ private:
     Milliseconds resultDelay_{0};
     Milliseconds lateDelay_{3000};
     Fault fault_ = Fault::None;
-    int faultPiece_ = -1;
+    int faultHeader_ = -1;
     std::function<bool(std::span<const uint8_t>)> faultWhen_;
     std::array<std::vector<uint8_t>, InstrumentParams> params_;
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(InstrumentEepromSize, 0);

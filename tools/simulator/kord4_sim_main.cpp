@@ -27,7 +27,7 @@ const char* const Usage =
     "                       bad-data-checksum, other-number, wrong-reply-code,\n"
     "                       nonzero-status, wrong-value-count, short-data,\n"
     "                       truncated-reply, silence, late-reply\n"
-    "  --fault-piece K      the header a header fault hits (0 first, 1 second)\n"
+    "  --fault-header K     the header a header fault hits (0 first, 1 second)\n"
     "  --late-ms MS         delay of a late reply (default 3000)\n"
     "  --verbose            log requests and replies on standard error, in hex\n"
     "Stops on SIGINT or SIGTERM.\n";
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         NominalParameters(sim);
         std::string link;
         Fault fault = Fault::None;
-        int faultPiece = -1;
+        int faultHeader = -1;
         for (int i = 1; i < argc; ++i) {
             std::string option = argv[i];
             auto value = [&]() -> const char* {
@@ -97,8 +97,8 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "kord4-sim: unknown fault %s\n", argv[i]);
                     return 2;
                 }
-            } else if (option == "--fault-piece" && ParseNumber(value(), 0, 1, n)) {
-                faultPiece = static_cast<int>(n);
+            } else if (option == "--fault-header" && ParseNumber(value(), 0, 1, n)) {
+                faultHeader = static_cast<int>(n);
             } else if (option == "--param") {
                 std::string text = value();
                 auto eq = text.find('=');
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-        sim.SetFault(fault, faultPiece);
+        sim.SetFault(fault, faultHeader);
         if (!link.empty() && !sim.MakeLink(link)) {
             std::fprintf(stderr, "kord4-sim: cannot make the link %s: %s\n", link.c_str(),
                          std::strerror(errno));
