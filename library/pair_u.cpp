@@ -128,14 +128,6 @@ bool TemperatureError(uint8_t code, const Fit& fit, Extended t, Extended& delta)
     return true;
 }
 
-std::string ThermometerVerdict(int achieved, uint8_t requested)
-{
-    const int classCount = static_cast<int>(PairClassNames.size());
-    return ClassVerdict(achieved, requested, classCount,
-                        achieved < classCount ? PairClassNames[static_cast<size_t>(achieved)]
-                                              : std::string_view{});
-}
-
 }  // namespace
 
 Extended PairR0Limit(uint8_t code, uint8_t cls)
@@ -227,9 +219,9 @@ int32_t ProtocolByPointsPair(uint8_t points, uint8_t code, uint8_t classA, uint8
         if (!(std::fabs(output2[j]) <= std::fabs(dev[j])))
             differenceMet = false;
 
-    verdict = ThermometerVerdict(achieved[0], classA);
+    verdict = ClassVerdict(achieved[0], classA, PairClassNames);
     verdict += '|';
-    verdict += ThermometerVerdict(achieved[1], classB);
+    verdict += ClassVerdict(achieved[1], classB, PairClassNames);
     verdict += '|';
     verdict.append(differenceMet ? DifferenceMeets : DifferenceFails);
     return StatusOk;

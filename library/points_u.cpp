@@ -128,6 +128,25 @@ bool IsCalibratorKind(Extended kindValue, std::initializer_list<int> kinds)
 constexpr Extended ReferenceA = 0.003985L;
 constexpr Extended ReferenceB = -5.8E-7L;
 
+// The argument checks of the three routines, one row each: least number of
+// points, code range, greatest class index, values per point in In and Out.
+struct ArgumentChecks {
+    uint8_t minPoints, firstCode, lastCode, maxClass;
+    size_t inPerPoint, outPerPoint;
+};
+
+constexpr ArgumentChecks RtdChecks{1, 1, 19, 3, RtdInputsPerPoint, RtdOutputsPerPoint};
+constexpr ArgumentChecks TcChecks{1, 20, 31, 2, TcInputsPerPoint, TcOutputsPerPoint};
+constexpr ArgumentChecks SignalChecks{2, 32, 34, 5, SignalInputsPerPoint, SignalOutputsPerPoint};
+
+bool ArgumentsOk(const ArgumentChecks& c, uint8_t points, uint8_t code, uint8_t cls,
+                 size_t inSize, size_t outSize)
+{
+    return points >= c.minPoints && code >= c.firstCode && code <= c.lastCode &&
+           cls <= c.maxClass && inSize >= c.inPerPoint * points &&
+           outSize >= c.outPerPoint * points;
+}
+
 constexpr std::array<std::string_view, 4> RtdClassNames{"AA", "A", "B", "C"};
 constexpr std::array<std::string_view, 3> TcClassNames{"1", "2", "3"};
 constexpr std::array<std::string_view, 6> SignalClassNames{
@@ -233,14 +252,18 @@ bool PointPassesSignal(Extended reducedError, Extended accuracy)
     return reducedError != NoValue && std::fabs(reducedError) < accuracy;
 }
 
-std::string ClassVerdict(int achieved, int requested, int classCount,
-                         std::string_view className, std::string_view noneSuffix)
+std::string ClassVerdict(int achieved, int requested,
+                         std::span<const std::string_view> classNames,
+                         std::string_view noneSuffix)
 {
+    const int classCount = static_cast<int>(classNames.size());
     std::string text;
     if (achieved <= requested) {
-        text.append(MeetsRequested).append(MeetsClass).append(className);
+        text.append(MeetsRequested).append(MeetsClass).append(
+            classNames[static_cast<size_t>(achieved)]);
     } else if (achieved < classCount) {
-        text.append(FailsRequested).append(MeetsClass).append(className);
+        text.append(FailsRequested).append(MeetsClass).append(
+            classNames[static_cast<size_t>(achieved)]);
     } else {
         text.append(FailsRequested).append(MeetsNoClass).append(noneSuffix);
     }
@@ -252,8 +275,7 @@ int32_t ProtocolByPointsRTD(uint8_t points, uint8_t code, uint8_t cls,
                             std::string& verdict)
 {
     verdict.clear();
-    if (points < 1 || code < 1 || code > 19 || cls > 3 ||
-        in.size() < RtdInputsPerPoint * points || out.size() < RtdOutputsPerPoint * points)
+    if (!ArgumentsOk(RtdChecks, points, code, cls, in.size(), out.size()))
         return StatusCalcFailed;
 
     for (size_t i = 0; i < points; ++i) {
@@ -277,9 +299,7 @@ int32_t ProtocolByPointsRTD(uint8_t points, uint8_t code, uint8_t cls,
         return PointPassesRTD(out[RtdOutputsPerPoint * i], out[RtdOutputsPerPoint * i + 2],
                               limit);
     });
-    verdict = ClassVerdict(achieved, cls, classCount,
-                           achieved < classCount ? RtdClassNames[static_cast<size_t>(achieved)]
-                                                 : std::string_view{});
+    verdict = ClassVerdict(achieved, cls, RtdClassNames);
     return StatusOk;
 }
 
@@ -288,8 +308,7 @@ int32_t ProtocolByPointsTC(uint8_t points, uint8_t code, uint8_t cls,
                            std::string& verdict)
 {
     verdict.clear();
-    if (points < 1 || code < 20 || code > 31 || cls > 2 ||
-        in.size() < TcInputsPerPoint * points || out.size() < TcOutputsPerPoint * points)
+    if (!ArgumentsOk(TcChecks, points, code, cls, in.size(), out.size()))
         return StatusCalcFailed;
 
     for (size_t i = 0; i < points; ++i) {
@@ -315,9 +334,7 @@ int32_t ProtocolByPointsTC(uint8_t points, uint8_t code, uint8_t cls,
                        0, 0);
         return PointPassesTC(out[TcOutputsPerPoint * i], limit);
     });
-    verdict = ClassVerdict(achieved, cls, classCount,
-                           achieved < classCount ? TcClassNames[static_cast<size_t>(achieved)]
-                                                 : std::string_view{});
+    verdict = ClassVerdict(achieved, cls, TcClassNames);
     return StatusOk;
 }
 
@@ -326,9 +343,8 @@ int32_t ProtocolByPointsSignal(uint8_t points, uint8_t code, uint8_t cls, Extend
                                std::span<Extended> out, std::string& verdict)
 {
     verdict.clear();
-    if (points < 2 || code < 32 || code > 34 || cls > 5 ||
-        in.size() < SignalInputsPerPoint * points ||
-        out.size() < SignalOutputsPerPoint * points || !(tHigh - tLow > 0))
+    if (!ArgumentsOk(SignalChecks, points, code, cls, in.size(), out.size()) ||
+        !(tHigh - tLow > 0))
         return StatusCalcFailed;
 
     const NshRecord& rec = Nsh(code);
@@ -349,11 +365,7 @@ int32_t ProtocolByPointsSignal(uint8_t points, uint8_t code, uint8_t cls, Extend
         return PointPassesSignal(out[SignalOutputsPerPoint * i],
                                  rec.AccuracyClass[static_cast<size_t>(j)]);
     });
-    verdict = ClassVerdict(achieved, cls, classCount,
-                           achieved < classCount
-                               ? SignalClassNames[static_cast<size_t>(achieved)]
-                               : std::string_view{},
-                           ".");
+    verdict = ClassVerdict(achieved, cls, SignalClassNames, ".");
     return StatusOk;
 }
 

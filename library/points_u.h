@@ -59,10 +59,12 @@ int AchievedClass(size_t points, int classCount, Passes&& passes)
 }
 
 // "<met or not>/<best class met or none>" in Windows-1251 for achieved class a and
-// requested class r, className giving the text of class a; noneSuffix ends the
-// text when a equals classCount (the unified-output texts end with ".").
-std::string ClassVerdict(int achieved, int requested, int classCount,
-                         std::string_view className, std::string_view noneSuffix = {});
+// requested class r, classNames giving the text of each class, tightest first;
+// noneSuffix ends the text when a is past the last class (the unified-output
+// texts end with ".").
+std::string ClassVerdict(int achieved, int requested,
+                         std::span<const std::string_view> classNames,
+                         std::string_view noneSuffix = {});
 
 // Verification of one sensor by its points. In and Out hold the points one after
 // the other (layouts in the per-point constants above); on success Verdict holds
