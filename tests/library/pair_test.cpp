@@ -1,7 +1,6 @@
 // The matched-pair check: fit, classes, difference errors and verdict, through
 // the real conversions and the characteristic table.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cmath>
 #include <functional>
@@ -9,27 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "nsh_u.h"
 #include "pair_u.h"
 
 namespace kord4 {
 namespace {
 
-std::string Cp1251(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    std::string in = utf8;
-    std::string out(in.size(), '\0');
-    char* src = in.data();
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    const size_t done = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    EXPECT_NE(done, static_cast<size_t>(-1)) << utf8;
-    out.resize(out.size() - dstLeft);
-    return out;
-}
+using test::Cp1251;
 
 const std::string Meets = "удовлетворяет заданному классу допуска/удовлетворяет классу ";
 const std::string FailsButMeets = "не удовлетворяет заданному классу допуска/удовлетворяет классу ";

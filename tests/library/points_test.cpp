@@ -1,7 +1,6 @@
 // Tolerance limits, the uncertainty budget and the verification of one sensor by
 // its points, through the real conversions and the characteristic table.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <array>
 #include <cmath>
@@ -10,29 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "nsh_u.h"
 #include "points_u.h"
 
 namespace kord4 {
 namespace {
 
-// The verdicts leave the library in Windows-1251; the expected texts are written
-// here in UTF-8 and converted independently of the library's byte strings.
-std::string Cp1251(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    std::string in = utf8;
-    std::string out(in.size(), '\0');
-    char* src = in.data();
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    const size_t done = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    EXPECT_NE(done, static_cast<size_t>(-1)) << utf8;
-    out.resize(out.size() - dstLeft);
-    return out;
-}
+using test::Cp1251;
 
 const std::string Meets = "удовлетворяет заданному классу допуска/удовлетворяет классу ";
 const std::string FailsButMeets = "не удовлетворяет заданному классу допуска/удовлетворяет классу ";
@@ -447,20 +431,22 @@ std::array<Extended, 12> CellPoint(Extended resistance, Extended tRef)
     return {resistance, tRef, tRef, 0, 5, 0, 0.035L, 0, 0, 0, 0, 0};
 }
 
-struct RtdPoint {
+// A point as the sensor reads it (its signal is the nominal one at tSensor) and
+// its reference temperature.
+struct SensorPoint {
     Extended tSensor, tRef;
 };
 
-struct RtdCase {
+struct VerdictCase {
     const char* what;
     uint8_t code, cls;
-    std::vector<RtdPoint> points;
+    std::vector<SensorPoint> points;
     std::string verdict;
 };
 
 TEST_F(PointsTest, ResistanceThermometerVerdicts)
 {
-    const RtdCase cases[] = {
+    const VerdictCase cases[] = {
         {"Pt100 0.05 above at 100 °C, AA asked", 16, 0, {{100.05L, 100}}, Meets + "AA"},
         {"Pt100 0.05 above at 100 °C, C asked", 16, 3, {{100.05L, 100}}, Meets + "AA"},
         {"Pt100 0.3 above at 100 °C", 16, 0, {{100.3L, 100}}, FailsButMeets + "A"},
@@ -472,10 +458,10 @@ TEST_F(PointsTest, ResistanceThermometerVerdicts)
         {"nickel has class C only", 19, 3, {{50, 50}}, Meets + "C"},
         {"10 °C off", 16, 3, {{110, 100}}, NoClass},
     };
-    for (const RtdCase& c : cases) {
+    for (const VerdictCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Extended> in;
-        for (const RtdPoint& p : c.points) {
+        for (const SensorPoint& p : c.points) {
             const auto point = CellPoint(Signal(c.code, p.tSensor, 0, 1), p.tRef);
             in.insert(in.end(), point.begin(), point.end());
         }
@@ -497,16 +483,9 @@ TEST_F(PointsTest, ResistanceThermometerVerdicts)
     }
 }
 
-struct TcCase {
-    const char* what;
-    uint8_t code, cls;
-    std::vector<RtdPoint> points;
-    std::string verdict;
-};
-
 TEST_F(PointsTest, ThermocoupleVerdicts)
 {
-    const TcCase cases[] = {
+    const VerdictCase cases[] = {
         {"K 0.5 above at 500 °C", 20, 2, {{500.5L, 500}}, Meets + "1"},
         {"K 2 above at 100 °C", 20, 0, {{102, 100}}, FailsButMeets + "2"},
         {"K 0.5 above at -200.5 °C", 20, 2, {{-200, -200.5L}}, Meets + "3"},
@@ -517,10 +496,10 @@ TEST_F(PointsTest, ThermocoupleVerdicts)
         {"T 0.3 above at 100 °C", 23, 0, {{100.3L, 100}}, Meets + "1"},
         {"S two points", 26, 1, {{300, 300}, {1000.5L, 1000}}, Meets + "1"},
     };
-    for (const TcCase& c : cases) {
+    for (const VerdictCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Extended> in;
-        for (const RtdPoint& p : c.points) {
+        for (const SensorPoint& p : c.points) {
             in.push_back(Signal(c.code, p.tSensor, 0, 2));
             in.push_back(p.tRef);
         }
