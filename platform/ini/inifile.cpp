@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iconv.h>
-#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,12 +236,35 @@ IniFile::Line IniFile::ParseLine(std::string raw)
     return line;
 }
 
+namespace {
+// The whole file into content. False when something is there that cannot be read
+// (no permission, a folder, a read error); a missing file is no failure.
+bool ReadWholeFile(const std::filesystem::path& fileName, std::string& content)
+{
+    content.clear();
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    std::array<char, 65536> buffer;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n < 0)
+                content.clear();
+            return n == 0;
+        }
+        content.append(buffer.data(), static_cast<size_t>(n));
+    }
+}
+}  // namespace
+
 IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName))
 {
-    std::ifstream in(fileName_, std::ios::binary);
-    if (!in)
-        return;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    unreadable_ = !ReadWholeFile(fileName_, content);
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -448,6 +469,9 @@ std::string IniFile::FileBytes() const
 
 void IniFile::UpdateFile() const
 {
+    // What was read is not what the file holds, so writing it back would lose the file.
+    if (unreadable_)
+        throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
     const std::string content = FileBytes();
     const std::filesystem::path target = fileName_;
     std::filesystem::path dir = target.parent_path();

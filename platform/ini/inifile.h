@@ -44,7 +44,8 @@ bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b);
 
 class IniFile {
 public:
-    // Reads the file; a file that is missing or cannot be read reads as empty.
+    // Reads the file; a file that is missing or cannot be read reads as empty. One
+    // that exists but cannot be read is remembered: UpdateFile refuses to replace it.
     explicit IniFile(std::filesystem::path fileName);
 
     const std::filesystem::path& FileName() const { return fileName_; }
@@ -87,7 +88,8 @@ public:
 
     // Writes the whole file: a temporary file beside the target, flushed to disk and
     // renamed over it, so an interrupted save leaves the old file whole. Throws
-    // IniWriteError when the file cannot be written.
+    // IniWriteError when the file cannot be written, or when it existed but could
+    // not be read (the save would replace contents it never saw).
     void UpdateFile() const;
 
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.
@@ -111,6 +113,7 @@ private:
 
     std::filesystem::path fileName_;
     std::vector<Line> lines_;
+    bool unreadable_ = false;  // the file exists but could not be read
 };
 
 // Formats a real as the ini file stores it (general format, 15 significant digits,

@@ -288,10 +288,16 @@ int InChild(const std::function<void()>& prepare, const std::function<void()>& s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// File permissions do not bind root, so a root test run drops to "nobody" in the
+// child; the folders must then be reachable for that user.
+void DropRoot()
+{
+    if (geteuid() == 0 && setuid(65534) != 0)
+        _exit(3);
+}
+
 TEST_F(IniFileTest, FileInReadOnlyFolderRaisesTheWriteError)
 {
-    // Folder permissions do not bind root, so a root test run drops to "nobody" in
-    // the child; the folders must then be reachable for that user.
     QDir(dir.path()).mkdir("ro");
     QString target = dir.filePath("ro/kord4.ini");
     WriteBytes(target, "[A]\r\nk=1\r\n");
@@ -299,10 +305,7 @@ TEST_F(IniFileTest, FileInReadOnlyFolderRaisesTheWriteError)
     ASSERT_EQ(chmod(dir.filePath("ro").toLocal8Bit().constData(), 0555), 0);
 
     int code = InChild(
-        [] {
-            if (geteuid() == 0 && setuid(65534) != 0)
-                _exit(3);
-        },
+        DropRoot,
         [&] {
             IniFile f(target.toStdString());
             f.WriteString("A", "k", "2");
@@ -311,6 +314,29 @@ TEST_F(IniFileTest, FileInReadOnlyFolderRaisesTheWriteError)
     EXPECT_EQ(code, 0) << "1: no error raised, 2: another exception, 3: could not drop root";
     chmod(dir.filePath("ro").toLocal8Bit().constData(), 0755);
     EXPECT_EQ(ReadBytes(target), "[A]\r\nk=1\r\n");
+}
+
+TEST_F(IniFileTest, FileThatCannotBeReadIsNeverReplaced)
+{
+    // A project the user may write but not read (a permissions mishap): it reads as
+    // empty, and a save would put an almost empty file in its place.
+    const std::string old = "[Common]\r\nActivePage=2\r\n[Measure Results]\r\nPoint1=x\r\n";
+    WriteBytes(path, old);
+    ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0222), 0);
+
+    int code = InChild(DropRoot, [&] {
+        IniFile f(path.toStdString());
+        if (f.ReadString("Common", "ActivePage", "<default>") != "<default>")
+            _exit(4);
+        f.WriteString("Common", "ActivePage", "1");
+        f.UpdateFile();
+    });
+    EXPECT_EQ(code, 0) << "1: the file was replaced, 2: another exception, 3: could not drop "
+                          "root, 4: the file was read";
+    ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0644), 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"});
 }
 
 TEST_F(IniFileTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileWhole)
