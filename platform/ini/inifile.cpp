@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,17 +323,24 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
     return Cp1251ToUtf8(ValueOf(lines_[i].raw));
 }
 
-int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+namespace {
+// The whole text as a number of type T, one optional sign; nothing else.
+template <typename T>
+std::optional<T> NumberOf(std::string_view t)
 {
-    std::string text = ReadString(section, key, "");
-    std::string_view t = text;
-    if (!t.empty() && t.front() == '+')
+    if (!t.empty() && t.front() == '+' && (t.size() == 1 || t[1] != '-'))
         t.remove_prefix(1);
-    int value = 0;
+    T value{};
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        return defaultValue;
+        return std::nullopt;
     return value;
+}
+}  // namespace
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    return NumberOf<int>(ReadString(section, key, "")).value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
@@ -342,15 +350,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double defaultValue) const
 {
-    std::string text = ReadString(section, key, "");
-    std::string_view t = text;
-    if (!t.empty() && t.front() == '+')
-        t.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        return defaultValue;
-    return value;
+    return NumberOf<double>(ReadString(section, key, "")).value_or(defaultValue);
 }
 
 bool IniFile::SectionExists(std::string_view section) const

@@ -203,6 +203,8 @@ TEST_F(IniFileTest, TypedReadsFallBackToTheDefaultOnBadText)
     const TypedCase cases[] = {
         {"12", 12, true, 12},
         {"+3", 3, true, 3},
+        {"+-3", 77, true, -1},  // one sign at most
+        {"++3", 77, true, -1},
         {"-7", -7, true, -7},
         {"0", 0, false, 0},
         {"2", 2, true, 2},
