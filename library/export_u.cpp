@@ -158,6 +158,65 @@ int32_t WithCfg(AdcCfgHandle handle, Work&& work)
     });
 }
 
+// A new object of the library; an allocation failure answers nil.
+template <class Object>
+Object* Created()
+{
+    FpHold hold;
+    try {
+        return new Object();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Frees the object in the caller's variable and clears the variable. No variable
+// at all is as much "no object" as a variable holding nil.
+template <class Object>
+int32_t Freed(Object** handle)
+{
+    return Guarded(StatusBadArgument, [&]() -> int32_t {
+        if (handle == nullptr || *handle == nullptr)
+            return StatusNoObject;
+        delete *handle;
+        *handle = nullptr;
+        return StatusOk;
+    });
+}
+
+// A Real6 result variable: nil is refused; the work starts from the caller's
+// value, so a refusal that writes nothing leaves the caller's value as it was.
+template <class Work>
+int32_t IntoReal6(Real6* var, Work&& work)
+{
+    if (var == nullptr)
+        return StatusBadArgument;
+    k::Real6 r = FromC(*var);
+    const int32_t status = work(r);
+    *var = ToC(r);
+    return status;
+}
+
+using Conversion = int32_t (*)(uint8_t, std::span<const k::Extended>, k::Extended, k::Extended,
+                               k::Extended, k::Extended&);
+
+// One conversion either way: the caller's coefficients copied, the result (the
+// conversion's, also on a refusal) into the caller's variable.
+int32_t Calculated(Conversion convert, uint8_t code, k::Extended x, k::Extended tLow,
+                   k::Extended tHigh, const long double* coeffs, int32_t coeffsHigh,
+                   long double* result)
+{
+    return Guarded(StatusCalcFailed, [&]() -> int32_t {
+        if (!ArrayOk(coeffs, coeffsHigh) || result == nullptr)
+            return StatusBadArgument;
+        const std::vector<k::Extended> c = Copied(coeffs, coeffsHigh);
+        k::Extended value = 0;
+        const int32_t status = convert(code, c, x, tLow, tHigh, value);
+        *result = value;
+        return status;
+    });
+}
+
 using StepSetter = int32_t (k::TADCCfg::*)(std::span<const uint8_t>);
 using StepGetter = int32_t (k::TADCCfg::*)(std::span<uint8_t>) const;
 
@@ -191,24 +250,12 @@ int32_t GetSteps(AdcCfgHandle handle, uint8_t* values, int32_t high, StepGetter 
 
 KORD_EXPORT DeviceHandle KORD_Device_Create(void)
 {
-    FpHold hold;
-    try {
-        return new KordDevice();
-    } catch (...) {
-        return nullptr;
-    }
+    return Created<KordDevice>();
 }
 
 KORD_EXPORT int32_t KORD_Device_Free(DeviceHandle* handle)
 {
-    // No variable at all is as much "no object" as a variable holding nil.
-    return Guarded(StatusBadArgument, [&]() -> int32_t {
-        if (handle == nullptr || *handle == nullptr)
-            return StatusNoObject;
-        delete *handle;
-        *handle = nullptr;
-        return StatusOk;
-    });
+    return Freed(handle);
 }
 
 KORD_EXPORT int32_t KORD_Device_SetCOMN(DeviceHandle handle, const char* name)
@@ -359,13 +406,8 @@ KORD_EXPORT int32_t KORD_Device_Initialize(DeviceHandle handle)
 
 KORD_EXPORT int32_t KORD_Device_GetTemperature(DeviceHandle handle, Real6* t)
 {
-    return WithDevice(handle, [&](k::TDevice& dev) -> int32_t {
-        if (t == nullptr)
-            return StatusBadArgument;
-        k::Real6 r = FromC(*t);
-        const int32_t status = dev.GetTemperature(r);
-        *t = ToC(r);
-        return status;
+    return WithDevice(handle, [&](k::TDevice& dev) {
+        return IntoReal6(t, [&](k::Real6& r) { return dev.GetTemperature(r); });
     });
 }
 
@@ -390,25 +432,15 @@ KORD_EXPORT int32_t KORD_Device_SetTieParameters(DeviceHandle handle, const char
 
 KORD_EXPORT int32_t KORD_Device_GetCorrectParamValue(DeviceHandle handle, uint8_t index, Real6* v)
 {
-    return WithDevice(handle, [&](k::TDevice& dev) -> int32_t {
-        if (v == nullptr)
-            return StatusBadArgument;
-        k::Real6 r = FromC(*v);
-        const int32_t status = dev.GetCorrectParamValue(index, r);
-        *v = ToC(r);
-        return status;
+    return WithDevice(handle, [&](k::TDevice& dev) {
+        return IntoReal6(v, [&](k::Real6& r) { return dev.GetCorrectParamValue(index, r); });
     });
 }
 
 KORD_EXPORT int32_t KORD_Device_GetParamValue(DeviceHandle handle, uint8_t index, Real6* v)
 {
-    return WithDevice(handle, [&](k::TDevice& dev) -> int32_t {
-        if (v == nullptr)
-            return StatusBadArgument;
-        k::Real6 r = FromC(*v);
-        const int32_t status = dev.GetParamValue(index, r);
-        *v = ToC(r);
-        return status;
+    return WithDevice(handle, [&](k::TDevice& dev) {
+        return IntoReal6(v, [&](k::Real6& r) { return dev.GetParamValue(index, r); });
     });
 }
 
@@ -416,23 +448,12 @@ KORD_EXPORT int32_t KORD_Device_GetParamValue(DeviceHandle handle, uint8_t index
 
 KORD_EXPORT AdcCfgHandle KORD_ADCCfg_Create(void)
 {
-    FpHold hold;
-    try {
-        return new KordAdcCfg();
-    } catch (...) {
-        return nullptr;
-    }
+    return Created<KordAdcCfg>();
 }
 
 KORD_EXPORT int32_t KORD_ADCCfg_Free(AdcCfgHandle* handle)
 {
-    return Guarded(StatusBadArgument, [&]() -> int32_t {
-        if (handle == nullptr || *handle == nullptr)
-            return StatusNoObject;
-        delete *handle;
-        *handle = nullptr;
-        return StatusOk;
-    });
+    return Freed(handle);
 }
 
 #define KORD_ADC_STEP_FIELD(Field)                                                             \
@@ -512,30 +533,14 @@ KORD_EXPORT int32_t KORD_DirectCalculation(uint8_t code, long double signal, lon
                                            long double tHigh, const long double* coeffs,
                                            int32_t coeffsHigh, long double* t)
 {
-    return Guarded(StatusCalcFailed, [&]() -> int32_t {
-        if (!ArrayOk(coeffs, coeffsHigh) || t == nullptr)
-            return StatusBadArgument;
-        const std::vector<k::Extended> c = Copied(coeffs, coeffsHigh);
-        k::Extended result = 0;
-        const int32_t status = k::CalcDirect(code, c, signal, tLow, tHigh, result);
-        *t = result;
-        return status;
-    });
+    return Calculated(k::CalcDirect, code, signal, tLow, tHigh, coeffs, coeffsHigh, t);
 }
 
 KORD_EXPORT int32_t KORD_ReverseCalculation(uint8_t code, long double t, long double tLow,
                                             long double tHigh, const long double* coeffs,
                                             int32_t coeffsHigh, long double* signal)
 {
-    return Guarded(StatusCalcFailed, [&]() -> int32_t {
-        if (!ArrayOk(coeffs, coeffsHigh) || signal == nullptr)
-            return StatusBadArgument;
-        const std::vector<k::Extended> c = Copied(coeffs, coeffsHigh);
-        k::Extended result = 0;
-        const int32_t status = k::CalcReverse(code, c, t, tLow, tHigh, result);
-        *signal = result;
-        return status;
-    });
+    return Calculated(k::CalcReverse, code, t, tLow, tHigh, coeffs, coeffsHigh, signal);
 }
 
 KORD_EXPORT int32_t KORD_ProtocolByPoints(uint8_t points, uint8_t code, uint8_t toleranceClass,
