@@ -120,27 +120,18 @@ const char* const ResetPackLimited =
 
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
-QColor UsedColor(int row)
-{
-    switch (row) {
-    case RowVoltage:
-    case RowResistor:
-        return Rgb(255, 227, 227);
-    case RowChannel:
-    case RowCurrent:
-    case RowPolarity:
-        return Rgb(255, 255, 227);
-    case RowGain:
-    case RowFilter:
-        return Rgb(227, 227, 255);
-    case RowPause:
-    case RowSkipped:
-    case RowAverage:
-        return Rgb(215, 255, 255);
-    default:  // rows 4..8, the switches
-        return Rgb(227, 255, 227);
-    }
-}
+// Background of a used step's cell by row; rows 0 and 1 have colours of their own.
+constexpr std::array<QRgb, TfADCCfgSet::RowCount> UsedColors{
+    0, 0,
+    qRgb(255, 227, 227),                                          // 2 measured voltage
+    qRgb(255, 255, 227),                                          // 3 channel
+    qRgb(227, 255, 227), qRgb(227, 255, 227), qRgb(227, 255, 227),
+    qRgb(227, 255, 227), qRgb(227, 255, 227),                     // 4..8 the switches
+    qRgb(227, 227, 255), qRgb(227, 227, 255),                     // 9, 10 gain, filter
+    qRgb(255, 255, 227), qRgb(255, 255, 227),                     // 11, 12 current, polarity
+    qRgb(255, 227, 227),                                          // 13 reference resistor
+    qRgb(215, 255, 255), qRgb(215, 255, 255), qRgb(215, 255, 255),  // 14..16 pause, counts
+};
 
 QFont GridFont(int pixels, bool bold)
 {
@@ -693,7 +684,7 @@ TfADCCfgSet::CellColor TfADCCfgSet::SGGetCellColor(int row, int col) const
     else if (row == RowUse)
         c.background = Rgb(216, 216, 216);
     else if (used_.test(static_cast<size_t>(col)))
-        c.background = UsedColor(row);
+        c.background = QColor(UsedColors[static_cast<size_t>(row)]);
     else
         c.background = Rgb(234, 234, 234);
     // Captions follow their row: a row the mode locks is grey from end to end.
