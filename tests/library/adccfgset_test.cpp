@@ -276,7 +276,8 @@ TEST_F(AdcDialogTest, CodeBeyondItsListShowsAnEmptyCell)
 
 struct HintCase {
     int row;
-    std::function<void(TADCCfg&)> set;  // on step 0
+    std::optional<AdcField> field;  // of step 0; nullopt: its UseMeasureStep flag
+    uint8_t value;
     const char* cell;
     const char* hint;
 };
@@ -284,26 +285,26 @@ struct HintCase {
 TEST_F(AdcDialogTest, HintsFollowTheCellText)
 {
     const HintCase cases[] = {
-        {1, [](TADCCfg& c) { c.UseMeasureStep[0] = 0; }, "", "Выкл"},
-        {5, [](TADCCfg& c) { c.Steps[0].AutoCalibrationADC = 1; }, "", "Вкл"},
-        {2, [](TADCCfg& c) { c.Steps[0].VoltageChannel = 2; }, "Терм. R ", "Термометр сопротивления"},
-        {2, [](TADCCfg& c) { c.Steps[0].VoltageChannel = 6; }, "Опорн. R", "Опорное сопротивление"},
-        {3, [](TADCCfg& c) { c.Steps[0].MeasureChannel = 15; }, "16", "Канал 16"},
-        {9, [](TADCCfg& c) { c.Steps[0].GainFactor = 7; }, "128", "Коэф. усиления 128"},
-        {10, [](TADCCfg& c) { c.Steps[0].FilterFrequency = 0; }, "5 Hz", "Частота фильтра 5 Hz"},
-        {11, [](TADCCfg& c) { c.Steps[0].ValuePolarityCurrent = 2; }, "0.5 мА", "Значение тока 0.5 мА"},
-        {12, [](TADCCfg& c) { c.Steps[0].ValuePolarityCurrent = 8 + 2; }, "-", "Минусовая полярность тока"},
-        {12, [](TADCCfg& c) { c.Steps[0].ValuePolarityCurrent = 7; }, "+", "Плюсовая полярность тока"},
-        {13, [](TADCCfg& c) { c.Steps[0].SupportingResistor = 3; }, "Внешн.", "Внешнее опорное сопротивление"},
-        {13, [](TADCCfg& c) { c.Steps[0].SupportingResistor = 1; }, "150 Ом", "Опорное сопротивление 150 Ом"},
-        {14, [](TADCCfg& c) { c.Steps[0].PauseBeforeMeasure = 200; }, "200", "Пауза перед измерением 200"},
-        {15, [](TADCCfg& c) { c.Steps[0].AmountMeasurements = 3; }, "3", "Пропущенных измерений 3"},
-        {16, [](TADCCfg& c) { c.Steps[0].AmountAverage = 254; }, "254", "Число усреднений 254"},
+        {1, std::nullopt, 0, "", "Выкл"},
+        {5, AdcField::AutoCalibrationADC, 1, "", "Вкл"},
+        {2, AdcField::VoltageChannel, 2, "Терм. R ", "Термометр сопротивления"},
+        {2, AdcField::VoltageChannel, 6, "Опорн. R", "Опорное сопротивление"},
+        {3, AdcField::MeasureChannel, 15, "16", "Канал 16"},
+        {9, AdcField::GainFactor, 7, "128", "Коэф. усиления 128"},
+        {10, AdcField::FilterFrequency, 0, "5 Hz", "Частота фильтра 5 Hz"},
+        {11, AdcField::ValuePolarityCurrent, 2, "0.5 мА", "Значение тока 0.5 мА"},
+        {12, AdcField::ValuePolarityCurrent, 8 + 2, "-", "Минусовая полярность тока"},
+        {12, AdcField::ValuePolarityCurrent, 7, "+", "Плюсовая полярность тока"},
+        {13, AdcField::SupportingResistor, 3, "Внешн.", "Внешнее опорное сопротивление"},
+        {13, AdcField::SupportingResistor, 1, "150 Ом", "Опорное сопротивление 150 Ом"},
+        {14, AdcField::PauseBeforeMeasure, 200, "200", "Пауза перед измерением 200"},
+        {15, AdcField::AmountMeasurements, 3, "3", "Пропущенных измерений 3"},
+        {16, AdcField::AmountAverage, 254, "254", "Число усреднений 254"},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(c.hint);
         cfg = TADCCfg{};
-        c.set(cfg);
+        (c.field ? cfg.Steps[0][*c.field] : cfg.UseMeasureStep[0]) = c.value;
         dlg.Prepare(cfg, "", 4);
         EXPECT_EQ(Text(c.row, 1), QString::fromUtf8(c.cell));
         EXPECT_EQ(dlg.SGGridHint(c.row, 1), QString::fromUtf8(c.hint));
