@@ -241,6 +241,34 @@ Rule RuleOf(uint8_t code, bool reverse)
     return Rule::Fails;  // 0, 53, 58..255
 }
 
+// Runs the rule the code dispatches to. The out value takes what the rule computed,
+// also when the rule fails after writing it, but a rule that met an overflow or NaN
+// leaves the 0 behind, never a non-number that the verification routines would carry
+// on with. True where the rule succeeded.
+template <class ResistanceRule, class SignalRule>
+bool ApplyRule(Rule rule, ResistanceRule resistanceRule, SignalRule signalRule, Extended& out)
+{
+    Extended value = 0;
+    bool ok = false;
+    switch (rule) {
+    case Rule::Fails:
+        return false;
+    case Rule::Resistance:
+        ok = resistanceRule(value);
+        break;
+    case Rule::Signal:
+        ok = signalRule(value);
+        break;
+    case Rule::Zero:
+        ok = true;
+        break;
+    }
+    if (!std::isfinite(value))
+        return false;
+    out = value;
+    return ok;
+}
+
 }  // namespace
 
 void InitNshTable()
@@ -268,26 +296,13 @@ int32_t CalcDirect(uint8_t code, std::span<const Extended> coeffs, Extended sign
         if (limit > 0 && !Within(signal, -limit, limit))
             return StatusCalcFailed;
 
-        Extended value = 0;
-        bool ok = false;
-        switch (RuleOf(code, false)) {
-        case Rule::Fails:
-            return StatusCalcFailed;
-        case Rule::Resistance:
-            ok = RtdDirect(code, coeffs, signal, value);
-            break;
-        case Rule::Signal:
-            ok = SignalDirect(code, coeffs, signal, tLow, tHigh, value);
-            break;
-        case Rule::Zero:
-            ok = true;
-            break;
-        }
-        // A rule that met an overflow or NaN leaves 0 behind, never a non-number that
-        // the verification routines would carry on with.
-        if (!std::isfinite(value))
-            return StatusCalcFailed;
-        t = value;
+        const bool ok = ApplyRule(
+            RuleOf(code, false),
+            [&](Extended& value) { return RtdDirect(code, coeffs, signal, value); },
+            [&](Extended& value) {
+                return SignalDirect(code, coeffs, signal, tLow, tHigh, value);
+            },
+            t);
         if (!ok || !Within(t, -273, 4000))
             return StatusCalcFailed;
         return StatusOk;
@@ -304,24 +319,11 @@ int32_t CalcReverse(uint8_t code, std::span<const Extended> coeffs, Extended t,
         if (!RangeEndsValid(tLow, tHigh) || !Within(t, -273, 4000))
             return StatusCalcFailed;
 
-        Extended value = 0;
-        bool ok = false;
-        switch (RuleOf(code, true)) {
-        case Rule::Fails:
-            return StatusCalcFailed;
-        case Rule::Resistance:
-            ok = RtdReverse(code, coeffs, t, value);
-            break;
-        case Rule::Signal:
-            ok = SignalReverse(code, coeffs, t, tLow, tHigh, value);
-            break;
-        case Rule::Zero:
-            ok = true;
-            break;
-        }
-        if (!std::isfinite(value))
-            return StatusCalcFailed;
-        signal = value;
+        const bool ok = ApplyRule(
+            RuleOf(code, true),
+            [&](Extended& value) { return RtdReverse(code, coeffs, t, value); },
+            [&](Extended& value) { return SignalReverse(code, coeffs, t, tLow, tHigh, value); },
+            signal);
         const Extended limit = SignalLimit(code);
         if (!ok || (limit > 0 && !Within(signal, -limit, limit)))
             return StatusCalcFailed;
