@@ -58,7 +58,7 @@ Extended CopperLowRatio(const NshRecord& r, Extended t)
     return 1 + r.A * t + r.B * t * (t + 6.7L) + r.C * t * t * t;
 }
 
-bool CopperDirect(uint8_t code, Extended resistance, Extended& t)
+bool CopperDirect(uint8_t code, std::span<const Extended>, Extended resistance, Extended& t)
 {
     const NshRecord& r = Nsh(code);
     const Extended w = resistance / r.R0;
@@ -80,14 +80,14 @@ bool CopperDirect(uint8_t code, Extended resistance, Extended& t)
     return std::isfinite(t);
 }
 
-bool CopperReverse(uint8_t code, Extended t, Extended& resistance)
+bool CopperReverse(uint8_t code, std::span<const Extended>, Extended t, Extended& resistance)
 {
     const NshRecord& r = Nsh(code);
     resistance = t <= r.DirThreshold[0] ? r.R0 * CopperLowRatio(r, t) : r.R0 * (1 + r.A * t);
     return std::isfinite(resistance);
 }
 
-bool PlatinumDirect(uint8_t code, Extended resistance, Extended& t)
+bool PlatinumDirect(uint8_t code, std::span<const Extended>, Extended resistance, Extended& t)
 {
     const NshRecord& r = Nsh(code);
     const Extended w = resistance / r.R0;
@@ -96,7 +96,7 @@ bool PlatinumDirect(uint8_t code, Extended resistance, Extended& t)
     return std::isfinite(t);
 }
 
-bool PlatinumReverse(uint8_t code, Extended t, Extended& resistance)
+bool PlatinumReverse(uint8_t code, std::span<const Extended>, Extended t, Extended& resistance)
 {
     const NshRecord& r = Nsh(code);
     Extended w = 1 + r.A * t + r.B * t * t;
@@ -106,7 +106,7 @@ bool PlatinumReverse(uint8_t code, Extended t, Extended& resistance)
     return std::isfinite(resistance);
 }
 
-bool NickelDirect(uint8_t code, Extended resistance, Extended& t)
+bool NickelDirect(uint8_t code, std::span<const Extended>, Extended resistance, Extended& t)
 {
     const NshRecord& r = Nsh(code);
     const Extended w = resistance / r.R0;
@@ -115,7 +115,7 @@ bool NickelDirect(uint8_t code, Extended resistance, Extended& t)
     return std::isfinite(t);
 }
 
-bool NickelReverse(uint8_t code, Extended t, Extended& resistance)
+bool NickelReverse(uint8_t code, std::span<const Extended>, Extended t, Extended& resistance)
 {
     const NshRecord& r = Nsh(code);
     Extended w = 1 + r.A * t + r.B * t * t;
@@ -128,7 +128,7 @@ bool NickelReverse(uint8_t code, Extended t, Extended& resistance)
 // ---- code 36: individual polynomial --------------------------------------------
 // c0 = R0, c1 = A, c2.. the coefficients of t², t³, ...
 
-bool PolynomialDirect(std::span<const Extended> c, Extended resistance, Extended& t)
+bool PolynomialDirect(uint8_t, std::span<const Extended> c, Extended resistance, Extended& t)
 {
     if (c.size() < 4 || !CoeffsInBounds(c) || c[0] == 0 || c[1] == 0)
         return false;
@@ -146,7 +146,7 @@ bool PolynomialDirect(std::span<const Extended> c, Extended resistance, Extended
         0, t);
 }
 
-bool PolynomialReverse(std::span<const Extended> c, Extended t, Extended& resistance)
+bool PolynomialReverse(uint8_t, std::span<const Extended> c, Extended t, Extended& resistance)
 {
     if (c.size() < 4 || !CoeffsInBounds(c))
         return false;
@@ -183,7 +183,7 @@ Extended Its90BPolynomial(Extended x)
     return SetSum(Its90B(), 0, 15, x);
 }
 
-bool Its90Direct(std::span<const Extended> c, Extended resistance, Extended& t)
+bool Its90Direct(uint8_t, std::span<const Extended> c, Extended resistance, Extended& t)
 {
     const size_t n = c.size();
     if (n < 6 || !CoeffsInBounds(c) || c[0] == 0)
@@ -240,7 +240,7 @@ bool Its90ReverseBelowZero(std::span<const Extended> c, Extended t, Extended& re
     return std::isfinite(resistance);
 }
 
-bool Its90Reverse(std::span<const Extended> c, Extended t, Extended& resistance)
+bool Its90Reverse(uint8_t, std::span<const Extended> c, Extended t, Extended& resistance)
 {
     const size_t n = c.size();
     if (n < 4 || !CoeffsInBounds(c) || c[0] == 0)
@@ -264,36 +264,49 @@ bool Its90Reverse(std::span<const Extended> c, Extended t, Extended& resistance)
         10, resistance);
 }
 
+// One family's pair of rules; both directions dispatch through the same table, so a
+// code can never convert one way by one family and back by another.
+using DirectRule = bool (*)(uint8_t code, std::span<const Extended> c, Extended resistance,
+                            Extended& t);
+using ReverseRule = bool (*)(uint8_t code, std::span<const Extended> c, Extended t,
+                             Extended& resistance);
+struct RtdRules {
+    DirectRule direct;
+    ReverseRule reverse;
+};
+
+const RtdRules* RulesOf(uint8_t code)
+{
+    static constexpr RtdRules Copper{CopperDirect, CopperReverse};
+    static constexpr RtdRules Platinum{PlatinumDirect, PlatinumReverse};
+    static constexpr RtdRules Nickel{NickelDirect, NickelReverse};
+    static constexpr RtdRules Polynomial{PolynomialDirect, PolynomialReverse};
+    static constexpr RtdRules Its90{Its90Direct, Its90Reverse};
+    if (IsCopper(code))
+        return &Copper;
+    if (IsPlatinum(code))
+        return &Platinum;
+    if (code == 19)
+        return &Nickel;
+    if (code == 36)
+        return &Polynomial;
+    if (code == 37)
+        return &Its90;
+    return nullptr;
+}
+
 }  // namespace
 
 bool RtdDirect(uint8_t code, std::span<const Extended> coeffs, Extended signal, Extended& t)
 {
-    if (IsCopper(code))
-        return CopperDirect(code, signal, t);
-    if (IsPlatinum(code))
-        return PlatinumDirect(code, signal, t);
-    if (code == 19)
-        return NickelDirect(code, signal, t);
-    if (code == 36)
-        return PolynomialDirect(coeffs, signal, t);
-    if (code == 37)
-        return Its90Direct(coeffs, signal, t);
-    return false;
+    const RtdRules* rules = RulesOf(code);
+    return rules != nullptr && rules->direct(code, coeffs, signal, t);
 }
 
 bool RtdReverse(uint8_t code, std::span<const Extended> coeffs, Extended t, Extended& signal)
 {
-    if (IsCopper(code))
-        return CopperReverse(code, t, signal);
-    if (IsPlatinum(code))
-        return PlatinumReverse(code, t, signal);
-    if (code == 19)
-        return NickelReverse(code, t, signal);
-    if (code == 36)
-        return PolynomialReverse(coeffs, t, signal);
-    if (code == 37)
-        return Its90Reverse(coeffs, t, signal);
-    return false;
+    const RtdRules* rules = RulesOf(code);
+    return rules != nullptr && rules->reverse(code, coeffs, t, signal);
 }
 
 }  // namespace kord4
