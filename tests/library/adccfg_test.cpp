@@ -72,6 +72,18 @@ void ExpectSame(const TADCCfg& a, const TADCCfg& b)
     EXPECT_EQ(a.Steps, b.Steps);
 }
 
+// The status an operation on cfg returned and kept in LastError; a refusal must
+// leave cfg as it was before. True when the operation was accepted.
+bool ExpectStatus(const TADCCfg& cfg, int32_t returned, int32_t expected, const TADCCfg& before)
+{
+    EXPECT_EQ(returned, expected);
+    EXPECT_EQ(cfg.LastError, expected);
+    if (expected == StatusOk)
+        return true;
+    ExpectSame(cfg, before);
+    return false;
+}
+
 TEST(AdcCfgPack, NewConfigurationHasTheDocumentedPack)
 {
     TADCCfg cfg;
@@ -194,14 +206,10 @@ TEST(AdcCfgPack, ChecksumIsTestedUnlessATokenWasKept)
         if (c.keptToken >= 0)
             t[c.keptToken] = "255";
         TADCCfg cfg = before;
-        EXPECT_EQ(cfg.SetPack(Join(t)), c.status);
-        EXPECT_EQ(cfg.LastError, c.status);
-        if (c.status == StatusOk) {
+        if (ExpectStatus(cfg, cfg.SetPack(Join(t)), c.status, before)) {
             // The kept token takes the default's value; the rest comes from the pack.
             EXPECT_EQ(cfg.Steps[0].VoltageChannel, 2);
             EXPECT_EQ(cfg.Steps[2].VoltageChannel, 5);
-        } else {
-            ExpectSame(cfg, before);
         }
     }
 }
@@ -264,9 +272,7 @@ TEST(AdcCfgPack, FailureChangesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TADCCfg cfg = before;
-        EXPECT_EQ(cfg.SetPack(c.pack), c.status);
-        EXPECT_EQ(cfg.LastError, c.status);
-        ExpectSame(cfg, before);
+        ExpectStatus(cfg, cfg.SetPack(c.pack), c.status, before);
     }
 }
 
@@ -387,13 +393,9 @@ TEST(AdcCfgBlock, ParseChecks)
         TADCCfg cfg;
         ASSERT_EQ(cfg.SetUseMeasureStep(flags), StatusOk);
         const TADCCfg before = cfg;
-        EXPECT_EQ(cfg.ParseBlock(c.block), c.status);
-        EXPECT_EQ(cfg.LastError, c.status);
-        if (c.status == StatusOk) {
+        if (ExpectStatus(cfg, cfg.ParseBlock(c.block), c.status, before)) {
             EXPECT_EQ(cfg.Steps[1].MeasureChannel, 7);
             EXPECT_EQ(cfg.Steps[4].MeasureChannel, 9);
-        } else {
-            ExpectSame(cfg, before);
         }
     }
 }
