@@ -46,28 +46,29 @@ void Measure(benchmark::State& state, std::size_t wireBytes, Exchange exchange)
     state.counters["ratio_median"] = times[times.size() / 2] / wire;
 }
 
-void BM_ParameterRead(benchmark::State& state)
+// A parameter read: request header 9; reply header 9 and the record's data
+// bytes with their checksum.
+void ParameterRead(benchmark::State& state, uint8_t no, long double value, std::size_t dataBytes)
 {
     sim::InstrumentSimulator sim;
     sim.SetPacing(Baud);
-    sim.SetParameter(17, 0, 12345);
+    sim.SetParameter(no, 0, value);
     TDevice dev;
     dev.SetCOMN(sim.PortName().c_str());
     ParamRecord rec;
-    // Request header 9; reply header 9 and 7 data bytes with their checksum.
-    Measure(state, 9 + 9 + 9, [&] { return dev.ReadParameter(17, rec); });
+    Measure(state, 9 + 9 + dataBytes + 2, [&] { return dev.ReadParameter(no, rec); });
 }
 
+// The serial number: 7 data bytes.
+void BM_ParameterRead(benchmark::State& state)
+{
+    ParameterRead(state, 17, 12345, 7);
+}
+
+// A reference resistor: 9 data bytes.
 void BM_ParameterReadReference(benchmark::State& state)
 {
-    sim::InstrumentSimulator sim;
-    sim.SetPacing(Baud);
-    sim.SetParameter(0, 0, 15.0);
-    TDevice dev;
-    dev.SetCOMN(sim.PortName().c_str());
-    ParamRecord rec;
-    // Request header 9; reply header 9 and 9 data bytes with their checksum.
-    Measure(state, 9 + 9 + 11, [&] { return dev.ReadParameter(0, rec); });
+    ParameterRead(state, 0, 15.0L, 9);
 }
 
 void BM_MeasurementSixSteps(benchmark::State& state)

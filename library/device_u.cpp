@@ -1,6 +1,7 @@
 // The instrument object: link, frames, the six commands and the parameter table.
 #include "device_u.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,20 @@ uint32_t LowBits(Extended integral, int bits)
     if (r < 0)
         r += modulus;
     return static_cast<uint32_t>(r);
+}
+
+// Runs Chunk(offset, size) over Count bytes in full EEPROM chunks and a final
+// shorter one; stops at the first failing chunk and returns its status.
+template <class ChunkFn>
+int32_t InChunks(uint16_t Count, ChunkFn Chunk)
+{
+    for (uint16_t done = 0; done < Count; done = static_cast<uint16_t>(done + EepromChunk)) {
+        const uint16_t size = std::min<uint16_t>(EepromChunk, static_cast<uint16_t>(Count - done));
+        const int32_t status = Chunk(done, size);
+        if (status != 0)
+            return status;
+    }
+    return StatusOk;
 }
 
 // Data bytes a parameter's record occupies: the 4-byte code and its value.
@@ -258,13 +273,9 @@ int32_t TDevice::WriteEEPROM(uint16_t Address, const uint8_t* Data, uint16_t Cou
         return Step(StatusDeviceRefused);
     if (!Data && Count > 0)
         return Step(StatusBadArgument);
-    for (uint16_t done = 0; done < Count; done = static_cast<uint16_t>(done + EepromChunk)) {
-        const uint16_t size = std::min<uint16_t>(EepromChunk, static_cast<uint16_t>(Count - done));
-        int32_t status = WriteEepromChunk(static_cast<uint16_t>(Address + done), Data + done, size);
-        if (status != 0)
-            return status;
-    }
-    return StatusOk;
+    return InChunks(Count, [&](uint16_t done, uint16_t size) {
+        return WriteEepromChunk(static_cast<uint16_t>(Address + done), Data + done, size);
+    });
 }
 
 int32_t TDevice::ReadEepromChunk(uint16_t Address, uint8_t* Buffer, uint16_t Count)
@@ -296,14 +307,12 @@ int32_t TDevice::ReadEEPROM(uint16_t Address, uint8_t* Buffer, uint16_t& Count)
         return Step(StatusDeviceRefused);
     if (!Buffer && wanted > 0)
         return Step(StatusBadArgument);
-    for (uint16_t done = 0; done < wanted; done = static_cast<uint16_t>(done + EepromChunk)) {
-        const uint16_t size = std::min<uint16_t>(EepromChunk, static_cast<uint16_t>(wanted - done));
-        int32_t status = ReadEepromChunk(static_cast<uint16_t>(Address + done), Buffer + done, size);
-        if (status != 0)
-            return status;
-        Count = static_cast<uint16_t>(Count + size);
-    }
-    return StatusOk;
+    return InChunks(wanted, [&](uint16_t done, uint16_t size) {
+        const int32_t status = ReadEepromChunk(static_cast<uint16_t>(Address + done), Buffer + done, size);
+        if (status == 0)
+            Count = static_cast<uint16_t>(Count + size);
+        return status;
+    });
 }
 
 int32_t TDevice::ReadParameter(uint8_t No, ParamRecord& Rec)
