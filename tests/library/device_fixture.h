@@ -40,17 +40,7 @@ struct SimulatedDevice {
     }
 };
 
-inline std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string text;
-    char part[4];
-    for (uint8_t b : bytes) {
-        std::snprintf(part, sizeof part, "%02X ", b);
-        text += part;
-    }
-    if (!text.empty())
-        text.pop_back();
-    return text;
-}
+// Requests are compared in the simulator's own log notation.
+using sim::Hex;
 
 }  // namespace kord4::test

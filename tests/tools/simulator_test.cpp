@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -247,6 +248,17 @@ TEST(SimulatorMeasurement, PacedRepliesTakeAtLeastTheirWireTime)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(29 * 10 * 1'000'000 / 9600));
 }
 
+// Checks a whole parameter-read reply (header and 9 data bytes): whether its
+// header and its data block each carry the right checksum.
+std::function<void(const Bytes&)> ReplySums(bool headerOk, bool dataOk)
+{
+    return [=](const Bytes& r) {
+        ASSERT_EQ(r.size(), 20u);
+        EXPECT_EQ(SumOk(r.data(), 9), headerOk);
+        EXPECT_EQ(SumOk(r.data() + 9, 11), dataOk);
+    };
+}
+
 // What each fault does to the reply of a parameter read (or of the command it
 // belongs to), seen in the raw bytes.
 TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
@@ -262,20 +274,9 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
         std::function<void(const Bytes&)> check;
     };
     const Case cases[] = {
-        {Fault::None, &readParam, 20, [](const Bytes& r) {
-             ASSERT_EQ(r.size(), 20u);
-             EXPECT_TRUE(SumOk(r.data(), 9));
-             EXPECT_TRUE(SumOk(r.data() + 9, 11));
-         }},
-        {Fault::BadHeaderChecksum, &readParam, 20, [](const Bytes& r) {
-             ASSERT_EQ(r.size(), 20u);
-             EXPECT_FALSE(SumOk(r.data(), 9));
-         }},
-        {Fault::BadDataChecksum, &readParam, 20, [](const Bytes& r) {
-             ASSERT_EQ(r.size(), 20u);
-             EXPECT_TRUE(SumOk(r.data(), 9));
-             EXPECT_FALSE(SumOk(r.data() + 9, 11));
-         }},
+        {Fault::None, &readParam, 20, ReplySums(true, true)},
+        {Fault::BadHeaderChecksum, &readParam, 20, ReplySums(false, true)},
+        {Fault::BadDataChecksum, &readParam, 20, ReplySums(true, false)},
         {Fault::OtherNumber, &readParam, 20, [](const Bytes& r) {
              ASSERT_EQ(r.size(), 20u);
              EXPECT_EQ(r[1], 2);

@@ -86,6 +86,14 @@ std::size_t RequestTail(const uint8_t* header)
     }
 }
 
+void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
 std::string Hex(const std::vector<uint8_t>& bytes)
 {
     std::string text;
@@ -98,14 +106,6 @@ std::string Hex(const std::vector<uint8_t>& bytes)
         text.pop_back();
     return text;
 }
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 std::string_view FaultName(Fault fault)
 {

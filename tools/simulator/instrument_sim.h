@@ -58,6 +58,9 @@ inline constexpr int InstrumentEepromSize = 1000;
 std::array<uint8_t, 5> EncodeDeviceFloat(long double value);
 long double DecodeDeviceFloat(std::span<const uint8_t, 5> bytes);
 
+// Bytes as the log shows them: two hex digits each, separated by blanks ("AA 01 06").
+std::string Hex(const std::vector<uint8_t>& bytes);
+
 // A sum for the k-th step of a measurement block, from that step's 9 bytes.
 // It runs on the simulator's thread under its lock: it must not call back into
 // the simulator.
