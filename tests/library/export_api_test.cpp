@@ -18,26 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "export_real6.h"
 #include "global_u.h"
 #include "kord4.h"
 #include "qx_com.h"
 
 namespace {
-
-Real6 R6(long double x)
-{
-    const kord4::Real6 r = kord4::MakeReal6(x);
-    Real6 c;
-    std::memcpy(c.bytes, r.bytes.data(), sizeof c.bytes);
-    return c;
-}
-
-long double Val(const Real6& c)
-{
-    kord4::Real6 r;
-    std::memcpy(r.bytes.data(), c.bytes, sizeof c.bytes);
-    return kord4::FromReal6(r);
-}
 
 std::string Cp1251(const std::string& utf8)
 {
@@ -110,6 +96,51 @@ struct EdgeCase {
     std::function<int32_t(Handles&)> run;
 };
 
+using ParamGetter = int32_t (*)(DeviceHandle, uint8_t, Real6*);
+
+// An index past the table is refused and the caller's V keeps its value.
+std::function<int32_t(Handles&)> LeavesV(ParamGetter get, uint8_t index)
+{
+    return [=](Handles& h) {
+        Real6 v = R6(1.5L);
+        const int32_t s = get(h.dev, index, &v);
+        EXPECT_EQ(Val(v), 1.5L);
+        return s;
+    };
+}
+
+// A refused port name changes neither the name nor the baud rate nor the number.
+std::function<int32_t(Handles&)> TieUnchangedBy(const char* name)
+{
+    return [=](Handles& h) {
+        KORD_Device_SetTieParameters(h.dev, "/dev/ttyS1", 19200, 3);
+        const int32_t s = KORD_Device_SetTieParameters(h.dev, name, 4800, 9);
+        uint16_t baud = 0;
+        uint8_t number = 0;
+        KORD_Device_GetBaudRate(h.dev, &baud);
+        KORD_Device_GetNumber(h.dev, &number);
+        EXPECT_EQ(h.Port(), "/dev/ttyS1");
+        EXPECT_EQ(baud, 19200);
+        EXPECT_EQ(number, 3);
+        return s;
+    };
+}
+
+const std::string OverLongPort(KORD_PORT_NAME_MAX + 1, 'p');
+
+// A code no verification knows is refused and the caller's text stays as it was.
+std::function<int32_t(Handles&)> ProtocolCodeRefused(uint8_t code)
+{
+    return [=](Handles&) {
+        TextBuffer b;
+        std::strcpy(b.ptr, "old");
+        long double out[3] = {};
+        const int32_t s = KORD_ProtocolByPoints(1, code, 1, 0, 1, Pt100Point.data(), 11, out, 2, &b.ptr);
+        EXPECT_EQ(b.Text(), "old");
+        return s;
+    };
+}
+
 const EdgeCase EdgeCases[] = {
     // ---- handles -------------------------------------------------------------------
     {"Device_Free on a variable holding nil", StatusNoObject,
@@ -156,13 +187,7 @@ const EdgeCase EdgeCases[] = {
      }},
 
     // ---- parameter table -------------------------------------------------------------
-    {"GetParamValue index 18 leaves V", StatusBadArgument,
-     [](Handles& h) {
-         Real6 v = R6(1.5L);
-         const int32_t s = KORD_Device_GetParamValue(h.dev, 18, &v);
-         EXPECT_EQ(Val(v), 1.5L);
-         return s;
-     }},
+    {"GetParamValue index 18 leaves V", StatusBadArgument, LeavesV(KORD_Device_GetParamValue, 18)},
     {"GetParamValue index 17 of a new device", StatusOk,
      [](Handles& h) {
          Real6 v = R6(1.5L);
@@ -171,12 +196,7 @@ const EdgeCase EdgeCases[] = {
          return s;
      }},
     {"GetCorrectParamValue index 6 leaves V", StatusBadArgument,
-     [](Handles& h) {
-         Real6 v = R6(1.5L);
-         const int32_t s = KORD_Device_GetCorrectParamValue(h.dev, 6, &v);
-         EXPECT_EQ(Val(v), 1.5L);
-         return s;
-     }},
+     LeavesV(KORD_Device_GetCorrectParamValue, 6)},
     {"GetParamValue nil V", StatusBadArgument,
      [](Handles& h) { return KORD_Device_GetParamValue(h.dev, 0, nullptr); }},
     {"GetCorrectParamValue nil V", StatusBadArgument,
@@ -218,33 +238,9 @@ const EdgeCase EdgeCases[] = {
      }},
     {"GetCOMN without a text pointer variable", StatusBadArgument,
      [](Handles& h) { return KORD_Device_GetCOMN(h.dev, nullptr); }},
-    {"SetTieParameters nil name changes nothing", StatusBadArgument,
-     [](Handles& h) {
-         KORD_Device_SetTieParameters(h.dev, "/dev/ttyS1", 19200, 3);
-         const int32_t s = KORD_Device_SetTieParameters(h.dev, nullptr, 4800, 9);
-         uint16_t baud = 0;
-         uint8_t number = 0;
-         KORD_Device_GetBaudRate(h.dev, &baud);
-         KORD_Device_GetNumber(h.dev, &number);
-         EXPECT_EQ(h.Port(), "/dev/ttyS1");
-         EXPECT_EQ(baud, 19200);
-         EXPECT_EQ(number, 3);
-         return s;
-     }},
+    {"SetTieParameters nil name changes nothing", StatusBadArgument, TieUnchangedBy(nullptr)},
     {"SetTieParameters over-long name changes nothing", StatusBadArgument,
-     [](Handles& h) {
-         KORD_Device_SetTieParameters(h.dev, "/dev/ttyS1", 19200, 3);
-         const std::string name(KORD_PORT_NAME_MAX + 1, 'p');
-         const int32_t s = KORD_Device_SetTieParameters(h.dev, name.c_str(), 4800, 9);
-         uint16_t baud = 0;
-         uint8_t number = 0;
-         KORD_Device_GetBaudRate(h.dev, &baud);
-         KORD_Device_GetNumber(h.dev, &number);
-         EXPECT_EQ(h.Port(), "/dev/ttyS1");
-         EXPECT_EQ(baud, 19200);
-         EXPECT_EQ(number, 3);
-         return s;
-     }},
+     TieUnchangedBy(OverLongPort.c_str())},
     {"GetBaudRate nil", StatusBadArgument,
      [](Handles& h) { return KORD_Device_GetBaudRate(h.dev, nullptr); }},
     {"GetNumber nil", StatusBadArgument,
@@ -423,24 +419,8 @@ const EdgeCase EdgeCases[] = {
      [](Handles&) { return KORD_DirectCalculation(16, 100, 0, 1, nullptr, -1, nullptr); }},
     {"ReverseCalculation nil Signal", StatusBadArgument,
      [](Handles&) { return KORD_ReverseCalculation(16, 100, 0, 1, nullptr, -1, nullptr); }},
-    {"ProtocolByPoints code 0 leaves the text", StatusBadArgument,
-     [](Handles&) {
-         TextBuffer b;
-         std::strcpy(b.ptr, "old");
-         long double out[3] = {};
-         const int32_t s = KORD_ProtocolByPoints(1, 0, 1, 0, 1, Pt100Point.data(), 11, out, 2, &b.ptr);
-         EXPECT_EQ(b.Text(), "old");
-         return s;
-     }},
-    {"ProtocolByPoints code 35 leaves the text", StatusBadArgument,
-     [](Handles&) {
-         TextBuffer b;
-         std::strcpy(b.ptr, "old");
-         long double out[3] = {};
-         const int32_t s = KORD_ProtocolByPoints(1, 35, 1, 0, 1, Pt100Point.data(), 11, out, 2, &b.ptr);
-         EXPECT_EQ(b.Text(), "old");
-         return s;
-     }},
+    {"ProtocolByPoints code 0 leaves the text", StatusBadArgument, ProtocolCodeRefused(0)},
+    {"ProtocolByPoints code 35 leaves the text", StatusBadArgument, ProtocolCodeRefused(35)},
     {"ProtocolByPoints verdict in Windows-1251", StatusOk,
      [](Handles&) {
          TextBuffer b;

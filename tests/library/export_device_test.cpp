@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "export_real6.h"
 #include "global_u.h"
 #include "instrument_sim.h"
 #include "kord4.h"
@@ -15,21 +16,6 @@ namespace {
 
 using kord4::sim::Fault;
 using kord4::sim::InstrumentSimulator;
-
-Real6 R6(long double x)
-{
-    const kord4::Real6 r = kord4::MakeReal6(x);
-    Real6 c;
-    std::memcpy(c.bytes, r.bytes.data(), sizeof c.bytes);
-    return c;
-}
-
-long double Val(const Real6& c)
-{
-    kord4::Real6 r;
-    std::memcpy(r.bytes.data(), c.bytes, sizeof c.bytes);
-    return kord4::FromReal6(r);
-}
 
 // Resistance by scheme 1 on channel 3 (code 2): steps 0..3 measure the sensor
 // and the 100-ohm reference resistor (voltage inputs 0 and 1) with the current
