@@ -1,4 +1,6 @@
-// Cost of one CalcDirect and one CalcReverse per characteristic family.
+// Cost of one CalcDirect and one CalcReverse per characteristic family, with the
+// iterated branches (copper 1.426 below 0 °C, polynomials, ITS-90 below 0 °C) apart:
+// the measurement converts every channel on every reading.
 // Run: nsh_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // and read the median.
 #include <string>
@@ -27,17 +29,26 @@ const std::vector<Extended> NistS = {
     0.322028823036E-10L, -0.331465196389E-13L, 0.255744251786E-16L,
     -0.125068871393E-19L, 0.271443176145E-23L, 0, 0, 0};
 
+const std::vector<Extended> Cubic36 = {100, 3.9083E-3L, -5.775E-7L, -4.183E-10L};
+// A reference thermometer with deviation coefficients above (a, b, c) and below (a, b) 0 °C.
+const std::vector<Extended> Sprt = {25.5L, -1.2E-4L, -1.5E-5L, 0, -1.1E-4L, 1.2E-5L};
+
 std::vector<Family> Families()
 {
     std::vector<Family> f = {
         {"copper 100M1", 4, {}, 50, 0, 1, 1},
+        {"copper 100M2 below 0, iterated", 8, {}, -50, 0, 1, 1},
         {"platinum Pt100", 16, {}, 100, 0, 1, 1},
         {"platinum Pt100 below 0", 16, {}, -100, 0, 1, 1},
         {"nickel 100N", 19, {}, 50, 0, 1, 1},
+        {"nickel 100N above 100", 19, {}, 150, 0, 1, 1},
         {"current 4-20mA", 33, {}, 25, 0, 100, 100},
         {"voltage 0-300mV", 35, {}, 250, 0, 1000, 1000},
         {"individual R polynomial (36)", 36, {100, 0.0039083L, -5.775E-7L, 0}, 100, 0, 1, 1},
+        {"individual R polynomial with a cubic term (36)", 36, Cubic36, 260, 0, 1, 1},
         {"individual ITS-90 (37)", 37, {25.5L, 0, 0, 0, 0, 0}, 100, 0, 1, 1},
+        {"individual ITS-90 with deviation (37)", 37, Sprt, 400, 0, 1, 1},
+        {"individual ITS-90 with deviation below 0 (37)", 37, Sprt, -150, 0, 1, 1},
         {"individual TC polynomial S 300 (38)", 38, NistS, 300, 0, 1, 1},
         {"individual TC polynomial S 1000, fallback (38)", 38, NistS, 1000, 0, 1, 1},
         {"individual three points (51)", 51, {0, 0, 4.096L, 100, 8.138L, 200}, 150, 0, 1, 1},
