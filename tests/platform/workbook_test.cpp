@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 namespace wb = kord4::workbook;
 
@@ -111,22 +112,35 @@ std::vector<std::string> ReadBack(const QStringList& paths)
         ASSERT_TRUE(r_.ok()) << #expr << ": " << r_.error().toStdString(); \
     } while (0)
 
-// The fixture as the template holds it, in the reader's words.
-const char* const Untouched = R"(CELLS
-1 Заголовок
+// The reader's report of a written workbook (see read_back.py). Every field but the
+// cells defaults to what the template holds, so a case names only what its operation
+// changed; the cells are given whole, one line per row that shows a text.
+constexpr const char* TemplateCells = R"(1 Заголовок
 2 L2|b2|c2|R2
 3 L3|b3|c3|R3|V
 4 L4|b4|#7|R4
 5 L5|b5||R5
 6 L6|b6|c6|R6
-MERGES A1:E1 E3:E4 B5:C5
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
-FILL B3 C3 B5 C5
-BOLD 
-DIM A1:E6
-PACKAGE ok
 )";
+
+struct Report {
+    const char* cells = TemplateCells;
+    const char* merges = "A1:E1 E3:E4 B5:C5";
+    const char* heights = "3=30";
+    const char* names = "_xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4";
+    const char* fill = "B3 C3 B5 C5";
+    const char* bold = "";
+    const char* dim = "A1:E6";
+
+    std::string Text() const
+    {
+        return std::string("CELLS\n") + cells + "MERGES " + merges + "\nHEIGHTS " + heights + "\nNAMES " + names +
+               "\nFILL " + fill + "\nBOLD " + bold + "\nDIM " + dim + "\nPACKAGE ok\n";
+    }
+};
+
+// The fixture as the template holds it.
+const std::string Untouched = Report{}.Text();
 
 class WorkbookTest : public ::testing::Test {
 protected:
@@ -172,7 +186,7 @@ protected:
 struct OperationCase {
     const char* name;
     std::function<void(wb::Worksheet&, wb::Application&)> run;
-    const char* expected;  // the reader's report
+    Report expected;
 };
 
 wb::Area A(wb::Worksheet& s, const char* first, const char* last)
@@ -183,8 +197,25 @@ wb::Area A(wb::Worksheet& s, const char* first, const char* last)
     return a;
 }
 
+// Blank cells in columns B..C at row 3: rows 3..6 of that band move down one row,
+// A, D and E stay; the same whether or not a copy was made and ended before.
+constexpr Report BandShiftedDown = {
+    .cells = R"(1 Заголовок
+2 L2|b2|c2|R2
+3 L3|||R3|V
+4 L4|b3|c3|R4
+5 L5|b4|#7|R5
+6 L6|b5||R6
+7 |b6|c6
+)",
+    .merges = "A1:E1 E3:E4 B6:C6",
+    .names = "_xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$4:$C$5",
+    .fill = "B4 C4 B6 C6",
+    .dim = "A1:E7",
+};
+
 const OperationCase OperationCases[] = {
-    {"template unchanged", [](wb::Worksheet&, wb::Application&) {}, Untouched},
+    {"template unchanged", [](wb::Worksheet&, wb::Application&) {}, {}},
     {"write text and numbers; dimension grows",
      [](wb::Worksheet& s, wb::Application&) {
          OK(s.SetText(2, 2, QStringLiteral("Новый текст")));
@@ -193,57 +224,29 @@ const OperationCase OperationCases[] = {
          OK(s.SetText(7, 6, QStringLiteral("край")));
          OK(s.SetText(2, 4, QStringLiteral("b2")));  // an existing shared string
      },
-     R"(CELLS
-1 Заголовок
+     {.cells = R"(1 Заголовок
 2 L2|Новый текст|c2|b2
 3 L3|b3|c3|R3|V
 4 L4|b4|#12.5|R4
 5 L5|b5||R5
 6 #9999|b6|c6|R6
 7 |||||край
-MERGES A1:E1 E3:E4 B5:C5
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
-FILL B3 C3 B5 C5
-BOLD 
-DIM A1:F7
-PACKAGE ok
-)"},
+)",
+      .dim = "A1:F7"}},
     {"blank cells inserted in columns B..C move only that band down",
-     [](wb::Worksheet& s, wb::Application&) { OK(s.Insert(A(s, "B3", "C3"))); },
-     R"(CELLS
-1 Заголовок
-2 L2|b2|c2|R2
-3 L3|||R3|V
-4 L4|b3|c3|R4
-5 L5|b4|#7|R5
-6 L6|b5||R6
-7 |b6|c6
-MERGES A1:E1 E3:E4 B6:C6
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$4:$C$5
-FILL B4 C4 B6 C6
-BOLD 
-DIM A1:E7
-PACKAGE ok
-)"},
+     [](wb::Worksheet& s, wb::Application&) { OK(s.Insert(A(s, "B3", "C3"))); }, BandShiftedDown},
     {"cells deleted in columns B..C pull only that band up",
      [](wb::Worksheet& s, wb::Application&) { OK(s.Delete(A(s, "C3", "B3"))); },
-     R"(CELLS
-1 Заголовок
+     {.cells = R"(1 Заголовок
 2 L2|b2|c2|R2
 3 L3|b4|#7|R3|V
 4 L4|b5||R4
 5 L5|b6|c6|R5
 6 L6|||R6
-MERGES A1:E1 E3:E4 B4:C4
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$3
-FILL B4 C4
-BOLD 
-DIM A1:E6
-PACKAGE ok
-)"},
+)",
+      .merges = "A1:E1 E3:E4 B4:C4",
+      .names = "_xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$3",
+      .fill = "B4 C4"}},
     {"one block copied and inserted three times stacks values, styles and merges",
      [](wb::Worksheet& s, wb::Application& app) {
          for (int i = 0; i < 3; ++i) {
@@ -252,8 +255,7 @@ PACKAGE ok
          }
          app.EndCopy();
      },
-     R"(CELLS
-1 Заголовок
+     {.cells = R"(1 Заголовок
 2 L2|b2|c2|R2
 3 L3|b3|c3|R3|V
 4 L4|b4|#7|R4
@@ -265,70 +267,45 @@ PACKAGE ok
 10 |b4|#7
 11 |b5
 12 |b6|c6
-MERGES A1:E1 E3:E4 B5:C5 B7:C7 B9:C9 B11:C11
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
-FILL B3 C3 B5 C5 B7 C7 B9 C9 B11 C11
-BOLD 
-DIM A1:E12
-PACKAGE ok
-)"},
+)",
+      .merges = "A1:E1 E3:E4 B5:C5 B7:C7 B9:C9 B11:C11",
+      .fill = "B3 C3 B5 C5 B7 C7 B9 C9 B11 C11",
+      .dim = "A1:E12"}},
     {"after End copy an insert is blank again",
      [](wb::Worksheet& s, wb::Application& app) {
          OK(s.Copy(A(s, "B4", "C5")));
          app.EndCopy();
          OK(s.Insert(A(s, "B3", "C3")));
      },
-     R"(CELLS
-1 Заголовок
-2 L2|b2|c2|R2
-3 L3|||R3|V
-4 L4|b3|c3|R4
-5 L5|b4|#7|R5
-6 L6|b5||R6
-7 |b6|c6
-MERGES A1:E1 E3:E4 B6:C6
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$4:$C$5
-FILL B4 C4 B6 C6
-BOLD 
-DIM A1:E7
-PACKAGE ok
-)"},
+     BandShiftedDown},
     {"a whole row moves cells, heights, merges and the print area",
      [](wb::Worksheet& s, wb::Application&) { OK(s.InsertRow(3)); },
-     R"(CELLS
-1 Заголовок
+     {.cells = R"(1 Заголовок
 2 L2|b2|c2|R2
 4 L3|b3|c3|R3|V
 5 L4|b4|#7|R4
 6 L5|b5||R5
 7 L6|b6|c6|R6
-MERGES A1:E1 E4:E5 B6:C6
-HEIGHTS 4=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$7 Band=Лист1!$B$4:$C$5
-FILL B4 C4 B6 C6
-BOLD 
-DIM A1:E7
-PACKAGE ok
-)"},
+)",
+      .merges = "A1:E1 E4:E5 B6:C6",
+      .heights = "4=30",
+      .names = "_xlnm.Print_Area='Лист1'!$A$1:$E$7 Band=Лист1!$B$4:$C$5",
+      .fill = "B4 C4 B6 C6",
+      .dim = "A1:E7"}},
     {"a whole row inside a merge widens it and takes the format of the row above",
      [](wb::Worksheet& s, wb::Application&) { OK(s.InsertRow(4)); },
-     R"(CELLS
-1 Заголовок
+     {.cells = R"(1 Заголовок
 2 L2|b2|c2|R2
 3 L3|b3|c3|R3|V
 5 L4|b4|#7|R4
 6 L5|b5||R5
 7 L6|b6|c6|R6
-MERGES A1:E1 E3:E5 B6:C6
-HEIGHTS 3=30 4=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$7 Band=Лист1!$B$3:$C$5
-FILL B3 C3 B4 C4 B6 C6
-BOLD 
-DIM A1:E7
-PACKAGE ok
-)"},
+)",
+      .merges = "A1:E1 E3:E5 B6:C6",
+      .heights = "3=30 4=30",
+      .names = "_xlnm.Print_Area='Лист1'!$A$1:$E$7 Band=Лист1!$B$3:$C$5",
+      .fill = "B3 C3 B4 C4 B6 C6",
+      .dim = "A1:E7"}},
     {"bold on a cell whose style is shared leaves the other cell plain",
      [](wb::Worksheet& s, wb::Application&) {
          OK(s.Bold(2, 2));
@@ -336,21 +313,7 @@ PACKAGE ok
          OK(s.Bold(3, 2));
          OK(s.Bold(8, 1));  // a cell that did not exist
      },
-     R"(CELLS
-1 Заголовок
-2 L2|b2|c2|R2
-3 L3|b3|c3|R3|V
-4 L4|b4|#7|R4
-5 L5|b5||R5
-6 L6|b6|c6|R6
-MERGES A1:E1 E3:E4 B5:C5
-HEIGHTS 3=30
-NAMES _xlnm.Print_Area='Лист1'!$A$1:$E$6 Band=Лист1!$B$3:$C$4
-FILL B3 C3 B5 C5
-BOLD B2 B3 A8
-DIM A1:E8
-PACKAGE ok
-)"},
+     {.bold = "B2 B3 A8", .dim = "A1:E8"}},
 };
 
 TEST_F(WorkbookTest, OperationsReadBackByAnIndependentReader)
@@ -367,7 +330,8 @@ TEST_F(WorkbookTest, OperationsReadBackByAnIndependentReader)
     }
     auto reports = ReadBack(files);
     ASSERT_EQ(reports.size(), std::size(OperationCases)) << reports.front();
-    for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i], OperationCases[i].expected) << OperationCases[i].name;
+    for (size_t i = 0; i < reports.size(); ++i)
+        EXPECT_EQ(reports[i], OperationCases[i].expected.Text()) << OperationCases[i].name;
 }
 
 TEST_F(WorkbookTest, ReadsTheTextEachKindOfCellShows)
