@@ -138,6 +138,9 @@ TEST(Simulator, ParameterWriteLengthFollowsTheParameterNumber)
     EXPECT_EQ(reply[30 + 4], 2);
     EXPECT_EQ(sim.ParameterValue(16), 2.0L);
     EXPECT_EQ(sim.ParameterCode(16), 3);
+    // The table has no entry 18 to read.
+    EXPECT_EQ(sim.ParameterValue(18), 0.0L);
+    EXPECT_EQ(sim.ParameterCode(18), 0);
 }
 
 TEST(Simulator, WritesNeedTheGuardByte)

@@ -313,6 +313,8 @@ int32_t InstrumentSimulator::ParameterCode(uint8_t no) const
 long double InstrumentSimulator::ParameterValue(uint8_t no) const
 {
     auto b = ParameterBytes(no);
+    if (b.empty())
+        return 0;  // no such parameter
     if (no < 16)
         return DecodeDeviceFloat(std::span<const uint8_t, 5>(b.data() + 4, 5));
     if (no == 16)
