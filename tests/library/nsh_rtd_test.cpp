@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         RtdCase{"37: four coefficients do in reverse", R, 37, {25.5L, 0, 0, 0}, 0.01L, Ok, 25.5L,
                 0.00007L},
+        RtdCase{"37: five coefficients do in reverse", R, 37, {25.5L, 0, 0, 0, 0}, 0.01L, Ok,
+                25.5L, 0.00007L},
         RtdCase{"37: R = c0 is 0.01 C", D, 37, IdealSprt, 25.5L, Ok, 0.01L, 0.00013L},
         RtdCase{"37: c0 = 0 fails", D, 37, {0, 0, 0, 0, 0, 0}, 25.5L, Bad, 0, 0},
         RtdCase{"37: c0 = 0 fails in reverse", R, 37, {0, 0, 0, 0}, 20, Bad, 0, 0},
