@@ -84,8 +84,7 @@ std::string NumberText(double value)
     return ec == std::errc() ? std::string(buf, p) : std::string("0");
 }
 
-// Rewrites the references to one sheet in a defined name ("'Лист1'!$A$1:$H$60,
-
+// Takes the cells of columns left..right in rows from..to out of the sheet.
 std::vector<PlacedCell> TakeBand(SheetModel& s, int from, int to, int left, int right)
 {
     std::vector<PlacedCell> taken;
