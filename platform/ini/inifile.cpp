@@ -477,6 +477,10 @@ void IniFile::UpdateFile() const
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
+    // The rename below would replace a file whatever its own permissions; one that may
+    // not be written (marked read-only) stays, as with the Windows functions.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw IniWriteError(target, SystemError("access", errno));
 
     // The temporary file is created with the usual permissions (0666 less the umask)
     // and then given the mode of the file it replaces.

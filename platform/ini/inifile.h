@@ -88,8 +88,9 @@ public:
 
     // Writes the whole file: a temporary file beside the target, flushed to disk and
     // renamed over it, so an interrupted save leaves the old file whole. Throws
-    // IniWriteError when the file cannot be written, or when it existed but could
-    // not be read (the save would replace contents it never saw).
+    // IniWriteError when the file cannot be written (a read-only file included), or
+    // when it existed but could not be read (the save would replace contents it
+    // never saw).
     void UpdateFile() const;
 
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.

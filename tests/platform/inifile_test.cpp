@@ -318,27 +318,42 @@ TEST_F(IniFileTest, FileInReadOnlyFolderRaisesTheWriteError)
     EXPECT_EQ(ReadBytes(target), "[A]\r\nk=1\r\n");
 }
 
-TEST_F(IniFileTest, FileThatCannotBeReadIsNeverReplaced)
+TEST_F(IniFileTest, FileThatCannotBeReadOrWrittenIsNeverReplaced)
 {
-    // A project the user may write but not read (a permissions mishap): it reads as
-    // empty, and a save would put an almost empty file in its place.
+    // The rename of a save works in a writable folder whatever the file's own
+    // permissions, so it must not be what decides.
+    struct Case {
+        const char* name;
+        mode_t mode;
+        const char* read;  // what the file gives for "ActivePage"
+    };
+    const Case cases[] = {
+        // A permissions mishap: it reads as empty, and a save would put an almost
+        // empty file in place of the project.
+        {"cannot be read", 0222, "<default>"},
+        // Marked read-only, which the Windows functions never write.
+        {"read-only", 0444, "2"},
+    };
     const std::string old = "[Common]\r\nActivePage=2\r\n[Measure Results]\r\nPoint1=x\r\n";
-    WriteBytes(path, old);
     ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
-    ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0222), 0);
-
-    int code = InChild(DropRoot, [&] {
-        IniFile f(path.toStdString());
-        if (f.ReadString("Common", "ActivePage", "<default>") != "<default>")
-            _exit(4);
-        f.WriteString("Common", "ActivePage", "1");
-        f.UpdateFile();
-    });
-    EXPECT_EQ(code, 0) << "1: the file was replaced, 2: another exception, 3: could not drop "
-                          "root, 4: the file was read";
-    ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0644), 0);
-    EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        WriteBytes(path, old);
+        ASSERT_EQ(chmod(path.toLocal8Bit().constData(), c.mode), 0);
+        int code = InChild(DropRoot, [&] {
+            IniFile f(path.toStdString());
+            if (f.ReadString("Common", "ActivePage", "<default>") != c.read)
+                _exit(4);
+            f.WriteString("Common", "ActivePage", "1");
+            f.UpdateFile();
+        });
+        EXPECT_EQ(code, 0) << "1: the file was replaced, 2: another exception, 3: could not "
+                              "drop root, 4: the file read otherwise";
+        ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0644), 0);
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"});
+    }
 }
 
 TEST_F(IniFileTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileWhole)
