@@ -665,10 +665,10 @@ void TfADCCfgSet::SGCellValidate(int row, int col, const QString& value, bool& v
 {
     const CellEditor editor = SGGetEditorType(row, col);
     if (editor == CellEditor::Number) {
-        const RowSpec& spec = Rows()[static_cast<size_t>(row)];
+        const RowSpec& rowDef = Rows()[static_cast<size_t>(row)];
         bool ok = false;
         const int n = value.toInt(&ok);
-        valid = ok && n >= spec.min && n <= spec.max;
+        valid = ok && n >= rowDef.min && n <= rowDef.max;
     } else if (editor == CellEditor::List) {
         valid = RowItems(row).contains(value);
     }
@@ -707,14 +707,14 @@ QString TfADCCfgSet::SGGridHint(int row, int col) const
         return {};
     if (editor == CellEditor::CheckBox)
         return IsChecked(row, col) ? "Вкл" : "Выкл";
-    const RowSpec& spec = Rows()[static_cast<size_t>(row)];
+    const RowSpec& rowDef = Rows()[static_cast<size_t>(row)];
     const QString text = CellText(row, col);
     if (editor == CellEditor::Number)
-        return spec.hintPrefix + text;
-    const qsizetype at = spec.items.indexOf(text);
+        return rowDef.hintPrefix + text;
+    const qsizetype at = rowDef.items.indexOf(text);
     if (at < 0)
         return {};
-    return spec.hints.isEmpty() ? spec.hintPrefix + text : spec.hints[at];
+    return rowDef.hints.isEmpty() ? rowDef.hintPrefix + text : rowDef.hints[at];
 }
 
 void TfADCCfgSet::SGCheckBoxClick(int row, int col, bool checked)
