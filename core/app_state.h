@@ -1,0 +1,99 @@
+// The state of one run of the workstation: the lists of thermometers, calibrators,
+// channels and points, the library handles, the project state, the pick lists, the
+// settings folder, and the controls that the core's binding routines name. The
+// main window owns the one object; nothing of it is static, so tests make as many
+// as they like.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "data_u.h"
+#include "forms.h"
+#include "kord4.h"
+
+class QListWidget;
+
+namespace kord4 {
+
+class Clock;
+class Grid;
+class Prompts;
+class TCalibrat;
+class TChan;
+class TTerm;
+
+// The folder of the settings file: the user's configuration folder plus "kord4"
+// ($XDG_CONFIG_HOME/kord4, normally ~/.config/kord4), the same for every program
+// of the project whatever its name.
+QString DefaultSettingsDir();
+
+class AppState {
+public:
+    AppState();
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // ---- places -------------------------------------------------------------
+    QString settingsDir;  // made on first use
+    // settingsDir + "/" + name (the settings file by default).
+    QString SettingsPath(const QString& name = SettingsFileName) const;
+
+    // ---- lists, each in the order of the control that shows it ----
+    DataLists lists;
+    std::vector<std::unique_ptr<TChan>> ChanList;       // channel i at index i - 1
+    std::vector<std::unique_ptr<TTerm>> TermList;       // parallel to clbTerm
+    std::vector<std::unique_ptr<TCalibrat>> CalibrList;  // parallel to clbCalibr
+    int CurTerm = -1;   // entry shown on the thermometer editor
+    int CurCalibr = -1;  // entry shown on the calibrator page
+
+    // ---- the library's handles (created by the main window) ----
+    DeviceHandle Device = nullptr;
+    std::array<AdcCfgHandle, 9> AdcCfg{};
+    std::array<AdcCfgHandle, 3> CalibAdcCfg{};
+    // The instrument was initialised since the last parameter write.
+    std::atomic<uint8_t> DeviceInitialized{0};
+
+    // ---- project and exchange state ----
+    uint8_t PrjState = 0;  // 0 modified, 1 saved or opened, 2 no project
+    std::atomic<uint8_t> ExchangeOn{0};  // a worker uses the instrument
+    uint8_t AccessLevel = 2;
+    bool ComplFunc = false;
+    uint8_t Closing = 0;
+    QString PrjFileName;
+
+    // ---- controls the core names ----
+    Grid* asgChan = nullptr;
+    QListWidget* clbTerm = nullptr;
+    QListWidget* clbCalibr = nullptr;
+    TermometrControls term;
+    CalibratControls calibr;
+
+    // ---- the main window's commands, filled by the main window (tests record them) ----
+    std::function<void()> SetProjectModified = [] {};
+    std::function<void()> UpdateStatus = [] {};
+    // The message pane's text.
+    std::function<void(const QString&)> ShowMessage = [](const QString&) {};
+
+    // ---- seams ----
+    Prompts* prompts = nullptr;  // never nil after construction
+    Clock* clock = nullptr;      // never nil after construction
+
+    // Creates the 16 channels (numbers 1..16).
+    void CreateChannels();
+    // Frees the points, thermometers, calibrators and channels and every library
+    // handle still held, in that order.
+    void FreeAll();
+
+private:
+    std::unique_ptr<Prompts> ownPrompts_;
+    std::unique_ptr<Clock> ownClock_;
+};
+
+}  // namespace kord4

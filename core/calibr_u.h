@@ -1,0 +1,43 @@
+// A temperature source: a built-in dry-block calibrator, a fixed-point cell, the
+// zero point, or a user's calibrator.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace kord4 {
+
+class AppState;
+
+// Kinds: 0 none, 1..4 "ДЛ-1".."ДЛ-4", 5 triple point of water, 6 gallium, 7 zero
+// point, 8 the user's.
+inline constexpr uint8_t CalibratorUser = 8;
+
+class TCalibrat {
+public:
+    TCalibrat(AppState& state, const QString& name, uint8_t kind);
+    TCalibrat(const TCalibrat&) = delete;
+    TCalibrat& operator=(const TCalibrat&) = delete;
+
+    QString name;
+    bool inUse = false;
+    uint8_t kind;
+    uint8_t modification = 0;  // 0 "M1", 1 "M2"
+    uint8_t accuracyClass = 0;  // 0 "Класс A", 1 "Класс B"
+    std::array<long double, 4> values{};  // gradients a, b (vertical, horizontal) or cell T, U
+    bool modified = true;
+
+    // The name a kind gets at creation ("-", "ДЛ-1", …, "Нулевая точка"); empty for 8.
+    static QString BuiltInName(uint8_t kind);
+
+    QString ToText() const;
+    bool FromText(const QString& text);
+    void ReadFromForm();
+    void ShowInForm();
+
+private:
+    AppState& state_;
+};
+
+}  // namespace kord4

@@ -1,0 +1,79 @@
+// One of the 16 measuring channels: what hangs on it, its own ADC configuration,
+// its reading windows and its latest results.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "data_u.h"
+#include "kord4.h"
+
+namespace kord4 {
+
+class AppState;
+
+// The record text that clears a channel; 99 leaves the remembered characteristics
+// and classes as they are.
+inline constexpr const char* DefaultChannelText = "|0|||-1|99|99|99|99|-1|99|99|99||||-1|-1|00||";
+
+// Columns of the channel table (row = channel number).
+enum ChanCol {
+    ColChanNo = 0, ColKind = 1, ColName = 2, ColSerial = 3, ColNsh = 4, ColClass = 5,
+    ColTMin = 6, ColTMax = 7, ColLength = 8, ColResistor = 9, ColCurrent = 10, ColCable = 11,
+    ChanColCount = 12
+};
+
+// Groups of remembered characteristics (resistance, thermocouple, current output,
+// voltage) and classes (the first three).
+enum ChanGroup { GroupResistance = 0, GroupThermocouple = 1, GroupCurrent = 2, GroupVoltage = 3 };
+
+class TChan {
+public:
+    TChan(AppState& state, uint8_t number);
+    ~TChan();
+    TChan(const TChan&) = delete;
+    TChan& operator=(const TChan&) = delete;
+
+    // ---- what the channel table edits (record fields in order) ----
+    uint8_t number;         // 1..16
+    uint8_t kind = 0;       // 0 "-", 1..3 resistance, 4, 5 thermocouple, 6 current, 7 voltage
+    QString name;
+    QString serial;
+    uint8_t nsh = NotSet;   // characteristic: index in the kind group's list
+    std::array<uint8_t, 4> lastNsh{0, 0, 0, 0};  // remembered per group
+    uint8_t cls = NotSet;   // tolerance class or accuracy: index in the group's list
+    std::array<uint8_t, 3> lastCls{NotSet, NotSet, NotSet};
+    QString tMin;           // range, as typed
+    QString tMax;
+    QString length;
+    uint8_t resistor = NotSet;  // index in ResistorItems
+    uint8_t current = NotSet;   // index in CurrentItems
+    QString cable = "00";       // current-cable number
+    long double resistance = 0;  // ohms, shown and stored only
+    QString termName;            // bound reference thermometer, empty when not bound
+
+    AdcCfgHandle adcCfg = nullptr;  // own configuration
+
+    // ---- latest results, written by the measurement run ----
+    long double value = NoValue;
+    long double temperature = NoValue;
+    long double deviation = NoValue;
+    long double sdMean = NoValue;
+    long double referenceTemperature = NoValue;
+
+    QString ToText() const;
+    bool FromText(const QString& text);  // never fails; bad fields take their defaults
+    bool ReadFromGrid();                 // row `number` of asgChan
+    bool ShowInGrid();
+    int32_t ConfigureADC();
+    bool Clear();
+
+    // The bound thermometer's position in clbTerm (exact name), -1 when not bound.
+    int BoundTerm() const;
+
+private:
+    AppState& state_;
+};
+
+}  // namespace kord4

@@ -1,0 +1,159 @@
+#include "data_u.h"
+
+#include <QListWidget>
+#include <QStringEncoder>
+#include <algorithm>
+
+#include "app_state.h"
+#include "inifile.h"
+#include "text.h"
+
+namespace kord4 {
+
+const std::array<const char*, 8> ChannelKindNames = {
+    "-", "сопрот.2xW", "сопрот.3xW", "сопрот.4xW", "термопара", "термопара 0", "ток", "напряжение"};
+
+const std::array<const char*, 3> ReferenceKindCaptions = {
+    "эталонный термометр - сопротивление",
+    "эталонный термометр - термопара",
+    "эталонный термометр - унифицированный токовый выход"};
+
+// "M", "H", "Pt" are Latin; "П" and "гр." Cyrillic.
+const std::array<const char*, 19> ResistanceNshNames = {
+    "10M1", "50M1", "53M1", "100M1", "10M2", "50M2", "гр.23", "100M2", "10П", "гр.21",
+    "50П", "100П", "500П", "Pt10", "Pt50", "Pt100", "Pt500", "Pt1000", "100H"};
+
+// Copper characteristics have no class AA; nickel only C.
+const std::array<uint32_t, 19> ResistanceClassMasks = {
+    14, 14, 14, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 8};
+
+// Cyrillic type letters, Latin letters in brackets.
+const std::array<const char*, 12> ThermocoupleNshNames = {
+    "ХА(K)", "ХК(L)", "ЖК(J)", "МК(T)", "НН(N)", "ПП(R)", "ПП(S)", "ВР(A1)", "ВР(A2)",
+    "ВР(A3)", "ПР(B)", "ХК(E)"};
+
+const std::array<int8_t, 12> ThermocoupleExcludedClass = {-1, 0, 2, -1, -1, 2, 2, 0, 0, 0, 0, -1};
+
+const std::array<const char*, 3> CurrentOutputNames = {"0-5мА", "4-20мА", "0-20мА"};
+const std::array<const char*, 1> VoltageNames = {"0-300мВ"};
+const std::array<const char*, 4> ResistanceClassNames = {"класс AA", "класс A", "класс B", "класс C"};
+const std::array<const char*, 3> ThermocoupleClassNames = {"класс 1", "класс 2", "класс 3"};
+const std::array<const char*, 6> AccuracyNames = {"0.10%", "0.25%", "0.50%", "1.00%", "1.50%", "2.00%"};
+const std::array<const char*, 4> ResistorNames = {"15 Ом", "150 Ом", "1000 Ом", "внешнее"};
+const std::array<const char*, 8> CurrentNames = {"0.1 мА", "0.2 мА", "0.5 мА", "1.0 мА",
+                                                  "1.5 мА", "2.0 мА", "3.0 мА", "4.0 мА"};
+
+const char* const DefaultAdcPack =
+    "|1|0|0|0|0|0|1|6|8|24|0|0|0|5|1|1|1|0|0|0|0|0|0|1|1|1|0|0|0|0|0|0|1|1|1|0|0|0|0|0|0|1|1|1|"
+    "0|0|0|0|0|0|1|1|1|0|0|0|0|0|0|1|1|1|61|0|";
+
+namespace {
+
+template <size_t N>
+QStringList ListOf(const std::array<const char*, N>& names)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(N));
+    for (const char* n : names)
+        list << QString::fromUtf8(n);
+    return list;
+}
+
+// The checked entries of a check list, in its order, after the fixed head.
+void RebuildFromChecked(QStringList& items, const QStringList& head, const QListWidget* list)
+{
+    items = head;
+    if (list == nullptr)
+        return;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            items << list->item(i)->text();
+}
+
+}  // namespace
+
+void CreateDataLists(AppState& state)
+{
+    DataLists& l = state.lists;
+    l.KindItems = ListOf(ChannelKindNames);
+    l.CalibratorItems = QStringList{"-"};
+    l.ResistanceNshItems = ListOf(ResistanceNshNames);
+    l.ThermocoupleNshItems = ListOf(ThermocoupleNshNames);
+    l.CurrentOutputItems = ListOf(CurrentOutputNames);
+    l.VoltageItems = ListOf(VoltageNames);
+    l.ResistanceClassItems = ListOf(ResistanceClassNames);
+    l.ThermocoupleClassItems = ListOf(ThermocoupleClassNames);
+    l.AccuracyItems = ListOf(AccuracyNames);
+    l.ResistorItems = ListOf(ResistorNames);
+    l.CurrentItems = ListOf(CurrentNames);
+    LoadCurrentCables(state);
+}
+
+void FreeDataLists(AppState& state) { state.lists = DataLists{}; }
+
+void RebuildThermometerItems(AppState& state)
+{
+    RebuildFromChecked(state.lists.KindItems, ListOf(ChannelKindNames), state.clbTerm);
+}
+
+void RebuildCalibratorItems(AppState& state)
+{
+    RebuildFromChecked(state.lists.CalibratorItems, QStringList{"-"}, state.clbCalibr);
+}
+
+void LoadCurrentCables(AppState& state)
+{
+    DataLists& l = state.lists;
+    l.CableItems.clear();
+    l.CableTitleItems.clear();
+    const IniFile ini(state.SettingsPath().toStdString());
+    for (const std::string& key : ini.ReadSection(CableSection)) {
+        const QString k = QString::fromStdString(key);
+        l.CableItems << QString::fromUtf8(CablePrefix) + k;
+        l.CableTitleItems << QString::fromUtf8(CableTitlePrefix) + k;
+    }
+    // The whole texts compared without case; equal keys stay.
+    const auto lessNoCase = [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    };
+    std::stable_sort(l.CableItems.begin(), l.CableItems.end(), lessNoCase);
+    std::stable_sort(l.CableTitleItems.begin(), l.CableTitleItems.end(), lessNoCase);
+}
+
+void SplitList(const QString& text, QStringList& list)
+{
+    if (text.isEmpty())
+        return;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype end = text.indexOf(';', start);
+        if (end < 0) {
+            list << text.mid(start);
+            return;
+        }
+        list << text.mid(start, end - start);
+        start = end + 1;
+    }
+}
+
+bool IsRecordText(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == '|' || c == '\r' || c == '\n')
+            return false;
+    QStringEncoder encoder("windows-1251");
+    const QByteArray bytes = encoder.encode(text);
+    return !encoder.hasError();
+}
+
+QString GeneralText(long double value, int digits)
+{
+    return QString::fromStdString(FormatGeneral(value, digits));
+}
+
+QString FixedText(long double value, int decimals, int width)
+{
+    return QString::fromStdString(FormatFixed(value, decimals, width));
+}
+
+}  // namespace kord4

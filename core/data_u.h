@@ -1,0 +1,88 @@
+// The program's vocabulary: kinds, characteristic names, classes, reference
+// resistors, currents and current cables, and the pick lists built from them once
+// at start. A position in a table is the 8-bit code that the records store.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+#include "kord4.h"
+
+namespace kord4 {
+
+class AppState;
+
+inline constexpr int ChanCount = 16;
+// Marks a missing or invalid number, as in the library.
+inline constexpr long double NoValue = KORD_NO_VALUE;
+// An 8-bit code that names no list entry.
+inline constexpr uint8_t NotSet = 255;
+
+// The settings file, always in the settings folder (AppState::SettingsPath).
+inline constexpr const char* SettingsFileName = "kord4.ini";
+
+// Channel kinds 0..7, the head of KindItems.
+extern const std::array<const char*, 8> ChannelKindNames;
+// Captions of the reference kinds 8, 9, 10 (index kind - 8).
+extern const std::array<const char*, 3> ReferenceKindCaptions;
+// Resistance characteristics and, per characteristic, the classes allowed (bit 0 AA,
+// bit 1 A, bit 2 B, bit 3 C).
+extern const std::array<const char*, 19> ResistanceNshNames;
+extern const std::array<uint32_t, 19> ResistanceClassMasks;
+// Thermocouple types and, per type, the class (index in ThermocoupleClassItems) the
+// channel table does not offer, -1 for none.
+extern const std::array<const char*, 12> ThermocoupleNshNames;
+extern const std::array<int8_t, 12> ThermocoupleExcludedClass;
+extern const std::array<const char*, 3> CurrentOutputNames;
+extern const std::array<const char*, 1> VoltageNames;
+extern const std::array<const char*, 4> ResistanceClassNames;
+extern const std::array<const char*, 3> ThermocoupleClassNames;
+extern const std::array<const char*, 6> AccuracyNames;
+extern const std::array<const char*, 4> ResistorNames;
+extern const std::array<const char*, 8> CurrentNames;
+
+// The idle configuration loaded after a run or a calibration (step 0 only, voltage
+// input 5).
+extern const char* const DefaultAdcPack;
+
+inline constexpr const char* CablePrefix = "каб. ";
+inline constexpr const char* CableTitlePrefix = "токовый кабель № ";
+inline constexpr const char* CableSection = "Current Cable Values";
+
+// The thirteen pick lists, owned by the state object for the program's whole run.
+struct DataLists {
+    QStringList KindItems;        // the eight kinds, then the checked thermometers
+    QStringList CalibratorItems;  // "-", then the checked calibrators
+    QStringList ResistanceNshItems;
+    QStringList ThermocoupleNshItems;
+    QStringList CurrentOutputItems;
+    QStringList VoltageItems;
+    QStringList ResistanceClassItems;
+    QStringList ThermocoupleClassItems;
+    QStringList AccuracyItems;
+    QStringList ResistorItems;
+    QStringList CurrentItems;
+    QStringList CableItems;       // "каб. " + cable number, sorted
+    QStringList CableTitleItems;  // "токовый кабель № " + cable number, sorted
+};
+
+void CreateDataLists(AppState& state);
+void FreeDataLists(AppState& state);
+void RebuildThermometerItems(AppState& state);
+void RebuildCalibratorItems(AppState& state);
+// Rebuilds the two cable lists from the keys of "Current Cable Values".
+void LoadCurrentCables(AppState& state);
+// Appends the ";"-separated parts of a text (no empty last part after a final ";").
+void SplitList(const QString& text, QStringList& list);
+
+// True when a text may be a field of a record line: no "|", no line break, and
+// only characters that Windows-1251 holds (anything else would reach the file as "?").
+bool IsRecordText(const QString& text);
+
+// Texts of numbers as the records and tables write them (see platform/text).
+QString GeneralText(long double value, int digits = 15);
+QString FixedText(long double value, int decimals, int width = 0);
+
+}  // namespace kord4

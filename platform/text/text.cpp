@@ -1,0 +1,185 @@
+#include "text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <limits>
+
+namespace kord4 {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimBlanks(std::string_view t)
+{
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    return t;
+}
+
+// Length of the numeral at the start of t (sign, digits with at most one ".",
+// exponent), 0 when there is none. A numeral needs at least one digit in its
+// mantissa and in its exponent when it has one.
+size_t NumeralLength(std::string_view t)
+{
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i]))
+        ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-'))
+            ++j;
+        size_t expDigits = 0;
+        while (j < t.size() && IsDigit(t[j]))
+            ++j, ++expDigits;
+        if (expDigits == 0)
+            return 0;
+        i = j;
+    }
+    return i;
+}
+
+bool ConvertNumeral(std::string_view numeral, long double& value)
+{
+    const std::string s(numeral);
+    errno = 0;
+    char* end = nullptr;
+    const long double v = std::strtold(s.c_str(), &end);
+    if (end != s.c_str() + s.size())
+        return false;
+    // An exponent beyond the 80-bit range is no number the program could use.
+    if (errno == ERANGE && std::isinf(v))
+        return false;
+    value = v;
+    return true;
+}
+
+std::string TrimZeros(std::string t)
+{
+    if (t.find('.') != std::string::npos) {
+        while (!t.empty() && t.back() == '0')
+            t.pop_back();
+        if (!t.empty() && t.back() == '.')
+            t.pop_back();
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string FormatGeneral(long double value, int digits)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
+    if (digits < 1)
+        digits = 1;
+    // Round to the significant digits first: the rounded value decides the notation.
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, value);
+    const std::string s(buf);
+    const size_t e = s.find('e');
+    const int exponent = std::atoi(s.c_str() + e + 1);
+    if (exponent >= digits || exponent < -5)
+        return TrimZeros(s.substr(0, e)) + "E" + std::to_string(exponent);
+    std::snprintf(buf, sizeof buf, "%.*Lf", digits - 1 - exponent, value);
+    return TrimZeros(buf);
+}
+
+std::string FormatFixed(long double value, int decimals, int width)
+{
+    if (decimals < 0)
+        decimals = 0;
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, "%*.*Lf", width, decimals, value);
+    if (n < 0)
+        return {};
+    if (static_cast<size_t>(n) < sizeof buf)
+        return buf;
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), "%*.*Lf", width, decimals, value);
+    big.resize(static_cast<size_t>(n));
+    return big;
+}
+
+bool ParseStrictNumber(std::string_view text, long double& value)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    const size_t n = NumeralLength(text);
+    if (n == 0 || n != text.size())
+        return false;
+    return ConvertNumeral(text, value);
+}
+
+long double StrictNumberOr(std::string_view text, long double defaultValue)
+{
+    long double v = 0;
+    return ParseStrictNumber(text, v) ? v : defaultValue;
+}
+
+bool ParseRecordReal(std::string_view text, long double& value)
+{
+    text = TrimBlanks(text);
+    if (text == "NAN" || text == "nan") {
+        value = std::numeric_limits<long double>::quiet_NaN();
+        return true;
+    }
+    if (text == "INF" || text == "+INF" || text == "inf") {
+        value = std::numeric_limits<long double>::infinity();
+        return true;
+    }
+    if (text == "-INF" || text == "-inf") {
+        value = -std::numeric_limits<long double>::infinity();
+        return true;
+    }
+    const size_t n = NumeralLength(text);
+    if (n == 0 || n != text.size())
+        return false;
+    return ConvertNumeral(text, value);
+}
+
+bool ParseRecordInt(std::string_view text, long long& value)
+{
+    text = TrimBlanks(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i]))
+            return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 2147483648LL)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
+        return false;
+    value = v;
+    return true;
+}
+
+}  // namespace kord4

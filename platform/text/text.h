@@ -1,0 +1,40 @@
+// Numbers and texts as the program's files and tables write and read them.
+//
+// "." is the decimal separator everywhere, whatever the locale. Reals are the
+// 80-bit long double of the conversions; a text goes through double nowhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kord4 {
+
+// General format with `digits` significant digits (15 in records and files, 12 on
+// the thermometer editor): fixed notation while the value is at least 1E-5 in
+// magnitude and has no more than `digits` digits before the point, scientific
+// otherwise; no trailing zeros, the exponent unpadded ("0.5", "1E-6", "1E15",
+// "-5.775E-7"). Not finite: "NAN", "INF", "-INF".
+std::string FormatGeneral(long double value, int digits = 15);
+
+// Fixed notation with `decimals` decimals, right-aligned with blanks to at least
+// `width` characters (never cut): FormatFixed(9999, 5, 10) == "9999.00000".
+std::string FormatFixed(long double value, int decimals, int width = 0);
+
+// The number an operator may type into a table cell: optional leading blanks, an
+// optional sign, digits with at most one ".", an optional exponent ("E" or "e",
+// an optional sign and digits), nothing after them. An empty text, "-", "." and
+// "1e" are not numbers; neither is "12,5" (the caller replaces a comma first where
+// it allows one).
+bool ParseStrictNumber(std::string_view text, long double& value);
+// The strict number, or the caller's default for anything else.
+long double StrictNumberOr(std::string_view text, long double defaultValue);
+
+// A real as the record texts and files hold it: blanks around it allowed, an
+// optional sign, digits with at most one "." (".5" and "5." included), an optional
+// exponent; "NAN", "INF" and "-INF" as FormatGeneral writes them.
+bool ParseRecordReal(std::string_view text, long double& value);
+// A decimal integer of the record texts: blanks around it allowed, an optional
+// sign, digits; refused beyond the 32-bit range.
+bool ParseRecordInt(std::string_view text, long long& value);
+
+}  // namespace kord4
