@@ -74,6 +74,9 @@ public:
     QListWidget* clbCalibr = nullptr;
     TermometrControls term;
     CalibratControls calibr;
+    IzmControls izm;
+    RezControls rez;
+    SettingsControls set;
 
     // ---- the main window's commands, filled by the main window (tests record them) ----
     std::function<void()> SetProjectModified = [] {};

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <QString>
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -12,6 +14,10 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QWidget;
 
@@ -66,6 +72,73 @@ struct CalibratControls {
     QDoubleSpinBox* ned06 = nullptr;  // cell expanded uncertainty
     QAbstractButton* btnPasp01 = nullptr;
     QAbstractButton* btnPasp02 = nullptr;
+};
+
+// The measurement page: the live table and the main window's measurement controls
+// beside it (parameters, reference choosers, modes, point list, start button).
+struct IzmControls {
+    Grid* asgIzm = nullptr;           // 10 × 17; column 1 the measure boxes, 9 the ready boxes
+    QComboBox* cbIzm1 = nullptr;      // reference: "Реперная темп-ра", then "name (NN)"
+    QComboBox* cbIzm2 = nullptr;      // calibrator of the point
+    QDoubleSpinBox* seIzm1 = nullptr;  // permitted drift, °C/min
+    QSpinBox* seIzm2 = nullptr;        // waiting time, minutes
+    QSpinBox* seIzm3 = nullptr;        // readings in the window
+    QCheckBox* chbxIzm1 = nullptr;     // software averaging
+    QCheckBox* chbxIzmInvert = nullptr;  // inverted current/voltage
+    QLineEdit* edIzm01 = nullptr;        // measured reference temperature
+    QDoubleSpinBox* edIzm01_ = nullptr;  // manual reference temperature
+    QListWidget* lbIzm1 = nullptr;       // points, last item "Новая запись"
+    QRadioButton* rb01 = nullptr;  // "Опрос"
+    QRadioButton* rb02 = nullptr;  // "Поверка ТС"
+    QRadioButton* rb03 = nullptr;  // "Поверка ТП"
+    QPushButton* btnIzmGo = nullptr;  // "Вкл." / "Выкл." (the sign of a running measurement)
+    QPushButton* btnIzmWrite = nullptr;
+    QPushButton* btnIzmClear = nullptr;
+    QPushButton* btnRezToFile = nullptr;
+    QPushButton* btnChanClear = nullptr;  // on the channel page
+};
+
+// The results page and the main window's point check list.
+struct RezControls {
+    QWidget* page = nullptr;
+    Grid* asgRez = nullptr;  // 7 × 17
+    QLineEdit* edRez1 = nullptr;  // reference temperature
+    QLineEdit* edRez2 = nullptr;  // calibrator
+    QLineEdit* edRez3 = nullptr;  // reference SD of the mean
+    QLabel* lblRez = nullptr;     // the point's name (hidden)
+    QListWidget* clbRez = nullptr;
+    QCheckBox* chbxRezKTPR = nullptr;
+    QPushButton* btnRezProtocol = nullptr;
+};
+
+// The settings page: the verification's data, the connection and the log.
+struct SettingsControls {
+    QLineEdit* edSet01 = nullptr;  // verifier
+    QLineEdit* edSet02 = nullptr;  // presented by
+    QLineEdit* edSet03 = nullptr;  // ambient temperature
+    QLineEdit* edSet04 = nullptr;  // pressure
+    QComboBox* cbPressure = nullptr;  // "мм.рт.ст.", "кПа"
+    QLineEdit* edSet05 = nullptr;  // humidity
+    QLineEdit* edSet07 = nullptr;  // measuring system
+    QLineEdit* edSet09 = nullptr;  // its number
+    QLineEdit* edSet10 = nullptr;  // connection test result
+    QLineEdit* edSet11 = nullptr;  // initialisation result
+    QLineEdit* edSet12 = nullptr;  // current project
+    QLineEdit* edSet13 = nullptr;  // access level name
+    QLineEdit* edSet14 = nullptr;  // log file
+    QLineEdit* edSet15 = nullptr;  // serial number read from the instrument
+    QDoubleSpinBox* edSet16 = nullptr;  // dR (hidden)
+    QDoubleSpinBox* edSet17 = nullptr;  // dU (hidden)
+    QDoubleSpinBox* edSet18 = nullptr;  // dI (hidden)
+    QComboBox* cbCOM = nullptr;
+    QComboBox* cbBaudRate = nullptr;
+    QSpinBox* seAddr = nullptr;
+    QSpinBox* seTempCorrect = nullptr;  // temperature correction period, minutes
+    QCheckBox* ChBxRezSave1 = nullptr;  // log every N minutes
+    QSpinBox* seRezSave = nullptr;      // N
+    QCheckBox* ChBxRezSave2 = nullptr;  // log after every pass
+    // The additional information lines in their text form ("|line|line|").
+    QString AdditionalInfo;
 };
 
 }  // namespace kord4
