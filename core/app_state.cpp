@@ -1,5 +1,6 @@
 #include "app_state.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -17,7 +18,8 @@ QString DefaultSettingsDir()
 }
 
 AppState::AppState()
-    : settingsDir(DefaultSettingsDir()),
+    : programDir(QCoreApplication::applicationDirPath()),
+      settingsDir(DefaultSettingsDir()),
       ownPrompts_(std::make_unique<Prompts>()),
       ownClock_(std::make_unique<SystemClock>())
 {

@@ -41,6 +41,9 @@ public:
     AppState& operator=(const AppState&) = delete;
 
     // ---- places -------------------------------------------------------------
+    // The program's folder, where the help topics (help/) and protocol templates
+    // (plug-ins/) lie: the executable's folder (tests point it at build/ui).
+    QString programDir;
     QString settingsDir;  // made on first use
     // settingsDir + "/" + name (the settings file by default).
     QString SettingsPath(const QString& name = SettingsFileName) const;
