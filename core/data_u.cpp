@@ -6,6 +6,7 @@
 
 #include "app_state.h"
 #include "inifile.h"
+#include "real6.h"
 #include "text.h"
 
 namespace kord4 {
@@ -144,6 +145,23 @@ bool IsRecordText(const QString& text)
     QStringEncoder encoder("windows-1251");
     const QByteArray bytes = encoder.encode(text);
     return !encoder.hasError();
+}
+
+Real6 ToReal6(long double value)
+{
+    real6::Bytes b{};
+    if (!real6::Encode(value, b))
+        real6::Encode(NoValue, b);
+    Real6 r;
+    std::copy(b.begin(), b.end(), r.bytes);
+    return r;
+}
+
+long double FromReal6(const Real6& value)
+{
+    real6::Bytes b{};
+    std::copy(value.bytes, value.bytes + 6, b.begin());
+    return real6::Decode(b);
 }
 
 QString GeneralText(long double value, int digits)

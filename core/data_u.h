@@ -81,6 +81,10 @@ void SplitList(const QString& text, QStringList& list);
 // only characters that Windows-1251 holds (anything else would reach the file as "?").
 bool IsRecordText(const QString& text);
 
+// The interface's 6-byte real. A value too large or not finite gives NoValue.
+Real6 ToReal6(long double value);
+long double FromReal6(const Real6& value);
+
 // Texts of numbers as the records and tables write them (see platform/text).
 QString GeneralText(long double value, int digits = 15);
 QString FixedText(long double value, int decimals, int width = 0);
