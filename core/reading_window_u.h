@@ -1,0 +1,58 @@
+// One reading of a channel through its window of the last n readings: the shown
+// value (the window mean when averaging), its temperature, the drift as a
+// least-squares slope in °C per minute, the spread, and the stable and ready
+// decisions. Runs on the measurement thread; no allocation while n stays the same.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "data_u.h"
+#include "kord4.h"
+
+namespace kord4 {
+
+// The window kept in each channel; the three arrays always have one length.
+struct ReadingWindow {
+    std::vector<double> times;        // days, oldest first
+    std::vector<long double> values;  // reading values
+    std::vector<long double> temps;   // reading temperatures as the library returned them
+    int32_t count = 0;                // readings stored since the window was emptied
+    double stableStart = 0;           // since when the drift stays within the limit
+    int32_t stableCount = 0;          // consecutive stable readings
+
+    void Clear();  // empties the windows (end of a run)
+};
+
+struct WindowStepInput {
+    int n = 10;                 // window size (below 2 counts as 2)
+    bool averaging = false;
+    long double driftLimit = 0;  // °C per minute
+    int settleMinutes = 1;
+    int mode = 0;               // 0 "Опрос", 1 "Поверка ТС", 2 "Поверка ТП"
+    uint8_t scheme = 0;
+    uint8_t code = 0;
+    const long double* coeffs = nullptr;
+    int32_t coeffsHigh = -1;    // index of the last coefficient, -1 for none
+    QString tMin;               // the channel's range texts (limits of schemes 6, 10, 12)
+    QString tMax;
+    Real6 value{};              // the reading as the library returned it
+    Real6 temperature{};
+    double time = 0;            // the reading's time, days
+};
+
+struct WindowStepResult {
+    Real6 shown{};               // the window mean when averaged, else the reading
+    long double temperature = NoValue;
+    long double drift = NoValue;  // °C per minute
+    long double sd = NoValue;     // standard deviation of the window's values
+    bool stable = false;
+    bool ready = false;
+    bool converted = false;       // the mean was converted (its status below)
+    int32_t status = 0;
+};
+
+WindowStepResult ReadingWindowStep(ReadingWindow& window, const WindowStepInput& in);
+
+}  // namespace kord4

@@ -1,0 +1,42 @@
+// One channel's result at a recorded point.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "data_u.h"
+
+namespace kord4 {
+
+class AppState;
+
+class TChanRez {
+public:
+    TChanRez(AppState& state, uint8_t number);
+
+    uint8_t number;  // channel 1..16, its row on the results page
+    bool measured = false;  // the row was ticked on the measurement table
+    bool included = false;  // goes into the protocol
+    uint8_t kind = 0;
+    QString name;
+    QString serial;
+    uint8_t nsh = 0;
+    uint8_t cls = 0;
+    QString tMin;
+    QString tMax;
+    QString length;
+    long double value = 0;
+    long double temperature = 0;
+    long double deviation = 0;
+    long double sdMean = 0;
+
+    void FillFromChannel();
+    void ShowInGrid() const;
+    QString ToText() const;
+    bool FromText(const QString& text);  // never fails
+
+private:
+    AppState& state_;
+};
+
+}  // namespace kord4

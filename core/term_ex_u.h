@@ -1,0 +1,39 @@
+// The reference-temperature tracker of one measurement run: the last two reference
+// samples and the linear extrapolation to the time of each channel reading.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+#include "data_u.h"
+
+namespace kord4 {
+
+class AppState;
+
+class TTermEx {
+public:
+    // What Init reads of the reference chooser cbIzm1 (taken on the main thread).
+    struct Chooser {
+        int count = 0;     // items
+        int selected = -1;  // selected index
+        QString text;      // selected item's text: "Реперная темп-ра" or "name (NN)"
+    };
+
+    uint8_t referenceRow = 0;  // measurement-table row of the reference; 0 = manual
+    int32_t termIndex = -1;     // position in the thermometer list; -1 none
+    uint8_t sampleCount = 0;
+    std::array<double, 2> sampleTime{0.0, 0.0};  // days; slot 0 the older
+    std::array<long double, 2> sampleTemp{NoValue, NoValue};
+
+    // Takes the reference from the chooser; without a reference row, the manual
+    // temperature becomes the sample at `now`. Reads no control.
+    void Init(const AppState& state, const Chooser& chooser, long double manual, double now);
+    void AddSample(long double temperature, double time);
+    // The reference temperature at `time` and x minus it (NoValue where the rules say).
+    void ReferenceAt(long double& reference, long double& deviation, long double x,
+                     double time) const;
+};
+
+}  // namespace kord4
