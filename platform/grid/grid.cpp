@@ -421,8 +421,9 @@ Grid::Grid(int rows, int cols, QWidget* parent) : QTableWidget(rows, cols, paren
 
 Grid::~Grid()
 {
-    // Destruction of the editor (a child of the viewport) must not run the grid's
-    // rules on a half-destroyed grid.
+    // The model and the editor (a child of the viewport) outlive this body; what
+    // they do while the base classes tear down must not reach the grid's rules.
+    disconnect(model(), nullptr, this, nullptr);
     delegate_->detach();
     if (edit_.editor)
         edit_.editor->removeEventFilter(delegate_);
@@ -849,21 +850,19 @@ bool Grid::finishEdit(EndEdit how)
     if (finishing_ || !isEditing())
         return false;
     finishing_ = true;
-    const int row = edit_.index.row(), col = edit_.index.column();
-    const QString old = text(row, col);
+    // The page's handlers may move rows; the cell is followed by its index.
+    const QPersistentModelIndex at = edit_.index;
+    const QString old = text(at.row(), at.column());
     bool taken = false;
     QString value;
-    if (auto* combo = qobject_cast<QComboBox*>(edit_.editor.data())) {
-        // A list is ended here only without a choice; choices come through listChosen.
-        Q_UNUSED(combo);
-        how = EndEdit::Cancel;
-    } else if (auto* line = qobject_cast<QLineEdit*>(edit_.editor.data())) {
+    if (qobject_cast<QComboBox*>(edit_.editor.data()) != nullptr)
+        how = EndEdit::Cancel;  // a list ends here only without a choice (see listChosen)
+    else if (auto* line = qobject_cast<QLineEdit*>(edit_.editor.data()))
         value = line->text();
-    }
     if (how != EndEdit::Cancel) {
         bool valid = true;
         if (cellValidate)
-            cellValidate(row, col, value, valid);
+            cellValidate(at.row(), at.column(), value, valid);
         if (!valid && how == EndEdit::CommitKeepOnRefuse && isEditing()) {
             // The operator stays at the cell with his text, to correct it.
             if (auto* line = qobject_cast<QLineEdit*>(edit_.editor.data())) {
@@ -877,11 +876,13 @@ bool Grid::finishEdit(EndEdit how)
     }
     closeEditorWidget();
     if (taken)
-        setText(row, col, value);
+        setText(at.row(), at.column(), value);
     finishing_ = false;
+    if (!at.isValid())
+        return false;
     if (taken && value != old)
-        emit cellEdited(row, col);
-    emit editorClosed(row, col);
+        emit cellEdited(at.row(), at.column());
+    emit editorClosed(at.row(), at.column());
     return taken;
 }
 
@@ -890,31 +891,33 @@ void Grid::listChosen(QWidget* combo, int index)
     if (finishing_ || combo != edit_.editor || !isEditing())
         return;
     finishing_ = true;
-    const int row = edit_.index.row(), col = edit_.index.column();
-    const QString old = text(row, col);
+    const QPersistentModelIndex at = edit_.index;
+    const QString old = text(at.row(), at.column());
     const QStringList items = edit_.spec.items;
     const bool choice = index >= 0 && index < items.size() && index != edit_.startIndex;
     // The list closes at once on a choice, before the page hears of it.
     closeEditorWidget();
     if (choice) {
         QString value = items[index];
-        watch_ = {row, col, false};
+        watch_ = {at.row(), at.column(), false};
         if (comboChange)
-            comboChange(row, col, value, index);
+            comboChange(at.row(), at.column(), value, index);
         const bool pageWroteCell = watch_.touched;
         watch_ = {};
-        if (!pageWroteCell) {
+        if (!pageWroteCell && at.isValid()) {
             bool valid = true;
             if (cellValidate)
-                cellValidate(row, col, value, valid);
+                cellValidate(at.row(), at.column(), value, valid);
             if (valid)
-                setText(row, col, value);
+                setText(at.row(), at.column(), value);
         }
     }
     finishing_ = false;
-    if (text(row, col) != old)
-        emit cellEdited(row, col);
-    emit editorClosed(row, col);
+    if (!at.isValid())
+        return;
+    if (text(at.row(), at.column()) != old)
+        emit cellEdited(at.row(), at.column());
+    emit editorClosed(at.row(), at.column());
 }
 
 void Grid::commitData(QWidget* editor)

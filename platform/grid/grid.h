@@ -76,6 +76,7 @@ public:
     // ---- text -------------------------------------------------------------
     QString text(int row, int col) const;  // empty outside the grid
     // Programmatic; never reported as an operator's edit. Ignored outside the grid.
+    // An editor open on the cell keeps what is being typed (its end decides).
     void setText(int row, int col, const QString& text);
     // The number format of float cells: C-style, one conversion of f, F, e, E, g or
     // G with optional flags, width and precision, and literal text around it

@@ -665,6 +665,16 @@ TEST_F(GridTest, RefusedEntryKeepsTheOldText)
     }
 }
 
+TEST_F(GridTest, EntryFollowsItsCellWhenThePageMovesRows)
+{
+    grid.setText(3, 2, "old");
+    grid.cellValidate = [&](int, int, QString&, bool&) { grid.insertRow(1); };
+    Type(3, 2, "new");
+    EXPECT_EQ(grid.text(4, 2), "new");
+    EXPECT_EQ(grid.text(3, 2), "");
+    EXPECT_EQ(log, (QStringList{"click 3 2", "edited 4 2", "closed 4 2"}));
+}
+
 TEST_F(GridTest, EnterF2AndSpaceAreClicksOnTheCurrentCell)
 {
     openOnClick = false;
