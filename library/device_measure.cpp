@@ -213,11 +213,11 @@ Extended MeanWithoutOutlier(const std::array<Extended, 3>& samples)
 int32_t TDevice::Measure(TADCCfg& Cfg, Real6 Values[MaxMeasureSteps])
 {
     if (!Values)
-        return Step(StatusBadArgument);
+        return SetLastError(StatusBadArgument);
     // A used step averaging 0 readings has no value; refused before any exchange.
     for (int i = 0; i < AdcStepCount; ++i)
         if (Cfg.UseMeasureStep[i] != 0 && Cfg.Steps[i].AmountAverage == 0)
-            return Step(StatusBadArgument);
+            return SetLastError(StatusBadArgument);
 
     std::array<uint8_t, AdcBlockMaxLength> block{};
     uint16_t length = 0;

@@ -87,7 +87,7 @@ const FaultCase FaultCases[] = {
     {Op::WriteParam, Fault::WrongReplyCode, 0, StatusDeviceRefused, "5 expected"},
     {Op::WriteParam, Fault::WrongReplyCode, 1, StatusDeviceRefused, "9 expected"},
     {Op::WriteParam, Fault::NonZeroStatus, -1, StatusDeviceRefused, ""},
-    {Op::WriteParam, Fault::ShortData, -1, StatusBadArgument, "an empty status block has no checksum to test"},
+    {Op::WriteParam, Fault::ShortData, -1, StatusDeviceRefused, "a status block without its status byte"},
     {Op::WriteParam, Fault::TruncatedReply, -1, QX_ERR_TIMEOUT, ""},
     {Op::WriteParam, Fault::Silence, -1, QX_ERR_TIMEOUT, ""},
 
@@ -118,24 +118,31 @@ const FaultCase FaultCases[] = {
     {Op::Measure, Fault::LateReply, -1, QX_ERR_TIMEOUT, ""},
 };
 
-TEST(DeviceFaults, EachInjectedFaultGivesItsStatusAndLeavesThePortClosed)
+void PrintTo(const FaultCase& c, std::ostream* os)
 {
-    for (const auto& c : FaultCases) {
-        SCOPED_TRACE(std::string(OpName(c.op)) + ", fault " + std::string(sim::FaultName(c.fault)) +
-                     ", header " + std::to_string(c.header) + ": " + c.why);
-        SimulatedDevice link;
-        link.sim.SetParameter(3, 1, 150.0L);
-        link.sim.SetStepSums({1000, -2000});
-        link.sim.SetLateDelay(std::chrono::milliseconds(2 * ShortTimeoutMs));
-        link.sim.SetFault(c.fault, c.header);
-
-        EXPECT_EQ(RunOp(link, c.op), c.status);
-        EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
-        EXPECT_EQ(link.dev.LastError, 0) << "LastError ends with the close";
-    }
+    *os << OpName(c.op) << ", fault " << sim::FaultName(c.fault) << ", header " << c.header
+        << ": " << c.why;
 }
 
-TEST(DeviceFaults, ReplyFromAnotherNumberIsKeptInRxFrame)
+class DeviceFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DeviceFaults, EachInjectedFaultGivesItsStatusAndLeavesThePortClosed)
+{
+    const FaultCase& c = GetParam();
+    SimulatedDevice link;
+    link.sim.SetParameter(3, 1, 150.0L);
+    link.sim.SetStepSums({1000, -2000});
+    link.sim.SetLateDelay(std::chrono::milliseconds(3 * ShortTimeoutMs));
+    link.sim.SetFault(c.fault, c.header);
+
+    EXPECT_EQ(RunOp(link, c.op), c.status);
+    EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
+    EXPECT_EQ(link.dev.LastError, 0) << "LastError ends with the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceFaults, ::testing::ValuesIn(FaultCases));
+
+TEST(DeviceFault, ReplyFromAnotherNumberIsKeptInRxFrame)
 {
     SimulatedDevice link;
     link.sim.SetFault(Fault::OtherNumber);
@@ -145,7 +152,7 @@ TEST(DeviceFaults, ReplyFromAnotherNumberIsKeptInRxFrame)
     EXPECT_EQ(link.dev.RxFrame[2], 4);
 }
 
-TEST(DeviceFaults, RefusedReadLeavesTheCallersRecord)
+TEST(DeviceFault, RefusedReadLeavesTheCallersRecord)
 {
     const ParamRecord before{42.0, MakeReal6(7)};
     for (Fault f : {Fault::ShortData, Fault::BadDataChecksum, Fault::Silence}) {
@@ -160,7 +167,7 @@ TEST(DeviceFaults, RefusedReadLeavesTheCallersRecord)
     }
 }
 
-TEST(DeviceFaults, ShortMeasurementReplyLeavesTheSums)
+TEST(DeviceFault, ShortMeasurementReplyLeavesTheSums)
 {
     SimulatedDevice link;
     link.sim.SetStepSums({1000, -2000});
@@ -170,24 +177,42 @@ TEST(DeviceFaults, ShortMeasurementReplyLeavesTheSums)
     EXPECT_EQ(sums, (std::array<int32_t, MaxMeasureSteps>{11, 22, 33, 44, 55, 66}));
 }
 
+// A reply that comes after its command gave up must not answer the next command,
+// neither when it is already waiting as that command opens the port, nor when it
+// is still on its way as the command is called (a command that sent its request
+// at once would read the old reply as its own).
 TEST(DeviceExchange, LateReplyIsNotTakenByTheNextCommand)
 {
-    SimulatedDevice link;
-    link.sim.SetParameter(3, 3, 150.0L);
-    link.sim.SetParameter(4, 4, 2500.0L);
-    link.sim.SetLateDelay(std::chrono::milliseconds(2 * ShortTimeoutMs));
-    link.sim.SetFault(Fault::LateReply);
-    link.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 3; });
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds lateBy;  // after the request, the reply starts
+        bool waitForIt;                    // the next command only once it has arrived
+    };
+    const Case cases[] = {
+        {"already waiting", std::chrono::milliseconds(3 * ShortTimeoutMs), true},
+        {"still on its way", std::chrono::milliseconds(ShortTimeoutMs * 3 / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedDevice link;
+        link.sim.SetParameter(3, 3, 150.0L);
+        link.sim.SetParameter(4, 4, 2500.0L);
+        link.sim.SetLateDelay(c.lateBy);
+        link.sim.SetFault(Fault::LateReply);
+        link.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 3; });
 
-    ParamRecord rec;
-    ASSERT_EQ(link.dev.ReadParameter(3, rec), QX_ERR_TIMEOUT);
-    // The reply to parameter 3 now waits in the terminal's input queue.
-    ASSERT_TRUE(link.sim.WaitForLateReplies(std::chrono::seconds(5)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ParamRecord rec;
+        ASSERT_EQ(link.dev.ReadParameter(3, rec), QX_ERR_TIMEOUT);
+        if (c.waitForIt) {
+            // The reply to parameter 3 now waits in the terminal's input queue.
+            ASSERT_TRUE(link.sim.WaitForLateReplies(std::chrono::seconds(5)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
 
-    ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);
-    EXPECT_EQ(double(rec.Code), 4.0);
-    EXPECT_EQ(FromReal6(rec.Value), 2500.0L);
+        ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);
+        EXPECT_EQ(double(rec.Code), 4.0);
+        EXPECT_EQ(FromReal6(rec.Value), 2500.0L);
+    }
 }
 
 TEST(DeviceExchange, MeasurementSumsInStepOrder)

@@ -1,0 +1,135 @@
+// Line resynchronisation: after any failed exchange, the next command on the same
+// line reads its own reply, never the rest (or a late copy) of the failed one.
+//
+// The simulator paces its replies at 9600 Bd, as the instrument does, so a reply
+// refused at its first header is still arriving when the call returns. For every
+// fault switch, a failing command is followed at once by a read of another
+// parameter against the now healthy simulator; the read must return that
+// parameter's own record. A stale reply would give parameter 3's record, or a
+// measurement's results taken for a record.
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+
+using namespace kord4;
+using namespace kord4::test;
+using sim::Fault;
+
+namespace {
+
+constexpr uint32_t LineBaud = 9600;
+// Within the one reply time-out a failed call listens for the rest of its reply.
+constexpr auto LateDelay = std::chrono::milliseconds(ShortTimeoutMs * 4 / 3);
+// The instrument's own measuring time, shorter than a reply time-out.
+constexpr auto MeasuringTime = std::chrono::milliseconds(ShortTimeoutMs / 3);
+
+enum class Op { ReadParam, WriteParam, ReadEeprom, Measure };
+
+const char* OpName(Op op)
+{
+    switch (op) {
+    case Op::ReadParam: return "read parameter 3";
+    case Op::WriteParam: return "write parameter 3";
+    case Op::ReadEeprom: return "read EEPROM";
+    case Op::Measure: return "measure";
+    }
+    return "?";
+}
+
+// Two used steps: the results carry 1 + 2 x 4 = 9 data bytes, as many as a
+// reference parameter's record, so a stale result would pass for one.
+std::vector<uint8_t> TwoStepBlock()
+{
+    std::vector<uint8_t> b{2, 0x1F, 0x1B, 0, 1, 0, 2, 8, 4, 8, 0x1F, 0x1B, 0, 1, 0, 3, 8, 4, 8, 0, 0};
+    AppendChecksum(b.data(), static_cast<uint16_t>(b.size()));
+    return b;
+}
+
+int32_t RunOp(TDevice& dev, Op op)
+{
+    ParamRecord rec;
+    std::vector<uint8_t> bytes(10, 0x5A);
+    uint16_t count = 10;
+    std::array<int32_t, MaxMeasureSteps> sums{};
+    switch (op) {
+    case Op::ReadParam: return dev.ReadParameter(3, rec);
+    case Op::WriteParam:
+        rec.Value = MakeReal6(99.5L);
+        return dev.WriteParameter(3, rec);
+    case Op::ReadEeprom: return dev.ReadEEPROM(100, bytes.data(), count);
+    case Op::Measure: return dev.MeasureExchange(TwoStepBlock(), 2, sums);
+    }
+    return 0;
+}
+
+struct ResyncCase {
+    Op op;
+    Fault fault;
+    int header;  // which reply header a header fault hits (-1 the first)
+    const char* why;
+};
+
+const ResyncCase ResyncCases[] = {
+    {Op::ReadParam, Fault::None, -1, "a clean exchange first"},
+    {Op::ReadParam, Fault::BadHeaderChecksum, -1, "the data block is still on the wire"},
+    {Op::WriteParam, Fault::BadHeaderChecksum, 0, "header 9 and the status block follow"},
+    {Op::WriteParam, Fault::BadHeaderChecksum, 1, "the status block follows"},
+    {Op::Measure, Fault::BadHeaderChecksum, 0, "the results follow after the measuring time"},
+    {Op::Measure, Fault::BadHeaderChecksum, 1, "the results' data block follows"},
+    {Op::ReadParam, Fault::BadDataChecksum, -1, "a whole reply, refused at its end"},
+    {Op::ReadParam, Fault::OtherNumber, -1, "another instrument's data block follows"},
+    {Op::WriteParam, Fault::WrongReplyCode, 0, "header 9 and the status block follow"},
+    {Op::ReadEeprom, Fault::WrongReplyCode, -1, "the EEPROM bytes follow"},
+    {Op::Measure, Fault::WrongReplyCode, 0, "the results follow after the measuring time"},
+    {Op::WriteParam, Fault::NonZeroStatus, -1, "a whole reply saying not done"},
+    {Op::Measure, Fault::WrongValueCount, -1, "a whole reply with a count too many"},
+    {Op::ReadParam, Fault::ShortData, -1, "a record one byte short"},
+    {Op::WriteParam, Fault::ShortData, -1, "a status block without its status byte"},
+    {Op::ReadParam, Fault::TruncatedReply, -1, "the data block stops half-way"},
+    {Op::ReadParam, Fault::Silence, -1, "nothing at all"},
+    {Op::ReadParam, Fault::LateReply, -1, "the whole reply after the call gave up"},
+    {Op::Measure, Fault::LateReply, -1, "the whole measurement after the call gave up"},
+};
+
+void PrintTo(const ResyncCase& c, std::ostream* os)
+{
+    *os << OpName(c.op) << ", fault " << sim::FaultName(c.fault) << ", header " << c.header
+        << ": " << c.why;
+}
+
+class LineResync : public ::testing::TestWithParam<ResyncCase> {};
+
+TEST_P(LineResync, ImmediateRetryReadsItsOwnReply)
+{
+    const ResyncCase& c = GetParam();
+    SimulatedDevice link;
+    link.sim.SetPacing(LineBaud);
+    link.sim.SetParameter(3, 3, 150.0L);
+    link.sim.SetParameter(4, 4, 2500.0L);
+    link.sim.SetStepSums({1000, -2000});
+    link.sim.SetResultDelay(MeasuringTime);
+    link.sim.SetLateDelay(LateDelay);
+    link.sim.SetFault(c.fault, c.header);
+
+    RunOp(link.dev, c.op);
+    link.sim.SetFault(Fault::None);
+
+    ParamRecord rec;
+    ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);
+    EXPECT_EQ(double(rec.Code), 4.0);
+    EXPECT_EQ(FromReal6(rec.Value), 2500.0L);
+    EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFault, LineResync, ::testing::ValuesIn(ResyncCases), [](const auto& info) {
+        std::string name = std::string(OpName(info.param.op)) + "_" +
+                           std::string(sim::FaultName(info.param.fault)) +
+                           (info.param.header >= 0 ? "_header" + std::to_string(info.param.header) : "");
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+}  // namespace
