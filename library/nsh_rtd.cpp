@@ -269,13 +269,11 @@ const RtdRules* RulesOf(uint8_t code)
     static constexpr RtdRules Nickel{NickelDirect, NickelReverse};
     static constexpr RtdRules Polynomial{PolynomialDirect, PolynomialReverse};
     static constexpr RtdRules Its90{Its90Direct, Its90Reverse};
-    switch (FamilyOf(code)) {
-    case NshFamily::Copper1428:
-    case NshFamily::Copper1426:
+    if (IsCopper(code))
         return &Copper;
-    case NshFamily::Platinum1391:
-    case NshFamily::Platinum1385:
+    if (IsPlatinum(code))
         return &Platinum;
+    switch (FamilyOf(code)) {
     case NshFamily::Nickel:
         return &Nickel;
     case NshFamily::RtdPolynomial:

@@ -109,23 +109,16 @@ constexpr TypeClasses ThermocoupleClasses[] = {
 
 const FamilyClasses* ClassesOf(uint8_t code)
 {
-    switch (FamilyOf(code)) {
-    case NshFamily::Copper1428:
-    case NshFamily::Copper1426:
+    if (IsCopper(code))
         return &CopperClasses;
-    case NshFamily::Platinum1391:
-    case NshFamily::Platinum1385:
+    if (IsPlatinum(code))
         return &PlatinumClasses;
-    case NshFamily::Nickel:
+    if (FamilyOf(code) == NshFamily::Nickel)
         return &NickelClasses;
-    case NshFamily::Thermocouple:
-        for (const TypeClasses& t : ThermocoupleClasses)
-            if (t.code == code)
-                return t.classes;
-        return nullptr;
-    default:
-        return nullptr;
-    }
+    for (const TypeClasses& t : ThermocoupleClasses)
+        if (t.code == code)
+            return t.classes;
+    return nullptr;
 }
 
 Extended Square(Extended x)

@@ -12,52 +12,6 @@ using sim::Fault;
 
 namespace {
 
-enum class Op { ReadParam, ReadParam16, ReadParam17, WriteParam, ChangeNumber, ReadEeprom, WriteEeprom, Measure };
-
-const char* OpName(Op op)
-{
-    switch (op) {
-    case Op::ReadParam: return "read parameter 3";
-    case Op::ReadParam16: return "read parameter 16";
-    case Op::ReadParam17: return "read parameter 17";
-    case Op::WriteParam: return "write parameter 3";
-    case Op::ChangeNumber: return "change number";
-    case Op::ReadEeprom: return "read EEPROM";
-    case Op::WriteEeprom: return "write EEPROM";
-    case Op::Measure: return "measure";
-    }
-    return "?";
-}
-
-// A two-step ADC block: 1 + 2 x 9 bytes and the checksum.
-std::vector<uint8_t> TwoStepBlock()
-{
-    std::vector<uint8_t> b{2, 0x1F, 0x1B, 0, 1, 0, 2, 8, 4, 8, 0x1F, 0x1B, 0, 1, 0, 3, 8, 4, 8, 0, 0};
-    AppendChecksum(b.data(), static_cast<uint16_t>(b.size()));
-    return b;
-}
-
-int32_t RunOp(SimulatedDevice& link, Op op)
-{
-    ParamRecord rec;
-    std::vector<uint8_t> bytes(10, 0x5A);
-    uint16_t count = 10;
-    std::array<int32_t, MaxMeasureSteps> sums{};
-    switch (op) {
-    case Op::ReadParam: return link.dev.ReadParameter(3, rec);
-    case Op::ReadParam16: return link.dev.ReadParameter(16, rec);
-    case Op::ReadParam17: return link.dev.ReadParameter(17, rec);
-    case Op::WriteParam:
-        rec.Value = MakeReal6(99.5L);
-        return link.dev.WriteParameter(3, rec);
-    case Op::ChangeNumber: return link.dev.ChangeNumber(7);
-    case Op::ReadEeprom: return link.dev.ReadEEPROM(100, bytes.data(), count);
-    case Op::WriteEeprom: return link.dev.WriteEEPROM(100, bytes.data(), 10);
-    case Op::Measure: return link.dev.MeasureExchange(TwoStepBlock(), 2, sums);
-    }
-    return 0;
-}
-
 struct FaultCase {
     Op op;
     Fault fault;
@@ -120,8 +74,7 @@ const FaultCase FaultCases[] = {
 
 void PrintTo(const FaultCase& c, std::ostream* os)
 {
-    *os << OpName(c.op) << ", fault " << sim::FaultName(c.fault) << ", header " << c.header
-        << ": " << c.why;
+    *os << Describe(c.op, c.fault, c.header) << ": " << c.why;
 }
 
 class DeviceFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -135,7 +88,7 @@ TEST_P(DeviceFaults, EachInjectedFaultGivesItsStatusAndLeavesThePortClosed)
     link.sim.SetLateDelay(std::chrono::milliseconds(3 * ShortTimeoutMs));
     link.sim.SetFault(c.fault, c.header);
 
-    EXPECT_EQ(RunOp(link, c.op), c.status);
+    EXPECT_EQ(RunOp(link.dev, c.op), c.status);
     EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
     EXPECT_EQ(link.dev.LastError, 0) << "LastError ends with the close";
 }

@@ -23,45 +23,6 @@ constexpr auto LateDelay = std::chrono::milliseconds(ShortTimeoutMs * 4 / 3);
 // The instrument's own measuring time, shorter than a reply time-out.
 constexpr auto MeasuringTime = std::chrono::milliseconds(ShortTimeoutMs / 3);
 
-enum class Op { ReadParam, WriteParam, ReadEeprom, Measure };
-
-const char* OpName(Op op)
-{
-    switch (op) {
-    case Op::ReadParam: return "read parameter 3";
-    case Op::WriteParam: return "write parameter 3";
-    case Op::ReadEeprom: return "read EEPROM";
-    case Op::Measure: return "measure";
-    }
-    return "?";
-}
-
-// Two used steps: the results carry 1 + 2 x 4 = 9 data bytes, as many as a
-// reference parameter's record, so a stale result would pass for one.
-std::vector<uint8_t> TwoStepBlock()
-{
-    std::vector<uint8_t> b{2, 0x1F, 0x1B, 0, 1, 0, 2, 8, 4, 8, 0x1F, 0x1B, 0, 1, 0, 3, 8, 4, 8, 0, 0};
-    AppendChecksum(b.data(), static_cast<uint16_t>(b.size()));
-    return b;
-}
-
-int32_t RunOp(TDevice& dev, Op op)
-{
-    ParamRecord rec;
-    std::vector<uint8_t> bytes(10, 0x5A);
-    uint16_t count = 10;
-    std::array<int32_t, MaxMeasureSteps> sums{};
-    switch (op) {
-    case Op::ReadParam: return dev.ReadParameter(3, rec);
-    case Op::WriteParam:
-        rec.Value = MakeReal6(99.5L);
-        return dev.WriteParameter(3, rec);
-    case Op::ReadEeprom: return dev.ReadEEPROM(100, bytes.data(), count);
-    case Op::Measure: return dev.MeasureExchange(TwoStepBlock(), 2, sums);
-    }
-    return 0;
-}
-
 struct ResyncCase {
     Op op;
     Fault fault;
@@ -93,8 +54,7 @@ const ResyncCase ResyncCases[] = {
 
 void PrintTo(const ResyncCase& c, std::ostream* os)
 {
-    *os << OpName(c.op) << ", fault " << sim::FaultName(c.fault) << ", header " << c.header
-        << ": " << c.why;
+    *os << Describe(c.op, c.fault, c.header) << ": " << c.why;
 }
 
 class LineResync : public ::testing::TestWithParam<ResyncCase> {};
@@ -121,15 +81,16 @@ TEST_P(LineResync, ImmediateRetryReadsItsOwnReply)
     EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFault, LineResync, ::testing::ValuesIn(ResyncCases), [](const auto& info) {
-        std::string name = std::string(OpName(info.param.op)) + "_" +
-                           std::string(sim::FaultName(info.param.fault)) +
-                           (info.param.header >= 0 ? "_header" + std::to_string(info.param.header) : "");
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryFault, LineResync, ::testing::ValuesIn(ResyncCases), [](const auto& info) {
+    // The description with every run of other characters as one "_".
+    std::string name;
+    for (char ch : Describe(info.param.op, info.param.fault, info.param.header)) {
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += ch;
+        else if (name.back() != '_')
+            name += '_';
+    }
+    return name;
+});
 
 }  // namespace
