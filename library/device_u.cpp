@@ -159,27 +159,28 @@ int32_t ReplyReader::Read(std::array<uint8_t, FrameLength>& RxFrame, std::vector
     return StatusOk;
 }
 
-void ReplyReader::SkipRest()
+bool ReplyReader::SkipRest()
 {
     int piece = piece_;
     if (!pieceWhole_) {
         // The rest of the piece that did not come in time, one reply time-out more.
         if (piece > form_.headers)
-            return;
+            return false;
         uint16_t rest = static_cast<uint16_t>(buffer_.size() - got_);
         if (receive_(buffer_.data() + got_, rest, timeouts_.replyMs) != StatusOk)
-            return;
+            return rest == 0;
         if (!IsData(piece))
             TakeHeader(nullptr);
     }
     for (piece_ = piece + 1; piece_ <= form_.headers; ++piece_) {
         if (IsData(piece_) && dataLength_ < 0)
-            return;
+            return false;
         if (ReadPiece(WaitFor(piece_)) != StatusOk)
-            return;
+            return got_ == 0;
         if (!IsData(piece_))
             TakeHeader(nullptr);
     }
+    return false;
 }
 
 int32_t DecodeStatusBlock(std::span<const uint8_t> Block)
@@ -297,6 +298,7 @@ int32_t TDevice::Command(uint8_t Cmd, uint16_t Arg, uint8_t A, uint8_t B,
         std::vector<uint8_t> request(TxFrame.begin(), TxFrame.end());
         request.insert(request.end(), Data.begin(), Data.end());
         status = SetLastError(QX_TransmitBlock(Port, request.data(), static_cast<uint16_t>(request.size())));
+        bool lineQuiet = false;
         if (status == 0) {
             ReplyReader reply(Form, TxFrame[1], {ReplyTimeoutMs, ResultTimeoutMs},
                               [this](uint8_t* buffer, uint16_t& length, uint32_t timeoutMs) {
@@ -316,9 +318,9 @@ int32_t TDevice::Command(uint8_t Cmd, uint16_t Arg, uint8_t A, uint8_t B,
             // instrument sends on whatever the library made of its start, nor a
             // copy of it that comes late.
             if (status != 0)
-                reply.SkipRest();
+                lineQuiet = reply.SkipRest();
         }
-        if (status != 0)
+        if (status != 0 && !lineQuiet)
             LetLineFallQuiet();
     }
     ClosePort();

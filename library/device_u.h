@@ -127,7 +127,9 @@ public:
     // time-out more; the pieces after it as long as each may take (a measurement's
     // results their own time-out). Stops at a piece that does not come, and where
     // the length of the rest is unknown (a last header with a wrong checksum).
-    void SkipRest();
+    // True when it stopped at a piece of which not a byte came: the line has been
+    // quiet for that whole wait.
+    bool SkipRest();
 
 private:
     int32_t ReadPiece(uint32_t TimeoutMs);
