@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -110,7 +111,7 @@ public:
             SetImmutable(true);
         const std::string probe = path_ + "/probe";
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ready_ = fd < 0;
+        ready_ = fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
         if (fd >= 0) {
             ::close(fd);
             ::unlink(probe.c_str());
@@ -146,16 +147,17 @@ private:
     bool ready_ = false;
 };
 
-// No file of the process may grow past a few bytes while the object lives: a save
-// fails part-way through writing, as on a full disc. Nothing may print meanwhile.
+// No file of the process may grow past this many bytes while the object lives: a
+// save of more fails part-way through writing, as on a full disc. Nothing may print
+// meanwhile.
 class FullDisc {
 public:
-    FullDisc()
+    explicit FullDisc(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &old_);
         oldHandler_ = signal(SIGXFSZ, SIG_IGN);
         rlimit limit = old_;
-        limit.rlim_cur = 64;
+        limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FullDisc()
