@@ -168,11 +168,11 @@ void ExpectValue(long double expected, long double actual, const char* what)
 
 TEST(TermEx, CasesOnHandClock)
 {
-    IzmFixture f;
-    f.AddTerm(Tsp);
-    f.AddTerm(Etalon);
-    f.AddTerm("TX");
-    f.AddTerm("Tx");
+    IzmStandIns f;
+    f.AddThermometer(Tsp, TermResistance);
+    f.AddThermometer(Etalon, TermResistance);
+    f.AddThermometer("TX", TermResistance);
+    f.AddThermometer("Tx", TermResistance);
     const QDateTime start(QDate(2026, 3, 2), QTime(10, 0, 0));
     for (const TrackerCase& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -187,9 +187,9 @@ TEST(TermEx, CasesOnHandClock)
             case Op::Init: {
                 const TTermEx::Chooser chooser =
                     op.raw ? op.rawChooser : f.Chooser(op.references, op.selected);
-                tracker.Init(f.state, chooser, op.manual, now);
+                tracker.Init(f.State(), chooser, op.manual, now);
                 EXPECT_EQ(tracker.referenceRow, op.row);
-                EXPECT_EQ(tracker.TermIndex(f.state), op.termIndex);
+                EXPECT_EQ(tracker.TermIndex(f.State()), op.termIndex);
                 EXPECT_EQ(tracker.sampleCount, op.row == 0 ? 2 : 0);
                 break;
             }
@@ -216,10 +216,10 @@ TEST(TermEx, CasesOnHandClock)
 // The created tracker holds nothing: no reference row, no thermometer, NoValue.
 TEST(TermEx, Created)
 {
-    IzmFixture f;
+    IzmStandIns f;
     const TTermEx tracker;
     EXPECT_EQ(tracker.referenceRow, 0);
-    EXPECT_EQ(tracker.TermIndex(f.state), -1);
+    EXPECT_EQ(tracker.TermIndex(f.State()), -1);
     EXPECT_EQ(tracker.sampleCount, 0);
     EXPECT_EQ(tracker.sampleTime[0], 0.0);
     EXPECT_EQ(tracker.sampleTime[1], 0.0);
