@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "text.h"
@@ -13,7 +15,7 @@ namespace {
 // The original keeps its partial sums in the 6-byte real between additions (about
 // 12 significant digits); the sums here are rounded the same way so that means and
 // drifts come out as the original computed them.
-long double Round6(long double v) { return FromReal6(ToReal6(v)); }
+long double Round6(long double v) { return RoundToReal6(v); }
 
 // A range text as a limit of the conversion, read without a heap allocation (the
 // step runs for every reading).
@@ -129,6 +131,45 @@ long double StandardDeviation(const ReadingWindow& w, size_t n)
 }
 
 }  // namespace
+
+// The 80-bit real: a 64-bit significand with its leading bit explicit, then the
+// sign and a 15-bit exponent with bias 16383. The 6-byte real keeps 40 significant
+// bits and exponents -128 .. 126 (bias 129). Rounding the significand here gives
+// what encoding and decoding through the 6-byte real give, some ten times faster
+// (the step rounds five sums per reading of the window).
+long double RoundToReal6(long double value)
+{
+    static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
+                  "the x87 80-bit extended real");
+    uint64_t significand = 0;
+    uint16_t signExponent = 0;
+    std::memcpy(&significand, &value, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const char*>(&value) + 8, 2);
+    const int biased = signExponent & 0x7FFF;
+    if (biased == 0x7FFF)
+        return NoValue;  // not finite: the 6-byte real cannot hold it
+    if (biased == 0 || significand == 0)
+        return 0;
+    int exponent = biased - 16383;
+    const uint64_t dropped = significand & 0xFFFFFF;
+    uint64_t kept = significand >> 24;
+    if (dropped > 0x800000 || (dropped == 0x800000 && (kept & 1) != 0))
+        ++kept;
+    if (kept == (uint64_t{1} << 40)) {
+        kept >>= 1;
+        ++exponent;
+    }
+    if (exponent > 126)
+        return NoValue;  // too large: the encoder gives NoValue
+    if (exponent < -128)
+        return 0;
+    significand = kept << 24;
+    long double r = 0;
+    std::memcpy(&r, &significand, 8);
+    const uint16_t se = static_cast<uint16_t>((signExponent & 0x8000) | (exponent + 16383));
+    std::memcpy(reinterpret_cast<char*>(&r) + 8, &se, 2);
+    return r;
+}
 
 void ReadingWindow::Clear()
 {

@@ -62,4 +62,7 @@ WindowStepResult ReadingWindowStep(ReadingWindow& window, const WindowStepInput&
 // The window size a step works with: n, but at least 2.
 int EffectiveWindowSize(int n);
 
+// The value as the 6-byte real holds it: FromReal6(ToReal6(value)), without the bytes.
+long double RoundToReal6(long double value);
+
 }  // namespace kord4

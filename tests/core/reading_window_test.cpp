@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -474,6 +475,45 @@ TEST(ReadingWindow, SequencesOnHandClock)
                 }
             }
         }
+    }
+}
+
+// The step's rounding of its partial sums gives what the 6-byte real gives: random
+// values over the whole range, the halfway cases of the last kept bit, and the ends.
+TEST(ReadingWindow, RoundingAsTheSixByteReal)
+{
+    std::vector<long double> values = {0.0L, -0.0L, 1.0L, -1.0L, 9999.0L, 100.01L, -273.15L,
+                                       1e-40L, 1e40L, 1e-39L, 1.7e38L, 1.8e38L, 1e300L,
+                                       std::numeric_limits<long double>::infinity(),
+                                       -std::numeric_limits<long double>::infinity(),
+                                       std::numeric_limits<long double>::quiet_NaN(),
+                                       std::numeric_limits<long double>::denorm_min()};
+    // 1 + k / 2^41: every other one is a tie between two 40-bit significands.
+    for (int k = 0; k < 8; ++k)
+        for (int e : {-129, -128, -60, 0, 1, 20, 126, 127})
+            for (long double sign : {1.0L, -1.0L})
+                values.push_back(sign * std::ldexp(1.0L + std::ldexp(static_cast<long double>(k), -41), e));
+    // The largest 40-bit significand and its neighbours, which round up into the next
+    // power of two.
+    for (int e : {-129, 0, 126}) {
+        const long double top = std::ldexp(2.0L - std::ldexp(1.0L, -39), e);
+        values.push_back(top);
+        values.push_back(std::nextafter(top, 4.0L * top));
+        values.push_back(top + std::ldexp(1.0L, e - 40));
+    }
+    uint64_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const long double m = 1.0L + static_cast<long double>(seed >> 11) / 9007199254740992.0L;
+        const int e = static_cast<int>(seed % 280) - 140;
+        values.push_back(((seed >> 5) & 1 ? -1 : 1) * std::ldexp(m, e));
+    }
+    for (long double v : values) {
+        const long double expected = FromReal6(ToReal6(v));
+        const long double actual = RoundToReal6(v);
+        EXPECT_TRUE(actual == expected && std::signbit(actual) == std::signbit(expected))
+            << static_cast<double>(v) << ": " << static_cast<double>(actual) << " instead of "
+            << static_cast<double>(expected);
     }
 }
 
