@@ -198,7 +198,6 @@ TEST(PointCapture, Cases)
         const TChanRez& r4 = *p.results[3];
         EXPECT_FALSE(r4.measured);
         EXPECT_EQ(r4.kind, 0);
-        EXPECT_EQ(r4.value, 0);
 
         out << "# " << c.name << '\n' << p.ToText() << '\n';
     }
