@@ -12,9 +12,9 @@ namespace kord4 {
 
 namespace {
 
-// The original keeps its partial sums in the 6-byte real between additions (about
-// 12 significant digits); the sums here are rounded the same way so that means and
-// drifts come out as the original computed them.
+// The partial sums of the mean and of the regression are held in the 6-byte real
+// between additions (about 12 significant digits), as the workstation has always
+// computed them, so that means and drifts agree with its earlier records.
 long double Round6(long double v) { return RoundToReal6(v); }
 
 // A range text as a limit of the conversion, read without a heap allocation (the
@@ -76,8 +76,10 @@ void ConvertMean(const WindowStepInput& in, long double mean, WindowStepResult& 
     case 6:
     case 10:
     case 12:
-        r.converted = true;
+        // The channel table only lets numbers through; a text that is none anyway
+        // makes no conversion rather than one with a made-up limit.
         if (!LimitOf(in.tMin, low) || !LimitOf(in.tMax, high)) {
+            r.converted = true;
             r.status = StatusBadArgument;
             r.temperature = NoValue;
             return;
