@@ -233,6 +233,46 @@ TEST(PointCapture, DashChannelOverAnOlderPoint)
     EXPECT_TRUE(p.ToText().startsWith("|20.1|1|0;1;1;107.79;20.2;0.05;0.0004|"));
 }
 
+// ---- saving and opening a project ------------------------------------------
+
+// What a project file holds of the lists and points, written through the ini
+// layer as the project writer does: the check marks under the entries' names in
+// list order, then the points' check marks and texts.
+void WriteProject(const QString& path, const AppState& s, const std::vector<QString>& texts,
+                  const std::vector<int>& numbers)
+{
+    IniFile ini(path.toStdString());
+    ini.EraseSection("Exemplary Thermometers");
+    for (const auto& t : s.TermList)
+        ini.WriteBool("Exemplary Thermometers", t->name.toStdString(), t->inUse);
+    ini.EraseSection("Calibrators");
+    for (const auto& c : s.CalibrList)
+        ini.WriteBool("Calibrators", c->name.toStdString(), true);
+    ini.EraseSection("Measure Results");
+    for (int n : numbers)
+        ini.WriteBool("Measure Results", "Point" + std::to_string(n) + "On", true);
+    for (size_t i = 0; i < texts.size(); ++i)
+        ini.WriteString("Measure Results", "Point" + std::to_string(numbers[i]),
+                        texts[i].toStdString());
+    ini.UpdateFile();
+}
+
+// Opening: points named by their place, read from their texts against the names
+// the file saved.
+std::vector<std::unique_ptr<TPointRez>> OpenPoints(AppState& s, const QString& path,
+                                                   bool withNames = true)
+{
+    const IniFile ini(path.toStdString());
+    const SavedEntryNames saved = ReadSavedEntryNames(ini);
+    std::vector<std::unique_ptr<TPointRez>> points;
+    int n = 0;
+    for (const QString& text : ReadPointTexts(ini)) {
+        points.push_back(std::make_unique<TPointRez>(s, QStringLiteral("Точка №%1").arg(++n)));
+        points.back()->FromText(text, withNames ? &saved : nullptr);
+    }
+    return points;
+}
+
 // ---- a point and the tracker name their own entries -----------------------
 
 // Thermometers A, B, C and calibrators K1, K2, K3; a point recorded with B in row 3
@@ -284,6 +324,15 @@ TEST(PointEntries, ListChangesKeepTheEntry)
              e.RenameThermometer(1, "B-2");
              e.RenameCalibrator(1, "K2-new");
          }, 1, 1, "K2-new"},
+        {"saved, lists changed, opened", [](Entries& e) {
+             QTemporaryDir dir;
+             const QString path = dir.path() + "/p.prj";
+             WriteProject(path, e.State(), {e.point->ToText()}, {1});
+             e.InsertThermometer(0, "Z");
+             e.InsertCalibrator(0, "K0");
+             e.DeleteThermometer(3);
+             e.point = std::move(OpenPoints(e.State(), path).front());
+         }, 2, 2, "K2"},
         {"deleted before and inserted before", [](Entries& e) {
              e.DeleteThermometer(0);
              e.InsertThermometer(0, "Y");
@@ -312,46 +361,6 @@ TEST(PointEntries, ListChangesKeepTheEntry)
         later.Capture();
         EXPECT_EQ(later.TermIndex(), c.term);
     }
-}
-
-// ---- saving and opening a project ------------------------------------------
-
-// What a project file holds of the lists and points, written through the ini
-// layer as the project writer does: the check marks under the entries' names in
-// list order, then the points' check marks and texts.
-void WriteProject(const QString& path, const AppState& s, const std::vector<QString>& texts,
-                  const std::vector<int>& numbers)
-{
-    IniFile ini(path.toStdString());
-    ini.EraseSection("Exemplary Thermometers");
-    for (const auto& t : s.TermList)
-        ini.WriteBool("Exemplary Thermometers", t->name.toStdString(), t->inUse);
-    ini.EraseSection("Calibrators");
-    for (const auto& c : s.CalibrList)
-        ini.WriteBool("Calibrators", c->name.toStdString(), true);
-    ini.EraseSection("Measure Results");
-    for (int n : numbers)
-        ini.WriteBool("Measure Results", "Point" + std::to_string(n) + "On", true);
-    for (size_t i = 0; i < texts.size(); ++i)
-        ini.WriteString("Measure Results", "Point" + std::to_string(numbers[i]),
-                        texts[i].toStdString());
-    ini.UpdateFile();
-}
-
-// Opening: points named by their place, read from their texts against the names
-// the file saved.
-std::vector<std::unique_ptr<TPointRez>> OpenPoints(AppState& s, const QString& path,
-                                                   bool withNames = true)
-{
-    const IniFile ini(path.toStdString());
-    const SavedEntryNames saved = ReadSavedEntryNames(ini);
-    std::vector<std::unique_ptr<TPointRez>> points;
-    int n = 0;
-    for (const QString& text : ReadPointTexts(ini)) {
-        points.push_back(std::make_unique<TPointRez>(s, QStringLiteral("Точка №%1").arg(++n)));
-        points.back()->FromText(text, withNames ? &saved : nullptr);
-    }
-    return points;
 }
 
 TEST(PointEntries, SaveAndOpenAcrossChangedLists)
