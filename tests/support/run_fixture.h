@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -159,9 +160,13 @@ public:
             gate.Pass(k, step[2]);
             std::lock_guard lock(sumsMutex_);
             const auto it = sums_.find(step[2]);
-            if (it == sums_.end() || k >= static_cast<int>(it->second.size()))
+            if (it == sums_.end() || it->second.lists.empty())
                 return int32_t{0};
-            return it->second[static_cast<size_t>(k)];
+            Sums& s = it->second;
+            if (k == 0)
+                s.current = std::min(s.next++, s.lists.size() - 1);
+            const std::vector<int32_t>& list = s.lists[s.current];
+            return k < static_cast<int>(list.size()) ? list[static_cast<size_t>(k)] : int32_t{0};
         });
     }
 
@@ -176,11 +181,13 @@ public:
     Grid& Table() { return *state->izm.asgIzm; }
 
     // The sums the simulator answers for the used steps of instrument channel
-    // `channel` (0-based), in block order.
-    void SetSums(int channel, std::vector<int32_t> sums)
+    // `channel` (0-based), in block order, from its next measurement on.
+    void SetSums(int channel, std::vector<int32_t> sums) { SetSumSequence(channel, {std::move(sums)}); }
+    // One list of sums per measurement of the channel; the last list stays.
+    void SetSumSequence(int channel, std::vector<std::vector<int32_t>> lists)
     {
         std::lock_guard lock(sumsMutex_);
-        sums_[channel] = std::move(sums);
+        sums_[channel] = Sums{std::move(lists), 0, 0};
     }
 
     // A channel under test: its channel-table row and its ticked row on the
@@ -294,8 +301,13 @@ public:
     std::function<void(int channel)> onValues;  // called on the main thread in ShowValues
 
 private:
+    struct Sums {
+        std::vector<std::vector<int32_t>> lists;
+        size_t next = 0;
+        size_t current = 0;
+    };
     std::mutex sumsMutex_;
-    std::map<int, std::vector<int32_t>> sums_;
+    std::map<int, Sums> sums_;
 
 public:
     // Last, so it goes first: its thread calls the sum function above.
