@@ -221,6 +221,7 @@ TEST_F(ChannelRow, ShownRowsReadBackToTheSameRecord)
 
 struct BoundCase {
     uint8_t kind;
+    uint8_t resistor, current;  // the channel's codes
     int lastMerged;       // last column of the merged name cell
     const char* caption;  // the reference kind's long name
     QStringList tail;     // the columns after the merged cell
@@ -229,19 +230,21 @@ struct BoundCase {
 TEST_F(ChannelRow, BoundThermometerRowsMergeTheirName)
 {
     const BoundCase cases[] = {
-        {TermResistance, 8, "эталонный термометр - сопротивление", {U("1000 Ом"), U("0.2 мА"), ""}},
-        {TermThermocouple, 11, "эталонный термометр - термопара", {}},
-        {TermUnified, 10, "эталонный термометр - унифицированный токовый выход", {U("каб. 07")}},
+        {TermResistance, 2, 1, 8, "эталонный термометр - сопротивление", {U("1000 Ом"), U("0.2 мА"), ""}},
+        // Unset codes: three empty cells, each still a cell of its own.
+        {TermResistance, NotSet, NotSet, 8, "эталонный термометр - сопротивление", {"", "", ""}},
+        {TermThermocouple, 2, 1, 11, "эталонный термометр - термопара", {}},
+        {TermUnified, 2, 1, 10, "эталонный термометр - унифицированный токовый выход", {U("каб. 07")}},
     };
     for (const BoundCase& c : cases) {
-        const QString name = U("Эталон ") + QString::number(c.kind);
+        const QString name = U("Эталон ") + QString::number(c.kind) + "/" + QString::number(c.resistor);
         m.AddThermometer(name, c.kind, true);
         FillRow("old");
         TChan& ch = m.Channel(Row);
         ch.FromText("|0|||-1|0|0|0|0|-1|-1|-1|-1||||-1|-1|00||0|");
         ch.termName = name;
-        ch.resistor = 2;
-        ch.current = 1;
+        ch.resistor = c.resistor;
+        ch.current = c.current;
         ch.cable = "07";
         ASSERT_EQ(ch.BoundThermometer(), m.State().TermList.back().get());
         ch.ShowInGrid();
