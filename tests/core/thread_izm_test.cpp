@@ -250,6 +250,48 @@ TEST(RunInstrument, AnInitialisedInstrumentIsNotInitialisedAgainAndIsLeftIdle)
     EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
 }
 
+// The self-calibration dialogs set the connection with it before their own jobs.
+TEST(RunInstrument, ApplyDeviceConnectionSetsPortBaudRateAndAddressInTurn)
+{
+    struct Case {
+        const char* name;
+        const char* baud;
+        int address;
+        int32_t status;
+        uint16_t baudAfter;  // 0: the new handle's own rate stays
+    };
+    const Case cases[] = {
+        {"all three set", "19200", 7, 0, 19200},
+        {"blanks around the rate", " 4800 ", 255, 0, 4800},
+        {"a rate that is no number stops before the rate", "96OO", 3, StatusBadArgument, 0},
+        {"a rate beyond 16 bits", "115200", 3, StatusBadArgument, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        AppState& s = m.State();
+        s.set.cbBaudRate->setEditable(true);
+        s.set.cbBaudRate->setEditText(c.baud);
+        s.set.seAddr->setValue(c.address);
+        uint16_t before = 0;
+        ASSERT_EQ(KORD_Device_GetBaudRate(s.Device, &before), 0);
+        EXPECT_EQ(ApplyDeviceConnection(s), c.status);
+
+        char port[KORD_PORT_NAME_MAX + 1] = {};
+        char* portPtr = port;
+        ASSERT_EQ(KORD_Device_GetCOMN(s.Device, &portPtr), 0);
+        EXPECT_EQ(std::string(port), m.sim.PortName());
+        uint16_t baud = 0;
+        ASSERT_EQ(KORD_Device_GetBaudRate(s.Device, &baud), 0);
+        EXPECT_EQ(baud, c.baudAfter != 0 ? c.baudAfter : before);
+        if (c.status == 0) {
+            uint8_t number = 0;
+            ASSERT_EQ(KORD_Device_GetNumber(s.Device, &number), 0);
+            EXPECT_EQ(number, c.address);
+        }
+    }
+}
+
 // The channels' configurations as the instrument receives them: the shared pack of
 // the kind, the channel's resistor and current, its instrument channel.
 TEST(RunInstrument, TheChannelsConfigurationsReachTheInstrument)
