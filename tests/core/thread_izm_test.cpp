@@ -210,8 +210,9 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
         EXPECT_EQ(m.events.last(), "stop");
         EXPECT_EQ(m.LastMessage(), c.message);
         EXPECT_EQ(AnyIdleMeasurement(m), c.idle);
-        if (c.idle)
+        if (c.idle) {
             EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+        }
         EXPECT_EQ(m.events.contains(QString("msg:") + QString::fromUtf8(ThreadIzm::EndingText)), c.idle);
         ExpectIdlePage(m);
     }
@@ -431,8 +432,9 @@ TEST(RunInstrument, ACurrentOutputIsReadThroughItsCableAndInvertedOnlyWithComplF
         m.SetSums(3, {1200000, 1000000, 0});
         RunFor(m, 4, 1);
         EXPECT_EQ(m.Table().text(4, 5), c.value);
-        if (!c.invert || !c.complFunc)
+        if (!c.invert || !c.complFunc) {
             EXPECT_NEAR(static_cast<double>(m.Channel(4).temperature), 50, 1e-6);
+        }
     }
 }
 
