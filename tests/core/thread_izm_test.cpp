@@ -196,6 +196,16 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.Start();
          },
          FailedWith(QString::fromUtf8("-102 (канал 02)")), true},
+        {"an error raised in a view update",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.State().AddGraphPoints = [](int, double, long double, long double, long double,
+                                           long double) {
+                 throw std::runtime_error("график недоступен");
+             };
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("график недоступен")), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -651,6 +661,27 @@ TEST(RunChanges, ALogIsSavedEveryNMinutesWhileTheRunGoesOn)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("\r\nD "));
+}
+
+TEST(RunChanges, ALogThatCannotBeWrittenIsReportedAndTheRunGoesOn)
+{
+    RunStandIns m;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no-such-folder/log.txt");
+    Pt100Sensor(m, 1);
+    m.State().set.edSet14->setText(path);
+    m.State().set.ChBxRezSave2->setChecked(true);
+    const QString failed = "msg:" + QString::fromUtf8("Ошибка записи в файл ") + path;
+    m.onValues = [&](int) {
+        if (m.events.count(failed) >= 2)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    // Reported after each pass, and each pass went on measuring.
+    EXPECT_GE(m.events.count(failed), 2);
+    EXPECT_GE(m.Readings(1), 3);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // ---- stopping and destroying ----------------------------------------------------------------
