@@ -364,6 +364,36 @@ TEST(ChannelTable, TypedEntriesAreValidatedAsTheColumnAsks)
     }
 }
 
+TEST(ChannelTable, EveryChoiceOrEntryThatChangesACellChangesTheProject)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Pages&)> act;
+        int modified;  // SetProjectModified calls
+    };
+    const Case cases[] = {
+        {"a kind", [](Pages& p) { p.Choose(2, 1, U("сопрот.2xW")); }, 1},
+        {"a characteristic", [](Pages& p) { p.Choose(3, 4, "Pt100"); }, 1},
+        {"a class", [](Pages& p) { p.Choose(3, 5, U("класс B")); }, 1},
+        {"a resistor", [](Pages& p) { p.Choose(3, 9, U("1000 Ом")); }, 1},
+        {"a typed name", [](Pages& p) { p.Type(3, 2, "TS-3"); }, 1},
+        {"the same name typed", [](Pages& p) { p.Type(3, 2, "Demo 3"); }, 0},
+        {"a refused number", [](Pages& p) { p.Type(3, 6, "1e"); }, 0},
+        {"a list closed without a choice", [](Pages& p) { p.ListOf(3, 4); }, 0},
+        {"a thermometer of no known kind", [](Pages& p) { p.Choose(2, 1, U("Новый")); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pages p;
+        p.m.AddThermometer(U("Новый"), 0);
+        ASSERT_TRUE(p.Choose(3, 1, U("сопрот.3xW")));
+        p.State().PrjState = 1;
+        p.link.Reset();
+        c.act(p);
+        EXPECT_EQ(p.link.Count("SetProjectModified"), c.modified);
+    }
+}
+
 TEST(ChannelTable, ARecordBreakingTextNeverEntersTheChannelsRecord)
 {
     Pages p;

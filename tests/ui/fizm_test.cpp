@@ -452,6 +452,13 @@ TEST(MeasurementPage, TheHeaderBoxTicksOrUnticksEveryRow)
         ExpectRowLook(p, r, true, true);
     EXPECT_EQ(Mode(p), 0);
     EXPECT_EQ(p.State().PrjState, 0);
+
+    // During a run the header still rebuilds the rows.
+    p.SetRunning(true);
+    p.link.Reset();
+    p.Click(t, 0, 1);
+    EXPECT_EQ(p.link.Count("cbIzmChange"), 1);
+    EXPECT_FALSE(Ticked(p, 1));
 }
 
 // ---- the value menu ----------------------------------------------------------------------------
