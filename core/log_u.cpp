@@ -28,7 +28,7 @@ struct LogColumn {
     int width;
     const char* title;
 };
-// Obozn., serial, characteristic, reference temperature, value, deviation, range,
+// Designation, serial, characteristic, reference temperature, value, deviation, range,
 // length: the widths plus one blank each make the 81 characters of the ruler.
 constexpr std::array<LogColumn, 9> Columns = {{
     {8, "Обознач."},

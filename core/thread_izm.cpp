@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
-#include <cmath>
 
 #include "app_state.h"
 #include "chan_u.h"
@@ -620,12 +619,12 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
     deviation_ = deviation;
     drift_ = result.drift;
     sd_ = result.sd;
+    sdMean_ = result.sdMean;
     ready_ = result.ready;
     reference_ = reference;
     shownRow_ = row;
     referenceRowShown_ = row == tracker_.referenceRow;
-    const int n = std::max(params.n, 2);
-    Sync([this, row, n] { Publish(row, n); });
+    Sync([this, row] { Publish(row); });
 }
 
 // ---- main thread ------------------------------------------------------------------------------
@@ -665,7 +664,7 @@ void ThreadIzm::InitTracker()
     tracker_.Init(state_, chooser, manual, state_.clock->Now());
 }
 
-void ThreadIzm::Publish(int row, int n)
+void ThreadIzm::Publish(int row)
 {
     TChan& ch = *state_.ChanList[row - 1];
     // The reading was made: the channel's reference follows it even when the row
@@ -677,7 +676,7 @@ void ThreadIzm::Publish(int row, int n)
     ch.value = FromReal6(shownValue_);
     ch.temperature = temperature_;
     ch.deviation = deviation_;
-    ch.sdMean = sd_ == NoValue ? NoValue : sd_ / std::sqrt(static_cast<long double>(n));
+    ch.sdMean = sdMean_;
     if (tracker_.referenceRow == 0) {
         const long double manual =
             state_.izm.edIzm01_ != nullptr ? state_.izm.edIzm01_->value() : 0;

@@ -177,7 +177,7 @@ private:
     void TakeSnapshot();
     void ReadStepParams(StepParams& params) const;
     void InitTracker();
-    void Publish(int row, int n);
+    void Publish(int row);
     void StoreTrackerCopy();
     void ShowStart();
     void ShowCurrentRow();
@@ -215,6 +215,7 @@ private:
     long double drift_ = NoValue;
     long double temperature_ = NoValue;
     long double sd_ = NoValue;
+    long double sdMean_ = NoValue;
     long double reference_ = NoValue;
     bool ready_ = false;
     double readingTime_ = 0;

@@ -248,9 +248,11 @@ TEST_F(LogTest, OnDiskTheLogIsWindows1251WithCrlfAndNoByteOrderMark)
     // "Ф" is 0xD4 in Windows-1251.
     EXPECT_NE(bytes.find('\xD4'), std::string::npos);
     EXPECT_NE(static_cast<unsigned char>(bytes[0]), 0xEF);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n')
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
             ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+    }
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 }
 
@@ -277,8 +279,9 @@ TEST(LogDateTime, TheTimeCarriesNoTimeZone)
     const QString time = LogTimeText(wall);
     EXPECT_TRUE(time.contains("30:05")) << time.toStdString();
     const QString zone = wall.timeZoneAbbreviation();
-    if (!zone.isEmpty())
+    if (!zone.isEmpty()) {
         EXPECT_FALSE(time.contains(zone)) << time.toStdString();
+    }
     EXPECT_FALSE(LogDateText(wall).isEmpty());
 }
 
