@@ -8,6 +8,7 @@
 
 #include "data_u.h"
 #include "kord4.h"
+#include "series_u.h"
 
 namespace kord4 {
 
@@ -54,6 +55,10 @@ public:
     QString termName;            // bound reference thermometer, empty when not bound
 
     AdcCfgHandle adcCfg = nullptr;  // own configuration
+
+    // The graph series of the run: value, temperature, deviation, drift (the graph
+    // view's charts 0..3), x in minutes since the run started.
+    std::array<SeriesStore, 4> series;
 
     // ---- latest results, written by the measurement run ----
     long double value = NoValue;
