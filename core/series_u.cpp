@@ -76,6 +76,7 @@ void SeriesDecimator::Invalidate()
     valid_ = false;
     points_.clear();
     points_.shrink_to_fit();
+    ++version_;
 }
 
 bool SeriesDecimator::CoverFixed(const SeriesStore& store, double x0, double x1, int columns)
@@ -174,6 +175,7 @@ void SeriesDecimator::Build(const SeriesStore& store, double gridStart, double g
     }
     seen_ = n;
     valid_ = true;
+    ++version_;
 }
 
 void SeriesDecimator::Refill(const SeriesStore& store)
@@ -222,6 +224,8 @@ long long SeriesDecimator::PointAdded(const SeriesStore& store, bool appended)
         }
     }
     seen_ = store.Count();
+    if (first >= 0)
+        ++version_;
     return first;
 }
 

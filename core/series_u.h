@@ -90,6 +90,8 @@ public:
     void Refill(const SeriesStore& store);
 
     const std::vector<SeriesPoint>& Points() const { return points_; }
+    // Bumped whenever Points() changes, so a drawn series knows when to take it again.
+    unsigned long long Version() const { return version_; }
     // Forgets the grid and the copy; the next Cover lays a new one.
     void Invalidate();
     bool Valid() const { return valid_; }
@@ -117,6 +119,7 @@ private:
     Bucket open_;             // the rightmost bucket that holds points
     size_t openStart_ = 0;    // where its points begin in points_
     size_t seen_ = 0;         // store points the copy has taken into account
+    unsigned long long version_ = 0;
 };
 
 }  // namespace kord4
