@@ -101,7 +101,8 @@ bool SeriesDecimator::CoverAutomatic(const SeriesStore& store, double x0, double
     fixed_ = false;
     columns_ = columns;
     if (span > 0)
-        Build(store, x0, x0 + 2 * span, 2LL * columns);
+        Build(store, x0, x0 + AutoGrowth * span,
+              static_cast<long long>(std::ceil(AutoGrowth * columns)));
     else
         Build(store, x0, x0, 1);
     return true;

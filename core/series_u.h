@@ -77,8 +77,10 @@ public:
     bool CoverFixed(const SeriesStore& store, double x0, double x1, int columns);
     // For an axis that follows the data (its maximum moves with every reading): keeps
     // the bucket grid while it still covers [x0, x1] with buckets no wider than a
-    // pixel column, else lays a new grid twice as long as the range, so that a run
-    // rebuilds only each time its length doubles. True when the copy was rebuilt.
+    // pixel column, else lays a new grid a quarter longer than the range (AutoGrowth),
+    // so that a run rebuilds only each time its length grew by a quarter. True when
+    // the copy was rebuilt.
+    static constexpr double AutoGrowth = 1.25;
     bool CoverAutomatic(const SeriesStore& store, double x0, double x1, int columns);
 
     // Brings the copy up to date after store.Add; `appended` is what Add returned.

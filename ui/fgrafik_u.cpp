@@ -579,6 +579,7 @@ void TfrmGrafik::AddReading(int index, double minutes, long double value, long d
 
 void TfrmGrafik::ClearSeries()
 {
+    const Batch batch(*this);
     for (ChannelEntry& e : channels_)
         for (SeriesStore& s : *e.series)
             s.Clear();
@@ -627,9 +628,24 @@ void TfrmGrafik::UpdateAutomaticRanges(int chart)
     }
 }
 
-void TfrmGrafik::ApplyAxis(QValueAxis* axis, const Axis& range)
+bool TfrmGrafik::AxisMoves(const QValueAxis* axis, const Axis& range, double pixels) const
 {
     if (axis->min() == range.min && axis->max() == range.max)
+        return false;
+    // An automatic axis moves with every reading, by a hair over a long run. A move of
+    // at most half a pixel draws the same picture, while a new range makes the chart
+    // lay out every series again: the axis follows once the move is visible.
+    if (range.automatic && !exactAxes_ && pixels > 0) {
+        const double tolerance = 0.5 * (range.max - range.min) / pixels;
+        return std::abs(axis->min() - range.min) > tolerance ||
+               std::abs(axis->max() - range.max) > tolerance;
+    }
+    return true;
+}
+
+void TfrmGrafik::ApplyAxis(QValueAxis* axis, const Axis& range, double pixels)
+{
+    if (!AxisMoves(axis, range, pixels))
         return;
     const double step = NiceStep(range.max - range.min);
     const double anchor = std::floor(range.min / step) * step;
@@ -679,9 +695,9 @@ void TfrmGrafik::ApplyShownChart()
     applying_ = true;
     const int c = ShownChart();
     ChartParts& parts = charts_[static_cast<size_t>(c)];
-    ApplyAxis(parts.x, parts.time);
-    ApplyAxis(parts.y, parts.value);
+    const QRectF plot = parts.chart->plotArea();
     const int columns = PlotColumns(c);
+    std::vector<size_t> changed;
     for (size_t i = 0; i < channels_.size(); ++i) {
         if (!channels_[i].shown)
             continue;
@@ -692,8 +708,19 @@ void TfrmGrafik::ApplyShownChart()
         else
             copy.CoverFixed(s, parts.time.min, parts.time.max, columns);
         if (parts.drawn[i] != copy.Version())
-            PushCopy(c, static_cast<int>(i));
+            changed.push_back(i);
     }
+    // The chart lays out a series anew for new points and again for new axes, each
+    // time in full; a series about to take new points is emptied before the axes
+    // move, so it is laid out once.
+    if (AxisMoves(parts.x, parts.time, plot.width()) || AxisMoves(parts.y, parts.value, plot.height()))
+        for (size_t i : changed)
+            if (parts.series[i]->count() > 0)
+                parts.series[i]->clear();
+    ApplyAxis(parts.x, parts.time, plot.width());
+    ApplyAxis(parts.y, parts.value, plot.height());
+    for (size_t i : changed)
+        PushCopy(c, static_cast<int>(i));
     applying_ = false;
 }
 
@@ -701,7 +728,19 @@ void TfrmGrafik::Refresh()
 {
     for (int c = 0; c < ChartCount; ++c)
         UpdateAutomaticRanges(c);
+    if (batch_ > 0) {
+        refreshPending_ = true;
+        return;
+    }
     ApplyShownChart();
+}
+
+TfrmGrafik::Batch::~Batch()
+{
+    if (--page_.batch_ == 0 && page_.refreshPending_) {
+        page_.refreshPending_ = false;
+        page_.ApplyShownChart();
+    }
 }
 
 // ---- tool bar -----------------------------------------------------------------------
@@ -911,7 +950,9 @@ void TfrmGrafik::PrepareRender(int chart)
     if (parts.chart->layout() != nullptr)
         parts.chart->layout()->activate();
     QCoreApplication::sendPostedEvents();
+    exactAxes_ = true;
     ApplyShownChart();
+    exactAxes_ = false;
 }
 
 void TfrmGrafik::PrintChart(QPrinter& printer)
@@ -1009,6 +1050,7 @@ bool TfrmGrafik::SaveToFile(const QString& fileName)
 
 bool TfrmGrafik::LoadFromFile(const IniFile& ini)
 {
+    const Batch batch(*this);
     if (ini.ReadBool(Section, "Legend", false) != BtnLegend->isChecked())
         Press(BtnLegend);
     if (ini.ReadBool(Section, "3D", false) != Btn3D->isChecked())
@@ -1033,6 +1075,7 @@ bool TfrmGrafik::LoadFromFile(const QString& fileName)
 
 void TfrmGrafik::ResetDefaults()
 {
+    const Batch batch(*this);
     if (BtnLegend->isChecked())
         Press(BtnLegend);
     if (Btn3D->isChecked())

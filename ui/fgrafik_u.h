@@ -216,7 +216,8 @@ private:
     void Refresh();
     void UpdateAutomaticRanges(int chart);
     void ApplyShownChart();
-    void ApplyAxis(QValueAxis* axis, const Axis& range);
+    bool AxisMoves(const QValueAxis* axis, const Axis& range, double pixels) const;
+    void ApplyAxis(QValueAxis* axis, const Axis& range, double pixels);
     int PlotColumns(int chart) const;
     void PushCopy(int chart, int index);
     void DropCopies(int chart);
@@ -233,6 +234,20 @@ private:
     double leftBound_ = 0;
     QColor lastChosen_ = Qt::black;
     bool applying_ = false;
+    bool exactAxes_ = false;  // rendering for a printer or a file: no half-pixel lag
+    // Steps that show, hide or recolour many channels redraw once at their end.
+    int batch_ = 0;
+    bool refreshPending_ = false;
+    class Batch {
+    public:
+        explicit Batch(TfrmGrafik& page) : page_(page) { ++page_.batch_; }
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        TfrmGrafik& page_;
+    };
 };
 
 }  // namespace kord4

@@ -140,7 +140,7 @@ TEST(SeriesDecimator, KeepsWhatEachPixelColumnShows)
         EXPECT_TRUE(built);
         const auto& copy = d.Points();
         EXPECT_TRUE(InXOrder(copy));
-        EXPECT_LE(copy.size(), 4u * (c.automatic ? 2 : 1) * c.columns + 2);
+        EXPECT_LE(copy.size(), 4 * std::ceil((c.automatic ? SeriesDecimator::AutoGrowth : 1) * c.columns) + 2);
         if (spike.x >= c.x0 && spike.x <= c.x1) {
             EXPECT_TRUE(Holds(copy, spike));
         }
@@ -217,8 +217,12 @@ TEST(SeriesDecimator, ReadingsUpdateTheCopyAsARebuildWould)
                 ASSERT_TRUE(Same(fresh.Points()[k], kept[k])) << "reading " << i << " point " << k;
         }
         if (c.automatic) {
-            // The grid doubles with the run, so 3000 readings rebuild it a handful of times.
-            EXPECT_LE(rebuilds, 14);
+            // The grid grows by a quarter with the run: from the second reading (a
+            // second) to 3000 seconds it is laid some log(3000) / log(1.25) times, not
+            // on every reading.
+            const double growths = std::log(3000.0) / std::log(SeriesDecimator::AutoGrowth);
+            EXPECT_LE(rebuilds, growths + 3);
+            EXPECT_GE(rebuilds, growths / 2);
         } else {
             EXPECT_EQ(rebuilds, 0);
         }

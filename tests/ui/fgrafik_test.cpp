@@ -474,7 +474,7 @@ TEST_F(GraphPage, ReadingsReachOnlyTheirSeriesAndNoValueIsNoPoint)
     page->SetChannelVisible(true, 3);
     QLineSeries* s = page->SeriesOf(0, 3);
     const double columns = page->ChartOf(0)->plotArea().width();
-    EXPECT_LE(s->count(), 4 * 2 * columns + 2);
+    EXPECT_LE(s->count(), 4 * std::ceil(SeriesDecimator::AutoGrowth * columns) + 2);
     EXPECT_GT(s->count(), columns);
     bool spike = false;
     for (const QPointF& p : s->points())
