@@ -8,6 +8,7 @@
 
 #include "data_u.h"
 #include "kord4.h"
+#include "reading_window_u.h"
 #include "series_u.h"
 
 namespace kord4 {
@@ -56,6 +57,9 @@ public:
     QString termName;            // bound reference thermometer, empty when not bound
 
     AdcCfgHandle adcCfg = nullptr;  // own configuration
+
+    // The measurement run's window of the last readings, counts and stable start.
+    ReadingWindow window;
 
     // The graph series of the run: value, temperature, deviation, drift (the graph
     // view's charts 0..3), x in minutes since the run started.
