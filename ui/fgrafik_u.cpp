@@ -322,9 +322,23 @@ TfrmGrafik::TfrmGrafik(MainLink& link, QWidget* parentPanel) : QWidget(parentPan
     Press(AutoX);
     Press(AutoY);
     SetToolsEnabled(true);
+
+    // The measurement run feeds the series through the state object.
+    AppState& state = link_.State();
+    state.ClearSeries = [this] { ClearSeries(); };
+    state.AddGraphPoints = [this](int channel, double minutes, long double value,
+                                  long double temperature, long double deviation,
+                                  long double drift) {
+        AddReading(channel - 1, minutes, value, temperature, deviation, drift);
+    };
 }
 
-TfrmGrafik::~TfrmGrafik() = default;
+TfrmGrafik::~TfrmGrafik()
+{
+    AppState& state = link_.State();
+    state.ClearSeries = [] {};
+    state.AddGraphPoints = [](int, double, long double, long double, long double, long double) {};
+}
 
 QToolButton* TfrmGrafik::ToolButton(QWidget* bar, const QIcon& icon, const QString& hint, bool toggle)
 {

@@ -85,15 +85,17 @@ public:
     };
 
     // Builds the page into parentPanel (filling it) with the four charts and one
-    // set of series per channel of the state's channel list.
+    // set of series per channel of the state's channel list, and takes the state's
+    // graph hooks (ClearSeries, AddGraphPoints) that the measurement run calls.
     TfrmGrafik(MainLink& link, QWidget* parentPanel);
     ~TfrmGrafik() override;
 
     // ---- what the rest of the program calls ----
     // Start of a run: every series emptied, both automatic ranges on.
     void ClearSeries();
-    // One reading of a run: the channel's (0-based) points at x = minutes since the
-    // run started; a NoValue quantity adds no point to its series.
+    // One reading of a run: channel `index`'s (0-based, ChanList order) points at
+    // x = minutes since the run started; a NoValue quantity adds no point to its
+    // series.
     void AddReading(int index, double minutes, long double value, long double temperature,
                     long double deviation, long double drift);
     // The section "Graph" of a project file. The FileName forms open the file
