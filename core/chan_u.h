@@ -11,6 +11,7 @@
 #include "forms.h"
 #include "kord4.h"
 #include "reading_window_u.h"
+#include "series_u.h"
 
 namespace kord4 {
 
@@ -65,6 +66,9 @@ public:
     // The big-digit window, when the program gives the channel one (ComplFunc);
     // the channel frees it.
     std::unique_ptr<LargeValueWindow> largeValues;
+    // The graph series of the run: value, temperature, deviation, drift (the graph
+    // view's charts 0..3), x in minutes since the run started.
+    std::array<SeriesStore, 4> series;
 
     // ---- latest results, written by the measurement run ----
     long double value = NoValue;

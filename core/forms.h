@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -116,6 +117,7 @@ struct IzmControls {
     QLineEdit* edIzm01 = nullptr;        // measured reference temperature
     QDoubleSpinBox* edIzm01_ = nullptr;  // manual reference temperature
     QListWidget* lbIzm1 = nullptr;       // points, last item "Новая запись"
+    QMenu* pmIzm = nullptr;  // lbIzm1's pop-up: "Удалить точку", "Записать точку", "Очистить всё"
     QRadioButton* rb01 = nullptr;  // "Опрос"
     QRadioButton* rb02 = nullptr;  // "Поверка ТС"
     QRadioButton* rb03 = nullptr;  // "Поверка ТП"

@@ -1,0 +1,233 @@
+#include "series_u.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kord4 {
+
+// ---- SeriesStore --------------------------------------------------------------
+
+bool SeriesStore::Add(double x, double y)
+{
+    const bool appended = count_ == 0 || x >= MaxX();
+    if (count_ == chunks_.size() * ChunkSize)
+        chunks_.push_back(std::make_unique<SeriesPoint[]>(ChunkSize));
+    if (appended) {
+        At(count_) = {x, y};
+        ++count_;
+    } else {
+        // Out of time order: shift the later points up by one. Never the case for a
+        // run's readings, whose times only grow.
+        const size_t pos = UpperBound(x);
+        ++count_;
+        for (size_t i = count_ - 1; i > pos; --i)
+            At(i) = At(i - 1);
+        At(pos) = {x, y};
+    }
+    if (count_ == 1) {
+        minY_ = maxY_ = y;
+    } else {
+        minY_ = std::min(minY_, y);
+        maxY_ = std::max(maxY_, y);
+    }
+    ++revision_;
+    return appended;
+}
+
+void SeriesStore::Clear()
+{
+    chunks_.clear();
+    chunks_.shrink_to_fit();
+    count_ = 0;
+    minY_ = maxY_ = 0;
+    ++revision_;
+}
+
+size_t SeriesStore::LowerBound(double value) const
+{
+    size_t lo = 0, hi = count_;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if ((*this)[mid].x < value)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+size_t SeriesStore::UpperBound(double value) const
+{
+    size_t lo = 0, hi = count_;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if ((*this)[mid].x <= value)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// ---- SeriesDecimator ------------------------------------------------------------
+
+void SeriesDecimator::Invalidate()
+{
+    valid_ = false;
+    points_.clear();
+    points_.shrink_to_fit();
+    ++version_;
+}
+
+bool SeriesDecimator::CoverFixed(const SeriesStore& store, double x0, double x1, int columns)
+{
+    columns = std::max(columns, 1);
+    if (valid_ && fixed_ && columns_ == columns && gridStart_ == x0 && gridEnd_ == x1)
+        return false;
+    fixed_ = true;
+    columns_ = columns;
+    Build(store, x0, std::max(x0, x1), columns);
+    return true;
+}
+
+bool SeriesDecimator::CoverAutomatic(const SeriesStore& store, double x0, double x1, int columns)
+{
+    columns = std::max(columns, 1);
+    const double span = x1 - x0;
+    // A change of the plot's width alone keeps the grid while its buckets stay no
+    // wider than a pixel column.
+    if (valid_ && !fixed_ && gridStart_ == x0 && x1 <= gridEnd_ && width_ * columns <= span)
+        return false;
+    fixed_ = false;
+    columns_ = columns;
+    if (span > 0)
+        Build(store, x0, x0 + AutoGrowth * span,
+              static_cast<long long>(std::ceil(AutoGrowth * columns)));
+    else
+        Build(store, x0, x0, 1);
+    return true;
+}
+
+long long SeriesDecimator::BucketOf(double x) const
+{
+    if (!(width_ > 0))
+        return 0;
+    const double b = std::floor((x - gridStart_) / width_);
+    if (b < 0)
+        return 0;
+    if (b >= static_cast<double>(buckets_))
+        return buckets_ - 1;
+    return static_cast<long long>(b);
+}
+
+void SeriesDecimator::Include(Bucket& b, const SeriesStore& store, size_t i) const
+{
+    const double y = store[i].y;
+    if (y < store[b.low].y)
+        b.low = i;
+    if (y > store[b.high].y)
+        b.high = i;
+    b.last = i;
+}
+
+void SeriesDecimator::EmitBucket(const Bucket& b, const SeriesStore& store)
+{
+    size_t idx[4] = {b.first, b.low, b.high, b.last};
+    std::sort(idx, idx + 4);
+    const size_t* end = std::unique(idx, idx + 4);
+    for (const size_t* p = idx; p != end; ++p)
+        points_.push_back(store[*p]);
+}
+
+void SeriesDecimator::Build(const SeriesStore& store, double gridStart, double gridEnd,
+                            long long buckets)
+{
+    gridStart_ = gridStart;
+    gridEnd_ = gridEnd;
+    buckets_ = std::max<long long>(buckets, 1);
+    width_ = (gridEnd - gridStart) / static_cast<double>(buckets_);
+    points_.clear();
+    hasBefore_ = hasAfter_ = false;
+    open_ = Bucket{};
+    openStart_ = 0;
+
+    const size_t n = store.Count();
+    size_t i = store.LowerBound(gridStart_);
+    if (i > 0) {
+        points_.push_back(store[i - 1]);
+        hasBefore_ = true;
+    }
+    for (; i < n && store[i].x <= gridEnd_; ++i) {
+        const long long b = BucketOf(store[i].x);
+        if (b != open_.index) {
+            if (open_.index >= 0)
+                EmitBucket(open_, store);
+            open_ = Bucket{b, i, i, i, i};
+        } else {
+            Include(open_, store, i);
+        }
+    }
+    openStart_ = points_.size();
+    if (open_.index >= 0)
+        EmitBucket(open_, store);
+    if (i < n) {
+        points_.push_back(store[i]);
+        hasAfter_ = true;
+    }
+    seen_ = n;
+    valid_ = true;
+    ++version_;
+}
+
+void SeriesDecimator::Refill(const SeriesStore& store)
+{
+    if (valid_)
+        Build(store, gridStart_, gridEnd_, buckets_);
+}
+
+long long SeriesDecimator::PointAdded(const SeriesStore& store, bool appended)
+{
+    if (!valid_)
+        return -1;
+    if (!appended || store.Count() < seen_ || (hasAfter_ && store.Count() > seen_ &&
+                                               store[store.Count() - 1].x <= gridEnd_)) {
+        Refill(store);
+        return 0;
+    }
+    long long first = -1;
+    auto changed = [&first](size_t at) {
+        if (first < 0 || static_cast<long long>(at) < first)
+            first = static_cast<long long>(at);
+    };
+    for (size_t i = seen_; i < store.Count(); ++i) {
+        const SeriesPoint& p = store[i];
+        if (p.x < gridStart_) {
+            // Everything so far lies left of the grid: the copy is just this point.
+            points_.assign(1, p);
+            hasBefore_ = true;
+            openStart_ = 1;
+            changed(0);
+        } else if (p.x <= gridEnd_) {
+            const long long b = BucketOf(p.x);
+            if (b == open_.index) {
+                Include(open_, store, i);
+                points_.resize(openStart_);
+            } else {
+                open_ = Bucket{b, i, i, i, i};
+                openStart_ = points_.size();
+            }
+            changed(openStart_);
+            EmitBucket(open_, store);
+        } else if (!hasAfter_) {
+            points_.push_back(p);
+            hasAfter_ = true;
+            changed(points_.size() - 1);
+        }
+    }
+    seen_ = store.Count();
+    if (first >= 0)
+        ++version_;
+    return first;
+}
+
+}  // namespace kord4

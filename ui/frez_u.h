@@ -1,0 +1,78 @@
+// The results page: the recorded point chosen in the main window's point list,
+// channel by channel, with the include-in-protocol boxes; and the operations that
+// record, overwrite, delete and clear points.
+//
+// Points are held three times, always in the same order: PointList (the points),
+// the results page's check list clbRez (one item per point, ticks choose the
+// protocol's points) and the measurement page's list lbIzm1 (one item per point and
+// the last item "Новая запись").
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace kord4 {
+
+class Grid;
+class MainLink;
+
+class TfrmRezults : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the page into parentPanel (filling it), hidden until points exist, and
+    // hands its controls to the state object.
+    TfrmRezults(MainLink& link, QWidget* parentPanel);
+    ~TfrmRezults() override;
+
+    // Records a new point when "Новая запись" (or nothing) is selected in lbIzm1,
+    // else records over the selected point.
+    void RecordPoint();
+    // Deletes the point selected in lbIzm1; nothing when no point is selected.
+    void DeletePoint();
+    void ClearPoints();
+    // The page and the protocol controls available exactly while points exist.
+    void SetResultsVisible(bool value);
+
+    // Handlers of the results table.
+    void asgRezClickCell(int row, int col);
+    Qt::Alignment asgRezGetAlignment(int row, int col) const;
+    void asgRezResize();
+    void FormResize();
+
+    // ---- controls, as the form names them ----
+    QWidget* Panel1 = nullptr;  // the fields above the table
+    QLineEdit* edRez1 = nullptr;  // "Темпер. эт. терм., °C"
+    QLineEdit* edRez2 = nullptr;  // "Калибратор"
+    QLineEdit* edRez3 = nullptr;  // "СКО(N), °C"
+    QLabel* lblRez = nullptr;     // the point's name (hidden)
+    Grid* asgRez = nullptr;
+
+    static const QString NewRecord;   // "Новая запись"
+    static const QString PointPrefix;  // "Точка №"
+    static constexpr int ColumnWidths[7] = {22, 77, 66, 86, 105, 105, 105};
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The point commands (btnIzmWrite, btnIzmClear, pmIzm) off while a point is
+    // recorded, and back on however the step ends.
+    class CommandsOff {
+    public:
+        explicit CommandsOff(TfrmRezults& page);
+        ~CommandsOff();
+        CommandsOff(const CommandsOff&) = delete;
+        CommandsOff& operator=(const CommandsOff&) = delete;
+
+    private:
+        void Set(bool enabled);
+        TfrmRezults& page_;
+    };
+
+    MainLink& link_;
+};
+
+}  // namespace kord4
