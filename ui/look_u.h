@@ -1,0 +1,25 @@
+// Small pieces of the forms' look shared by the pages and dialogs.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace kord4 {
+
+// The forms were drawn in Tahoma; where it is missing, faces of similar width, so
+// captions still fit the places they were drawn for.
+QFont TahomaFont(int pixels, bool bold = false);
+
+// A result field's text in a colour ("Ok" blue, "Ошибка:" red).
+void SetResultText(QLineEdit* edit, const QString& text, const QColor& color);
+QColor TextColor(const QLineEdit* edit);
+
+// A button edit: a read-only line with a "..." button at its right end, in one
+// container widget the caller places.
+QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
+
+}  // namespace kord4
