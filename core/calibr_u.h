@@ -31,9 +31,23 @@ public:
     // The name a kind gets at creation ("-", "ДЛ-1", …, "Нулевая точка"); empty for 8.
     static QString BuiltInName(uint8_t kind);
 
+    // The calibrator's position in CalibrList (and clbCalibr), -1 when not in it.
+    int Position() const;
+
+    // "|" name "|" modification "|" class "|" the four values joined by ";" "|"; the
+    // kind and the in-use mark are not part of it.
     QString ToText() const;
+    // Stops at the first bad field (false), the fields before it keeping their new
+    // values; clears `modified` on success.
     bool FromText(const QString& text);
+    // Reads back exactly what ShowInForm writes for the kind (the page's hidden
+    // controls still hold the previous calibrator's values): kinds 0 and 7 nothing
+    // but the in-use mark; 1 the class and values 0..3; 2, 3 the modification, the
+    // class and values 0..3; 4, 8 values 0..3; 5, 6 values 0 and 1. The name only for
+    // kinds 0 and 8.
     void ReadFromForm();
+    // The object onto the calibrator page, the controls shown by kind; the page's
+    // change signals stay quiet.
     void ShowInForm();
 
 private:
