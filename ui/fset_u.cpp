@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
-#include <QEventLoop>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -221,6 +223,7 @@ void TfrmSettings::BuildControls()
     gc->addWidget(cbPressure, 1, 2);
     gc->addWidget(Label("Относительная влажность, %", gbConditions), 2, 0);
     gc->addWidget(edSet05, 2, 1, 1, 2);
+    gc->setColumnStretch(1, 1);
     g->addWidget(gbConditions, 3, 0, 1, 2);
 
     edSet07 = new QLineEdit(gbCommon);
@@ -241,7 +244,8 @@ void TfrmSettings::BuildControls()
     edSet17 = new QDoubleSpinBox(gbCommon);
     edSet18 = new QDoubleSpinBox(gbCommon);
     for (QDoubleSpinBox* s : {edSet16, edSet17, edSet18}) {
-        s->setDecimals(5);
+        // Hidden: no display to round for, so a project's values pass unchanged.
+        s->setDecimals(15);
         s->setRange(-1e9, 1e9);
         s->setVisible(false);
     }
@@ -502,18 +506,17 @@ bool TfrmSettings::ServicesRunning() const
 
 void TfrmSettings::WaitForServices()
 {
-    // Not QThread::wait: the worker may be inside its blocking call into this
-    // thread, which only the event loop can serve.
+    // A worker may sit in its blocking call into this page, which QThread::wait alone
+    // would never serve; the page's own queued calls are delivered between short
+    // waits. Only those: the page may be freed while its parent window is half
+    // destroyed, where running the whole event loop would reach that window.
     for (QThread* t : {static_cast<QThread*>(CheckTieThread.get()),
                        static_cast<QThread*>(InitializeThread.get())}) {
-        while (t != nullptr && t->isRunning()) {
-            QEventLoop loop;
-            connect(t, &QThread::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        if (t != nullptr)
-            t->wait();  // ended: returns at once
+        if (t == nullptr)
+            continue;
+        do
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        while (!t->wait(QDeadlineTimer(10)));
     }
 }
 

@@ -75,7 +75,7 @@ class TfrmSettings : public QWidget {
     Q_OBJECT
 public:
     TfrmSettings(MainLink& link, QWidget* parentPanel);
-    // Waits (in an event loop) for a service still running.
+    // Waits for a service still running.
     ~TfrmSettings() override;
 
     // Section "Common" of a project file: the file name opens, writes and saves it
@@ -97,8 +97,8 @@ public:
     bool StartInitialize();
     // True while either service thread has not ended.
     bool ServicesRunning() const;
-    // Waits in an event loop until both service threads have ended (the closing main
-    // window calls it before freeing what they use).
+    // Waits until both service threads have ended, serving their results meanwhile
+    // (the closing main window calls it before freeing what they use).
     void WaitForServices();
 
     // ---- handlers ----

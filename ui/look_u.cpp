@@ -45,4 +45,20 @@ QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent)
     return box;
 }
 
+// ---- NumericEdit ---------------------------------------------------------------
+
+NumericEdit::NumericEdit(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setDecimals(5);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setGroupSeparatorShown(false);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &NumericEdit::edited);
+}
+
+void NumericEdit::stepBy(int steps)
+{
+    QDoubleSpinBox::stepBy(steps);
+    emit edited();
+}
+
 }  // namespace kord4

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDoubleSpinBox>
 #include <QFont>
 
 class QLineEdit;
@@ -21,5 +22,17 @@ QColor TextColor(const QLineEdit* edit);
 // A button edit: a read-only line with a "..." button at its right end, in one
 // container widget the caller places.
 QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
+
+// A numeric edit that also says when the operator changed it (typing or stepping),
+// which valueChanged cannot tell from a value set by code.
+class NumericEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    // Five decimals, "." always, no step buttons.
+    explicit NumericEdit(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
+signals:
+    void edited();
+};
 
 }  // namespace kord4
