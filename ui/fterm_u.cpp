@@ -152,7 +152,14 @@ TfrmTermometr::TfrmTermometr(MainLink& link, QWidget* parentPanel)
     c.asg3Points = asg3Points;
     c.asgTable = asgTable;
     c.asgMinMax = asgMinMax;
-    c.cb01Change = [this] { cb01Change(nullptr); };
+    c.cb01Change = [this] {
+        cb01Change(nullptr);
+        // Showing a thermometer makes its method's page the active one; a tab the
+        // previous kind had hidden cannot become active until the view shows it.
+        for (int i = 0; i < pc->count(); ++i)
+            if (MethodIcon(pc, i) != 0 && pc->isTabVisible(i))
+                pc->setCurrentIndex(i);
+    };
 
     // Operator's changes only: showing a thermometer is no edit of it.
     connect(cb01, &QComboBox::activated, this, [this] { cb01Change(cb01); });
@@ -205,7 +212,10 @@ void TfrmTermometr::SetupGrid(Grid* grid, const QStringList& headers, const QStr
             grid->setText(r, c, "0");
     }
     for (int r = 0; r < grid->rowCount(); ++r)
-        grid->setRowHeight(r, 20);
+        grid->setRowHeight(r, 18);
+    // The short grids show every row; the long ones scroll.
+    if (grid->rowCount() <= 7)
+        grid->setMinimumHeight(18 * grid->rowCount() + 2 * grid->frameWidth());
     grid->getAlignment = [](int, int) { return Qt::AlignHCenter | Qt::AlignVCenter; };
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -220,9 +230,10 @@ void TfrmTermometr::SetupGrid(Grid* grid, const QStringList& headers, const QStr
         asgCellValidate(grid, row, col, text, valid);
     };
     connect(grid, &Grid::cellClick, this, [grid](int row, int col) { grid->openEditor(row, col); });
-    grid->setColumnWidth(0, 80);
+    grid->setColumnWidth(0, 100);
     for (int c = 1; c < grid->columnCount(); ++c)
-        grid->setColumnWidth(c, grid->columnCount() == 2 ? 180 : 130);
+        grid->setColumnWidth(c, 140);
+    grid->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TfrmTermometr::BuildControls()
@@ -236,11 +247,14 @@ void TfrmTermometr::BuildControls()
     // ---- " Характеристики " ----
     gb1 = new QGroupBox(QString::fromUtf8(" Характеристики "), this);
     auto* g1 = new QGridLayout(gb1);
+    g1->setVerticalSpacing(3);
     ed01 = new QLineEdit;
     ed01Button = new QToolButton;
     g1->addWidget(Label("Имя", gb1), 0, 0);
     g1->addWidget(MakeButtonEdit(ed01, ed01Button, gb1), 0, 1, 1, 3);
     cb01 = new QComboBox(gb1);
+    cb01->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb01->setMinimumContentsLength(16);
     for (const char* k : KindNames)
         cb01->addItem(QString::fromUtf8(k));
     g1->addWidget(Label("Вид", gb1), 1, 0);
@@ -277,10 +291,12 @@ void TfrmTermometr::BuildControls()
     // ---- " Параметры измерения " ----
     gb3 = new QGroupBox(QString::fromUtf8(" Параметры измерения "), this);
     auto* g3 = new QGridLayout(gb3);
+    g3->setVerticalSpacing(3);
     lbl02 = Label("Кабель", gb3);
     cb02 = new QComboBox(gb3);
     cb02->addItems(l.CableTitleItems);
     lbl03 = Label("Опорное сопротивление", gb3);
+    lbl03->setWordWrap(true);
     cb03 = new QComboBox(gb3);
     cb03->addItems(l.ResistorItems);
     lbl04 = Label("Значение тока", gb3);
@@ -289,9 +305,12 @@ void TfrmTermometr::BuildControls()
     lbl05Nsh = Label("Тип НСХ", gb3);
     cb05 = new QComboBox(gb3);
     cb05->addItems(l.ThermocoupleNshItems);
-    for (QComboBox* b : {cb02, cb03, cb04, cb05})
+    for (QComboBox* b : {cb02, cb03, cb04, cb05}) {
+        b->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        b->setMinimumContentsLength(10);
         if (b->count() > 0)
             b->setCurrentIndex(0);
+    }
     chbx02 = new QCheckBox(QString::fromUtf8("с компенсацией холодного спая"), gb3);
     btnACP = new QPushButton(QString::fromUtf8("Настройка АЦП"), gb3);
     ChBx01 = new QCheckBox(QString::fromUtf8("Настройки АЦП по умолчанию"), gb3);
@@ -305,8 +324,8 @@ void TfrmTermometr::BuildControls()
     g3->addWidget(cb05, 3, 1);
     g3->addWidget(chbx02, 4, 0, 1, 2);
     g3->addWidget(btnACP, 5, 0);
-    g3->addWidget(ChBx01, 5, 1);
-    g3->setRowStretch(6, 1);
+    g3->addWidget(ChBx01, 6, 0, 1, 2);
+    g3->setRowStretch(7, 1);
     topRow->addWidget(gb3, 1);
 
     // ---- method pages ----
