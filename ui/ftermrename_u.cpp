@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStringEncoder>
 
 #include "app_state.h"
 #include "calibr_u.h"
@@ -36,9 +35,7 @@ QStringList ForbiddenNameParts(const QString& name)
             continue;
         }
         const QString ch = QString::fromUcs4(&cp, 1);
-        QStringEncoder cp1251("windows-1251");
-        (void)cp1251.encode(ch);
-        if (cp == '|' || cp == '=' || cp1251.hasError())
+        if (cp == '|' || cp == '=' || !IsRecordText(ch))
             add(QString::fromUtf8("«") + ch + QString::fromUtf8("»"));
     }
     return parts;

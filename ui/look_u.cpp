@@ -4,7 +4,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QToolButton>
+
+#include "text.h"
 
 namespace kord4 {
 
@@ -49,9 +52,11 @@ QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent)
 
 NumericEdit::NumericEdit(QWidget* parent) : QDoubleSpinBox(parent)
 {
-    setDecimals(5);
+    // The value keeps its digits; only the text is cut to five decimals.
+    setDecimals(15);
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setGroupSeparatorShown(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     connect(lineEdit(), &QLineEdit::textEdited, this, &NumericEdit::edited);
 }
 
@@ -60,5 +65,32 @@ void NumericEdit::stepBy(int steps)
     QDoubleSpinBox::stepBy(steps);
     emit edited();
 }
+
+QString NumericEdit::textFromValue(double value) const
+{
+    return QString::fromStdString(FormatFixed(value, 5));
+}
+
+double NumericEdit::valueFromText(const QString& text) const
+{
+    // The shown text of the value itself (the edit left without typing) keeps the
+    // whole value.
+    if (text == textFromValue(value()))
+        return value();
+    long double v = 0;
+    return ParseStrictNumber(text.trimmed().toStdString(), v) ? static_cast<double>(v) : value();
+}
+
+QValidator::State NumericEdit::validate(QString& input, int&) const
+{
+    long double v = 0;
+    if (ParseStrictNumber(input.trimmed().toStdString(), v))
+        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    // A number on its way: "", "-", "1.", "1e", "1e-".
+    static const QRegularExpression partial(R"(^\s*[+-]?\d*\.?\d*([eE][+-]?\d*)?$)");
+    return partial.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void NumericEdit::fixup(QString&) const {}
 
 }  // namespace kord4

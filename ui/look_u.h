@@ -23,14 +23,20 @@ QColor TextColor(const QLineEdit* edit);
 // container widget the caller places.
 QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
 
-// A numeric edit that also says when the operator changed it (typing or stepping),
-// which valueChanged cannot tell from a value set by code.
+// The forms' numeric edit: shows "###0.00000" ("." always) while keeping the value
+// it was given or typed whole (a value of 2.5E-6 is not rounded away by showing
+// it), accepts what the strict number reader accepts, and says when the operator
+// changed it (typing or stepping), which valueChanged cannot tell from a value set
+// by code.
 class NumericEdit : public QDoubleSpinBox {
     Q_OBJECT
 public:
-    // Five decimals, "." always, no step buttons.
     explicit NumericEdit(QWidget* parent = nullptr);
     void stepBy(int steps) override;
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
 signals:
     void edited();
 };
