@@ -257,25 +257,24 @@ bool TChan::ShowInGrid()
     g->unmergeRow(row);
 
     if (const TTerm* t = BoundThermometer()) {
-        const auto fill = [&](int lastCol) {
-            for (int c = ColKind; c <= lastCol; ++c)
-                g->setText(row, c, t->name);
-        };
         const auto itemOrEmpty = [](const QStringList& list, uint8_t code) {
             return code < list.size() ? list[code] : QString();
         };
+        // The thermometer's name fills columns 1..lastName, which become one cell;
+        // the measuring parameters after them stay cells of their own, even empty.
+        int lastName = 0;
         switch (t->kind) {
         case TermResistance:
-            fill(cols - 4);
+            lastName = cols - 4;
             g->setText(row, ColResistor, itemOrEmpty(l.ResistorItems, resistor));
             g->setText(row, ColCurrent, itemOrEmpty(l.CurrentItems, current));
             g->setText(row, ColCable, QString());
             break;
         case TermThermocouple:
-            fill(cols - 1);
+            lastName = cols - 1;
             break;
         case TermUnified:
-            fill(cols - 2);
+            lastName = cols - 2;
             g->setText(row, ColCable, CableEntry(l.CableItems, cable));
             break;
         default:
@@ -285,7 +284,9 @@ bool TChan::ShowInGrid()
                 g->setText(row, c, QString());
             return true;
         }
-        g->mergeEqualNeighbours(row, ColKind);
+        for (int c = ColKind; c <= lastName; ++c)
+            g->setText(row, c, t->name);
+        g->mergeCells(row, ColKind, 1, lastName - ColKind + 1);
         g->setText(row, ColKind,
                    t->name + " (" + QString::fromUtf8(ReferenceKindCaptions[t->kind - TermResistance]) +
                        ")");

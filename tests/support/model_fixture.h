@@ -33,6 +33,8 @@
 
 // Texts in test messages as text, not as bytes.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+// Grid cells (x the column, y the row) as "(row, col)".
+inline void PrintTo(const QPoint& p, std::ostream* os) { *os << '(' << p.y() << ", " << p.x() << ')'; }
 
 namespace kord4::test {
 
