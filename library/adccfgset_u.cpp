@@ -2,26 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -192,115 +184,6 @@ QIcon ToolIcon(char kind)
     return QIcon(pm);
 }
 
-// Paints the cells as the form's colour and alignment events say and opens the
-// editor that the form chooses; the grid itself never starts an edit.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    GridDelegate(TfADCCfgSet* form) : QStyledItemDelegate(form), form_(form) {}
-
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const int row = index.row(), col = index.column();
-        const TfADCCfgSet::CellColor c = form_->SGGetCellColor(row, col);
-        option->backgroundBrush = c.background;
-        option->font = c.font;
-        option->palette.setColor(QPalette::Text, c.text);
-        option->palette.setColor(QPalette::HighlightedText, c.text);
-        option->displayAlignment = form_->SGGetAlignment(row, col);
-        // The cell colours carry the meaning; a selection colour would hide them.
-        option->state &= ~QStyle::State_Selected;
-        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        const int row = index.row(), col = index.column();
-        if (col < 1 || form_->SGGetEditorType(row, col) != CellEditor::CheckBox)
-            return;
-        // The check box sits in the middle of its cell.
-        QStyleOptionButton box;
-        const QWidget* w = option.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, w);
-        box.rect = QRect(QPoint(0, 0), indicator.size());
-        box.rect.moveCenter(option.rect.center());
-        box.state = QStyle::State_Enabled |
-                    (form_->IsChecked(row, col) ? QStyle::State_On : QStyle::State_Off);
-        if (!form_->SGCanEditCell(row, col))
-            box.state &= ~QStyle::State_Enabled;
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override
-    {
-        const int row = index.row(), col = index.column();
-        switch (form_->SGGetEditorType(row, col)) {
-        case CellEditor::List: {
-            auto* combo = new QComboBox(parent);
-            combo->addItems(form_->RowItems(row));
-            combo->setFont(form_->SGGetCellColor(row, col).font);
-            // A choice is taken at once, as the drop-down list of the original grid does.
-            QObject::connect(combo, &QComboBox::activated, combo, [this, combo] {
-                auto* self = const_cast<GridDelegate*>(this);
-                emit self->commitData(combo);
-                emit self->closeEditor(combo);
-            });
-            return combo;
-        }
-        case CellEditor::Number: {
-            auto* edit = new QLineEdit(parent);
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), edit));
-            edit->setAlignment(Qt::AlignCenter);
-            edit->setFont(form_->SGGetCellColor(row, col).font);
-            return edit;
-        }
-        default:
-            return nullptr;
-        }
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (auto* combo = qobject_cast<QComboBox*>(editor))
-            combo->setCurrentIndex(combo->findText(text));
-        else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-            edit->setText(text);
-            edit->selectAll();
-        }
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override
-    {
-        QString text;
-        if (auto* combo = qobject_cast<QComboBox*>(editor))
-            text = combo->currentText();
-        else if (auto* edit = qobject_cast<QLineEdit*>(editor))
-            text = edit->text();
-        bool valid = true;
-        form_->SGCellValidate(index.row(), index.column(), text, valid);
-        // A refused entry leaves the cell's old value.
-        if (!valid || text == index.data(Qt::DisplayRole).toString())
-            return;
-        model->setData(index, text, Qt::DisplayRole);
-        form_->SGCellsChanged();
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex&) const override
-    {
-        editor->setGeometry(option.rect);
-    }
-
-private:
-    TfADCCfgSet* form_;
-};
-
 }  // namespace
 
 const QString TfADCCfgSet::FileFilter = "Конфигурация АЦП (*.adc)|*.adc|Все файлы (*.*)|*.*";
@@ -431,11 +314,7 @@ void TfADCCfgSet::FormCreate()
 
 void TfADCCfgSet::BuildGrid()
 {
-    SG = new QTableWidget(RowCount, ColCount, this);
-    SG->horizontalHeader()->hide();
-    SG->verticalHeader()->hide();
-    SG->horizontalHeader()->setMinimumSectionSize(10);
-    SG->verticalHeader()->setMinimumSectionSize(10);
+    SG = new Grid(RowCount, ColCount, this);
     SG->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SG->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SG->verticalHeader()->setDefaultSectionSize(RowHeight);
@@ -446,36 +325,47 @@ void TfADCCfgSet::BuildGrid()
     SG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SG->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     SG->setLineWidth(2);
-    SG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG->setSelectionMode(QAbstractItemView::SingleSelection);
-    SG->setWordWrap(false);
-    SG->setItemDelegate(new GridDelegate(this));
     SG->setMouseTracking(true);
+    SG->setFixedRows(1);
+    SG->setFixedCols(1);
 
-    for (int r = 0; r < RowCount; ++r)
-        for (int c = 0; c < ColCount; ++c) {
-            auto* item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            SG->setItem(r, c, item);
-        }
     for (int c = 1; c < ColCount; ++c)
-        SG->item(0, c)->setText(QString::number(c));
+        SG->setText(0, c, QString::number(c));
     for (int r = 1; r < RowCount; ++r) {
-        SG->item(r, 0)->setText(Rows()[static_cast<size_t>(r)].caption);
-        const CellEditor editor = Rows()[static_cast<size_t>(r)].editor;
-        for (int c = 1; c < ColCount; ++c) {
-            QTableWidgetItem* item = SG->item(r, c);
-            if (editor == CellEditor::CheckBox)
-                item->setData(Qt::CheckStateRole, Qt::Unchecked);
-            else  // the grid opens an editor only when SGClickCell asks it to
-                item->setFlags(item->flags() | Qt::ItemIsEditable);
-        }
+        SG->setText(r, 0, Rows()[static_cast<size_t>(r)].caption);
+        if (Rows()[static_cast<size_t>(r)].editor == CellEditor::CheckBox)
+            for (int c = 1; c < ColCount; ++c)
+                SG->addCheckBox(r, c, false);
     }
     SG->setCurrentCell(1, 1);
 
-    connect(SG, &QTableWidget::cellClicked, this, &TfADCCfgSet::SGClickCell);
-    SG->installEventFilter(this);
-    SG->viewport()->installEventFilter(this);
+    // The form's events answer the grid's questions.
+    SG->canEditCell = [this](int row, int col) { return SGCanEditCell(row, col) && RowVisible(row); };
+    SG->editorType = [this](int row, int col) {
+        switch (SGGetEditorType(row, col)) {
+        case CellEditor::List:
+            return Grid::EditorSpec{Grid::Editor::List, RowItems(row)};
+        case CellEditor::Number:
+            return Grid::EditorSpec{Grid::Editor::Digits, {}};
+        default:  // a check box is ticked by SGClickCell, not edited
+            return Grid::EditorSpec{};
+        }
+    };
+    SG->cellValidate = [this](int row, int col, QString& text, bool& valid) {
+        SGCellValidate(row, col, text, valid);
+    };
+    SG->getCellLook = [this](int row, int col, Grid::CellLook& look) {
+        const CellColor c = SGGetCellColor(row, col);
+        look.background = c.background;
+        look.text = c.text;
+        look.font = c.font;
+    };
+    SG->getAlignment = [this](int row, int col) { return SGGetAlignment(row, col); };
+    SG->getHint = [this](int row, int col) { return hintsOn_ ? SGGridHint(row, col) : QString(); };
+    connect(SG, &Grid::cellClick, this, &TfADCCfgSet::SGClickCell);
+    connect(SG, &Grid::cellEdited, this, &TfADCCfgSet::SGCellsChanged);
+    connect(SG, &Grid::cellsChanged, this, &TfADCCfgSet::SGCellsChanged);
 }
 
 // ---- Execute and the mode -----------------------------------------------------------
@@ -513,8 +403,12 @@ void TfADCCfgSet::SetMode(uint8_t mode)
         for (int r : modeRows[mode].locked)
             rowsEditable_.reset(static_cast<size_t>(r));
     }
-    for (int r = 1; r < RowCount; ++r)
+    for (int r = 1; r < RowCount; ++r) {
         SG->setRowHidden(r, !RowVisible(r));
+        if (SGGetEditorType(r, 1) == CellEditor::CheckBox)
+            for (int c = 1; c < ColCount; ++c)
+                SG->setCheckBoxEnabled(r, c, SGCanEditCell(r, c));
+    }
     if (isVisible())
         showEvent(nullptr);
     SG->viewport()->update();
@@ -741,8 +635,7 @@ void TfADCCfgSet::SGClickCell(int row, int col)
     }
     case CellEditor::List:
     case CellEditor::Number:
-        SG->setCurrentCell(row, col);
-        SG->editItem(SG->item(row, col));
+        SG->openEditor(row, col);
         break;
     case CellEditor::None:
         break;
@@ -826,55 +719,6 @@ void TfADCCfgSet::closeEvent(QCloseEvent* event)
     done(AdcDialogResult);
 }
 
-bool TfADCCfgSet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == SG->viewport() && event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = SG->indexAt(help->pos());
-        const QString hint = hintsOn_ && index.isValid() ? SGGridHint(index.row(), index.column()) : QString();
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, SG->viewport(), SG->visualRect(index));
-        return true;
-    }
-    // Keys an open cell editor passes on (its Enter, for one) are not the grid's.
-    if (watched == SG && event->type() == QEvent::KeyPress &&
-        SG->indexWidget(SG->currentIndex()) == nullptr) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-            key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2) {
-            SGClickCell(SG->currentRow(), SG->currentColumn());
-            return true;
-        }
-        if (key->matches(QKeySequence::Paste)) {
-            // Pasted text fills editable cells from the current one on; each value
-            // passes the cell's own check, so a paste cannot store what typing cannot.
-            const QStringList lines = QApplication::clipboard()->text().split('\n');
-            bool any = false;
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                const QStringList values = QString(lines[i]).remove('\r').split('\t');
-                for (qsizetype j = 0; j < values.size(); ++j) {
-                    const int r = SG->currentRow() + static_cast<int>(i);
-                    const int c = SG->currentColumn() + static_cast<int>(j);
-                    const CellEditor editor = SGGetEditorType(r, c);
-                    bool valid = editor == CellEditor::List || editor == CellEditor::Number;
-                    const QString value = values[j].trimmed();
-                    SGCellValidate(r, c, value, valid);
-                    if (valid && SGCanEditCell(r, c) && RowVisible(r) && CellText(r, c) != value) {
-                        SetCellText(r, c, value);
-                        any = true;
-                    }
-                }
-            }
-            if (any)
-                SGCellsChanged();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 // ---- cells ----------------------------------------------------------------------------
 
 void TfADCCfgSet::RepaintColumn(int col)
@@ -885,26 +729,12 @@ void TfADCCfgSet::RepaintColumn(int col)
     SG->viewport()->update(area);
 }
 
-bool TfADCCfgSet::IsChecked(int row, int col) const
-{
-    const QTableWidgetItem* item = SG->item(row, col);
-    return item != nullptr && item->data(Qt::CheckStateRole).toInt() == Qt::Checked;
-}
+bool TfADCCfgSet::IsChecked(int row, int col) const { return SG->isChecked(row, col); }
 
-void TfADCCfgSet::SetChecked(int row, int col, bool checked)
-{
-    SG->item(row, col)->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
-}
+void TfADCCfgSet::SetChecked(int row, int col, bool checked) { SG->setChecked(row, col, checked); }
 
-void TfADCCfgSet::SetCellText(int row, int col, const QString& text)
-{
-    SG->item(row, col)->setText(text);
-}
+void TfADCCfgSet::SetCellText(int row, int col, const QString& text) { SG->setText(row, col, text); }
 
-QString TfADCCfgSet::CellText(int row, int col) const
-{
-    const QTableWidgetItem* item = SG->item(row, col);
-    return item ? item->text() : QString();
-}
+QString TfADCCfgSet::CellText(int row, int col) const { return SG->text(row, col); }
 
 }  // namespace kord4

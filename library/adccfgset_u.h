@@ -12,12 +12,12 @@
 #include <functional>
 
 #include "adccfg_u.h"
+#include "grid.h"
 
 class QAction;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QTableWidget;
 class QToolBar;
 class QWidget;
 
@@ -116,7 +116,7 @@ public:
     Prompts prompts;
 
     // Controls, named as the form names them.
-    QTableWidget* SG = nullptr;
+    Grid* SG = nullptr;
     QMenuBar* mmMain = nullptr;
     QMenu* miFile = nullptr;
     QMenu* miHelp = nullptr;
@@ -136,7 +136,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;   // FormShow
     void closeEvent(QCloseEvent* event) override; // FormClose
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
