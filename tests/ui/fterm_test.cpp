@@ -248,6 +248,60 @@ TEST_F(EditorTest, GridEntriesMustBeNumbers)
     }
 }
 
+// The same through the cells' editors, as the operator types: a refused entry keeps
+// the cell's number and leaves the editor open on it.
+TEST_F(EditorTest, TypedEntriesInTheGrids)
+{
+    TTerm& t = Show(QString::fromUtf8("ТПП-1"), 9);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    struct Where {
+        Grid* grid;
+        int entry, page;
+    };
+    const Where grids[] = {{page->asgPolinom, 1, Page::PagePolinom},
+                           {page->asgMTS90, 0, Page::PageMTS90},
+                           {page->asg3Points, 1, Page::Page3Points},
+                           {page->asgTable, 1, Page::PageTable},
+                           {page->asgMinMax, 2, Page::PagePolinom}};
+    struct Case {
+        const char* typed;
+        bool valid;
+    };
+    const Case cases[] = {{"1.5", true}, {"-2E-3", true}, {"1,5", false}, {"abc", false}, {"", false}};
+    for (const Where& w : grids) {
+        page->cb01->setCurrentIndex(w.entry);
+        page->cb05->setCurrentIndex(PP_S);
+        page->cb01Change(nullptr);
+        page->pc->setCurrentIndex(w.page);
+        QApplication::processEvents();
+        Grid* g = w.grid;
+        ASSERT_TRUE(g->isVisible());
+        const QModelIndex cell = g->model()->index(2, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + " in " + g->text(0, 1).toStdString());
+            g->setText(2, 1, "7");
+            t.modified = false;
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+            auto* edit = qobject_cast<QLineEdit*>(g->indexWidget(cell));
+            ASSERT_NE(edit, nullptr) << "the click opens the cell's editor";
+            edit->selectAll();
+            if (*c.typed == '\0')
+                QTest::keyClick(edit, Qt::Key_Delete);
+            else
+                QTest::keyClicks(edit, c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(g->text(2, 1), c.valid ? QString(c.typed) : QString("7"));
+            EXPECT_EQ(t.modified, c.valid);
+            EXPECT_EQ(g->isEditing(), !c.valid);
+            g->closeEditor(false);
+        }
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(g->model()->index(2, 0)).center());
+        EXPECT_FALSE(g->isEditing()) << "titles are not edited";
+    }
+}
+
 TEST_F(EditorTest, ClearButtonsAskAndClearTheirGrid)
 {
     struct Case {
