@@ -89,7 +89,7 @@ QRect MethodTabBar::iconRect(int index) const
 
 void MethodTabBar::mousePressEvent(QMouseEvent* event)
 {
-    if (exchangeOn && exchangeOn()) {
+    if (changeAllowed && changeAllowed()) {
         QTabBar::mousePressEvent(event);
         return;
     }
@@ -100,7 +100,7 @@ void MethodTabBar::mousePressEvent(QMouseEvent* event)
 
 void MethodTabBar::wheelEvent(QWheelEvent* event)
 {
-    if (exchangeOn && exchangeOn())
+    if (changeAllowed && changeAllowed())
         QTabBar::wheelEvent(event);
     else
         event->ignore();
@@ -108,7 +108,7 @@ void MethodTabBar::wheelEvent(QWheelEvent* event)
 
 void MethodTabBar::keyPressEvent(QKeyEvent* event)
 {
-    if (exchangeOn && exchangeOn())
+    if (changeAllowed && changeAllowed())
         QTabBar::keyPressEvent(event);
     else
         event->ignore();
@@ -177,7 +177,7 @@ TfrmTermometr::TfrmTermometr(MainLink& link, QWidget* parentPanel)
     for (QPushButton* b : {btnPolinomClear, btnMTS90Clear, btn3PointsClear, btnTableClear,
                            btnMinMaxClear})
         connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
-    pc->bar()->exchangeOn = [this] { return link_.State().ExchangeOn.load() != 0; };
+    pc->bar()->changeAllowed = [this] { return pcChanging(); };
     pc->bar()->leftClick = [this](const QPoint& pos) { HandleTabClick(pos); };
 
     // Creation: kind entry 0, the first method page, the view for that kind.

@@ -42,7 +42,8 @@ public:
     // Where the style draws the icon of a tab.
     QRect iconRect(int index) const;
 
-    std::function<bool()> exchangeOn;
+    // Whether the tabs may change by themselves (only while an exchange runs).
+    std::function<bool()> changeAllowed;
     std::function<void(const QPoint&)> leftClick;
 
 protected:
