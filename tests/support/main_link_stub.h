@@ -1,15 +1,14 @@
-// The main window as the pages see it, for page tests until the real one exists:
-// it keeps the project state the way the main window does and records every call.
+// The main window as the pages see it, for page tests: the test's state object and
+// a record of the commands the page called back, in order. A test that needs a
+// command to do something sets its hook.
 #pragma once
 
 #include <QObject>
-#include <QPushButton>
-#include <QString>
-#include <QStringList>
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
-#include "app_state.h"
 #include "main_link.h"
 
 namespace kord4::test {
@@ -19,54 +18,42 @@ public:
     explicit MainLinkStub(AppState& state) : state_(state) {}
 
     AppState& State() override { return state_; }
-
-    // As the main window does: a project not yet modified becomes modified.
-    void SetProjectModified() override
+    void SetProjectModified() override { Called("SetProjectModified"); }
+    void UpdateStatus() override { Called("UpdateStatus"); }
+    void pmIzmClick(QObject* sender) override
     {
-        ++modifiedCalls;
-        if (state_.PrjState != 0) {
-            state_.PrjState = 0;
-            UpdateStatus();
-        }
+        Called("pmIzmClick");
+        senders.push_back(sender);
+        if (onPmIzmClick)
+            onPmIzmClick(sender);
     }
-    void UpdateStatus() override
+    void cbIzmChange(QObject* sender) override
     {
-        ++statusCalls;
-        exchangeSeen.push_back(state_.ExchangeOn.load());
-        if (onUpdateStatus)
-            onUpdateStatus();
+        Called("cbIzmChange");
+        senders.push_back(sender);
     }
-    void pmIzmClick(QObject* sender) override { pmIzmSenders.push_back(sender); }
-    void cbIzmChange(QObject* sender) override { cbIzmSenders.push_back(sender); }
-    void OpenProject() override { ++openProjectCalls; }
-    void UpdateAdcControls() override { ++adcControlsCalls; }
+    void OpenProject() override { Called("OpenProject"); }
+    void UpdateAdcControls() override { Called("UpdateAdcControls"); }
     bool AdcMenuVisible() const override { return adcMenuVisible; }
-    void SetAdcMenuVisible(bool visible) override { adcMenuVisible = visible; }
-    void ShowMessage(const QString& text) override { messages << text; }
-    void SetIzmGoEnabled(bool enabled) override
+
+    // How often a command was called since the last Reset.
+    int Count(const std::string& name) const
     {
-        izmGoEnabled.push_back(enabled);
-        if (state_.izm.btnIzmGo != nullptr)
-            state_.izm.btnIzmGo->setEnabled(enabled);
+        return static_cast<int>(std::count(calls.begin(), calls.end(), name));
     }
-    int ActivePage() const override { return activePage; }
+    void Reset()
+    {
+        calls.clear();
+        senders.clear();
+    }
 
-    // What the main window's UpdateStatus does to the pages (they register here).
-    std::function<void()> onUpdateStatus;
-
-    int modifiedCalls = 0;
-    int statusCalls = 0;
-    std::vector<uint8_t> exchangeSeen;  // ExchangeOn at every UpdateStatus
-    std::vector<QObject*> pmIzmSenders;
-    std::vector<QObject*> cbIzmSenders;
-    int openProjectCalls = 0;
-    int adcControlsCalls = 0;
+    std::vector<std::string> calls;
+    std::vector<QObject*> senders;  // of pmIzmClick and cbIzmChange
+    std::function<void(QObject*)> onPmIzmClick;
     bool adcMenuVisible = false;
-    QStringList messages;
-    std::vector<bool> izmGoEnabled;
-    int activePage = 0;
 
 private:
+    void Called(const char* name) { calls.emplace_back(name); }
     AppState& state_;
 };
 

@@ -1,10 +1,12 @@
-// The operator as a script: questions answered from a queue, messages and file
-// choosers recorded, nothing shown, so no test blocks on a box.
+// The operator, scripted: a prompts object that answers from queues the test fills
+// and records every question and message, so no dialog ever blocks a test. An
+// unexpected prompt fails the test and is answered as if cancelled.
 #pragma once
 
 #include <QColor>
-#include <QStringList>
+#include <QString>
 #include <deque>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "prompts.h"
@@ -13,78 +15,88 @@ namespace kord4::test {
 
 class ScriptedPrompts : public Prompts {
 public:
-    struct Call {
-        QString kind;  // "Ask", "Tell", "Open", "Save", "Color"
+    struct Shown {
         QString caption;
-        QString text;  // the question or message; the filter for the choosers
-        QString folder;
-        QMessageBox::StandardButtons buttons;
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QString text;
     };
-
-    // Answers for the next questions; with none left a question is answered by its
-    // preselected button.
-    std::deque<QMessageBox::StandardButton> answers;
-    // Names for the next file choosers; with none left a chooser is cancelled.
-    std::deque<QString> files;
-    std::deque<QColor> colors;
-    std::vector<Call> calls;
 
     QMessageBox::StandardButton Ask(QWidget*, const QString& caption, const QString& text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton) override
     {
-        calls.push_back({"Ask", caption, text, {}, buttons, defaultButton});
-        if (answers.empty())
-            return defaultButton;
-        const auto a = answers.front();
+        questions.push_back({caption, text});
+        lastButtons = buttons;
+        lastDefault = defaultButton;
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return (buttons & QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
+        }
+        const QMessageBox::StandardButton a = answers.front();
         answers.pop_front();
         return a;
     }
-    void Tell(QWidget*, const QString& caption, const QString& text, QMessageBox::Icon) override
+
+    void Tell(QWidget*, const QString& caption, const QString& text, QMessageBox::Icon icon) override
     {
-        calls.push_back({"Tell", caption, text, {}, QMessageBox::Ok, QMessageBox::Ok});
+        messages.push_back({caption, text});
+        lastIcon = icon;
     }
+
     QString OpenFileName(QWidget*, const QString& caption, const QString& folder,
                          const QString& filter) override
     {
-        calls.push_back({"Open", caption, filter, folder, {}, QMessageBox::NoButton});
-        return NextFile();
+        return NextName(caption, folder, filter, openNames);
     }
+
     QString SaveFileName(QWidget*, const QString& caption, const QString& folder,
-                         const QString& filter, const QString&) override
+                         const QString& filter, const QString& suffix) override
     {
-        calls.push_back({"Save", caption, filter, folder, {}, QMessageBox::NoButton});
-        return NextFile();
+        lastSuffix = suffix;
+        return NextName(caption, folder, filter, saveNames);
     }
-    QColor ChooseColor(QWidget*, const QColor&) override
+
+    QColor ChooseColor(QWidget*, const QColor& initial) override
     {
-        calls.push_back({"Color", {}, {}, {}, {}, QMessageBox::NoButton});
-        if (colors.empty())
-            return {};
+        colorInitials.push_back(initial);
+        if (colors.empty()) {
+            ADD_FAILURE() << "unexpected colour dialog";
+            return QColor();
+        }
         const QColor c = colors.front();
         colors.pop_front();
         return c;
     }
 
-    // The texts of the calls of one kind, in order.
-    QStringList Texts(const QString& kind) const
-    {
-        QStringList texts;
-        for (const Call& c : calls)
-            if (c.kind == kind)
-                texts << c.text;
-        return texts;
-    }
+    // Answers, taken in order. An empty name or an invalid colour is a cancel.
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> saveNames;
+    std::deque<QString> openNames;
+    std::deque<QColor> colors;
+
+    // What the page showed.
+    std::vector<Shown> questions;
+    std::vector<Shown> messages;
+    std::vector<Shown> fileDialogs;  // caption, folder
+    std::vector<QString> filters;
+    std::vector<QColor> colorInitials;
+    QMessageBox::StandardButtons lastButtons;
+    QMessageBox::StandardButton lastDefault = QMessageBox::NoButton;
+    QMessageBox::Icon lastIcon = QMessageBox::NoIcon;
+    QString lastSuffix;
 
 private:
-    QString NextFile()
+    QString NextName(const QString& caption, const QString& folder, const QString& filter,
+                     std::deque<QString>& names)
     {
-        if (files.empty())
+        fileDialogs.push_back({caption, folder});
+        filters.push_back(filter);
+        if (names.empty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
             return {};
-        const QString f = files.front();
-        files.pop_front();
-        return f;
+        }
+        const QString n = names.front();
+        names.pop_front();
+        return n;
     }
 };
 
