@@ -88,14 +88,14 @@ TEST_F(AccessTest, WordsFromTheSettingsFile)
     };
     for (const Case& s : steps) {
         SCOPED_TRACE(s.word);
-        const int calls = link.adcControlsCalls;
+        const int calls = link.Count("UpdateAdcControls");
         Enter(QString::fromUtf8(s.word));
         EXPECT_EQ(state.AccessLevel, s.level);
         EXPECT_EQ(link.adcMenuVisible, s.menu);
         EXPECT_EQ(settings->edSet13->text(), QString::fromUtf8(s.field));
-        EXPECT_EQ(link.adcControlsCalls, calls + 1) << "in every case";
+        EXPECT_EQ(link.Count("UpdateAdcControls"), calls + 1) << "in every case";
     }
-    EXPECT_TRUE(prompts.calls.empty()) << "a wrong word is not reported";
+    EXPECT_TRUE(prompts.messages.empty()) << "a wrong word is not reported";
 }
 
 TEST_F(AccessTest, NoSectionAcceptsNothing)
@@ -139,7 +139,7 @@ TEST_F(AccessTest, CancelChangesNothing)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(state.AccessLevel, 2);
     EXPECT_FALSE(link.adcMenuVisible);
-    EXPECT_EQ(link.adcControlsCalls, 0);
+    EXPECT_EQ(link.Count("UpdateAdcControls"), 0);
 }
 
 TEST_F(AccessTest, SettingsPageButtonShowsTheDialog)
@@ -261,12 +261,12 @@ TEST_F(ProgramSettingsTest, OkWritesTheKeysAndKeepsTheRest)
     TfrmPrSet dialog(link);
     dialog.show();
     QTest::mouseClick(dialog.cb1, Qt::LeftButton);
-    prompts.files.push_back(project);
+    prompts.openNames.push_back(project);
     QTest::mouseClick(dialog.ed1Button, Qt::LeftButton);
     EXPECT_EQ(dialog.ed1->text(), project);
-    ASSERT_EQ(prompts.calls.size(), 1u);
-    EXPECT_EQ(prompts.calls[0].caption, QString::fromUtf8("Список проектов"));
-    EXPECT_EQ(prompts.calls[0].text, QString::fromUtf8("Проект (*.prj)"));
+    ASSERT_EQ(prompts.fileDialogs.size(), 1u);
+    EXPECT_EQ(prompts.fileDialogs[0].caption, QString::fromUtf8("Список проектов"));
+    EXPECT_EQ(prompts.filters[0], QString::fromUtf8("Проект (*.prj)"));
     QTest::mouseClick(dialog.cb2, Qt::LeftButton);
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
 

@@ -207,7 +207,7 @@ TEST_F(ServicesTest, ServiceRefusedWhileAnotherExchangeRuns)
     EXPECT_EQ(page->CheckTieThread, nullptr);
     EXPECT_EQ(page->InitializeThread, nullptr);
     EXPECT_TRUE(link.messages.isEmpty());
-    EXPECT_EQ(link.statusCalls, 0);
+    EXPECT_EQ(link.Count("UpdateStatus"), 0);
 }
 
 // Freeing the page while a service runs waits for it (its result still arrives).

@@ -339,11 +339,16 @@ TEST_F(SettingsPageTest, ChangesThatMarkTheProject)
          [&] { QTest::mouseClick(page->ChBxRezSave2, Qt::LeftButton); }, false},
         {"log file chosen",
          [&] {
-             prompts.files.push_back(m.configHome.path() + "/log.txt");
+             prompts.saveNames.push_back(m.configHome.path() + "/log.txt");
              page->edSet141ButtonClick();
          },
          true},
-        {"log file chooser cancelled", [&] { page->edSet141ButtonClick(); }, false},
+        {"log file chooser cancelled",
+         [&] {
+             prompts.saveNames.push_back("");
+             page->edSet141ButtonClick();
+         },
+         false},
         {"additional information OK with a new line",
          [&] {
              OnNextModal([](QWidget* w) {
@@ -372,11 +377,11 @@ TEST_F(SettingsPageTest, ChangesThatMarkTheProject)
         SCOPED_TRACE(c.what);
         page->SetAutoSaveMode(1);
         state.PrjState = 1;
-        const int before = link.modifiedCalls;
+        const int before = link.Count("SetProjectModified");
         c.act();
         EXPECT_EQ(state.PrjState, c.marks ? 0 : 1);
         if (!c.marks) {
-            EXPECT_EQ(link.modifiedCalls, before);
+            EXPECT_EQ(link.Count("SetProjectModified"), before);
         }
     }
     EXPECT_EQ(state.set.AdditionalInfo, "|x|");
@@ -384,21 +389,23 @@ TEST_F(SettingsPageTest, ChangesThatMarkTheProject)
 
 TEST_F(SettingsPageTest, LogChooserStartsInTheLogsFolderOrTheDocuments)
 {
+    prompts.saveNames = {"", ""};
     page->edSet14->setText(m.configHome.path() + "/old.txt");
     page->edSet141ButtonClick();
     page->edSet14->setText("/no/such/folder/log.txt");
     page->edSet141ButtonClick();
-    ASSERT_EQ(prompts.calls.size(), 2u);
-    EXPECT_EQ(prompts.calls[0].folder, m.configHome.path());
-    EXPECT_EQ(prompts.calls[1].folder,
+    ASSERT_EQ(prompts.fileDialogs.size(), 2u);
+    EXPECT_EQ(prompts.fileDialogs[0].text, m.configHome.path()) << "the folder";
+    EXPECT_EQ(prompts.fileDialogs[1].text,
               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    EXPECT_EQ(prompts.calls[0].text, QString::fromUtf8("Текстовый файл (*.txt)"));
+    EXPECT_EQ(prompts.filters[0], QString::fromUtf8("Текстовый файл (*.txt)"));
+    EXPECT_EQ(prompts.lastSuffix, "txt");
 }
 
 TEST_F(SettingsPageTest, ProjectButtonOpensAsTheToolBarDoes)
 {
     QTest::mouseClick(page->edSet12Button, Qt::LeftButton);
-    EXPECT_EQ(link.openProjectCalls, 1);
+    EXPECT_EQ(link.Count("OpenProject"), 1);
 }
 
 TEST_F(SettingsPageTest, Screenshot)

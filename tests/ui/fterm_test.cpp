@@ -331,16 +331,16 @@ TEST_F(EditorTest, ClearButtonsAskAndClearTheirGrid)
         };
         fill();
         t.modified = false;
-        prompts.calls.clear();
+        prompts.questions.clear();
         prompts.answers = {QMessageBox::No};
         page->BtnClick(c.button);
         EXPECT_TRUE(all("5"));
         EXPECT_FALSE(t.modified);
-        ASSERT_EQ(prompts.calls.size(), 1u);
-        EXPECT_EQ(prompts.calls[0].caption, QString::fromUtf8("Внимание!"));
-        EXPECT_EQ(prompts.calls[0].text, QString::fromUtf8("Очистить таблицу?"));
-        EXPECT_EQ(prompts.calls[0].buttons, QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(prompts.calls[0].defaultButton, QMessageBox::No);
+        ASSERT_EQ(prompts.questions.size(), 1u);
+        EXPECT_EQ(prompts.questions[0].caption, QString::fromUtf8("Внимание!"));
+        EXPECT_EQ(prompts.questions[0].text, QString::fromUtf8("Очистить таблицу?"));
+        EXPECT_EQ(prompts.lastButtons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(prompts.lastDefault, QMessageBox::No);
 
         prompts.answers = {QMessageBox::Yes};
         page->BtnClick(c.button);

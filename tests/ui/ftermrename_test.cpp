@@ -48,7 +48,7 @@ protected:
             c.termName = QString::fromUtf8(n == 4 ? "Эталон 2" : "Эталон 1");
             c.kind = n == 4 ? 9 : 8;
         }
-        prompts.calls.clear();
+        prompts.messages.clear();
     }
 
     QStringList Bound() const
@@ -114,15 +114,14 @@ TEST_F(RenameTest, NamesRefusedOrApplied)
         const bool term = c.mode == TfrmTermRename::ModeThermometer;
         const QString name = QString::fromUtf8(c.name);
         if (c.refusal != nullptr) {
-            ASSERT_EQ(prompts.calls.size(), 1u);
-            EXPECT_EQ(prompts.calls[0].kind, "Tell");
-            EXPECT_EQ(prompts.calls[0].caption, QString::fromUtf8("Ошибка!"));
-            EXPECT_EQ(prompts.calls[0].text, QString::fromUtf8(c.refusal));
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_EQ(prompts.messages[0].caption, QString::fromUtf8("Ошибка!"));
+            EXPECT_EQ(prompts.messages[0].text, QString::fromUtf8(c.refusal));
             EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
             EXPECT_EQ(QApplication::focusWidget(), dialog.Edit1);
             EXPECT_EQ(state.PrjState, 1);
         } else {
-            EXPECT_TRUE(prompts.calls.empty());
+            EXPECT_TRUE(prompts.messages.empty());
             EXPECT_FALSE(dialog.isVisible());
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(state.PrjState, 0) << "an open project has changed";
@@ -160,7 +159,7 @@ TEST_F(RenameTest, CancelChangesNothing)
         EXPECT_EQ(state.CalibrList[1]->name, QString::fromUtf8("Калибратор 1"));
         EXPECT_EQ(Bound()[0], QString::fromUtf8("Эталон 1"));
         EXPECT_EQ(state.PrjState, 1);
-        EXPECT_TRUE(prompts.calls.empty());
+        EXPECT_TRUE(prompts.messages.empty());
     }
 }
 
@@ -173,7 +172,7 @@ TEST_F(RenameTest, NoProjectNothingMarkedAndPickListsRebuilt)
     dialog.Edit1->setText(QString::fromUtf8("ПТС-10"));
     dialog.btnClick(dialog.btnOk);
     EXPECT_EQ(state.PrjState, 2);
-    EXPECT_EQ(link.modifiedCalls, 0);
+    EXPECT_EQ(link.Count("SetProjectModified"), 0);
     EXPECT_TRUE(state.lists.KindItems.contains(QString::fromUtf8("ПТС-10")));
     EXPECT_FALSE(state.lists.KindItems.contains(QString::fromUtf8("Эталон 1")));
 }

@@ -110,6 +110,38 @@ inline void MakeReadOnlyFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
 }
 
+// The recorder with what the main window does with the calls the pages make: the
+// project rule (a project not yet modified becomes modified), the status update
+// the pages hook into, and the start button.
+class PageLink : public MainLinkStub {
+public:
+    using MainLinkStub::MainLinkStub;
+    void SetProjectModified() override
+    {
+        MainLinkStub::SetProjectModified();
+        if (State().PrjState != 0) {
+            State().PrjState = 0;
+            UpdateStatus();
+        }
+    }
+    void UpdateStatus() override
+    {
+        MainLinkStub::UpdateStatus();
+        exchangeSeen.push_back(State().ExchangeOn.load());
+        if (onUpdateStatus)
+            onUpdateStatus();
+    }
+    void SetIzmGoEnabled(bool enabled) override
+    {
+        MainLinkStub::SetIzmGoEnabled(enabled);
+        if (State().izm.btnIzmGo != nullptr)
+            State().izm.btnIzmGo->setEnabled(enabled);
+    }
+
+    std::function<void()> onUpdateStatus;
+    std::vector<uint8_t> exchangeSeen;  // ExchangeOn at every UpdateStatus
+};
+
 class PageTest : public ::testing::Test {
 protected:
     PageTest()
@@ -123,7 +155,7 @@ protected:
     ModelStandIns m;
     AppState& state = m.State();
     ScriptedPrompts prompts;
-    MainLinkStub link{state};
+    PageLink link{state};
     std::unique_ptr<QWidget> window;  // parent of the pages, freed first
 };
 
