@@ -53,10 +53,18 @@ protected:
         unsetenv(QX_ExtraPortsVariable);
     }
 
-    // Runs a service to its end.
-    void Run(void (TfrmSettings::*click)())
+    // Presses a service's button.
+    void Press(bool initialize)
     {
-        (page->*click)();
+        if (initialize)
+            page->btnSetInitializeClick();
+        else
+            page->btnSetCheckTieClick();
+    }
+    // Runs a service to its end.
+    void Run(bool initialize)
+    {
+        Press(initialize);
         ASSERT_TRUE(WaitFor([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
     }
 
@@ -113,7 +121,7 @@ TEST_F(ServicesTest, ResultsAndStatesOfBothServices)
         link.exchangeSeen.clear();
         link.izmGoEnabled.clear();
 
-        Run(c.initialize ? &TfrmSettings::btnSetInitializeClick : &TfrmSettings::btnSetCheckTieClick);
+        Run(c.initialize);
 
         QLineEdit* result = c.initialize ? page->edSet11 : page->edSet10;
         EXPECT_EQ(result->text(), QString::fromUtf8(c.result));
@@ -138,10 +146,10 @@ TEST_F(ServicesTest, ConnectionSnapshotReachesTheInstrument)
 {
     simulator.SetNumber(12);
     page->seAddr->setValue(12);
-    Run(&TfrmSettings::btnSetCheckTieClick);
+    Run(false);
     EXPECT_EQ(page->edSet10->text(), "Ok");
     page->seAddr->setValue(13);
-    Run(&TfrmSettings::btnSetCheckTieClick);
+    Run(false);
     EXPECT_TRUE(page->edSet10->text().startsWith(QString::fromUtf8("Ошибка:")))
         << "another address is not answered: " << page->edSet10->text().toStdString();
 }
@@ -152,11 +160,10 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
 {
     struct Case {
         const char* what;
-        void (TfrmSettings::*first)();
+        bool initialize;
         int serialReads;  // the initialisation reads every parameter, then the number
     };
-    const Case cases[] = {{"connection test", &TfrmSettings::btnSetCheckTieClick, 1},
-                          {"initialisation", &TfrmSettings::btnSetInitializeClick, 2}};
+    const Case cases[] = {{"connection test", false, 1}, {"initialisation", true, 2}};
     window->show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +174,7 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
             return IsSerialNumberRead(request);
         });
         simulator.ClearRequests();
-        (page->*c.first)();
+        Press(c.initialize);
         const QThread* checkTie = page->CheckTieThread.get();
         const QThread* initialize = page->InitializeThread.get();
 
@@ -191,7 +198,7 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
         for (const auto& r : simulator.Requests())
             serialReads += IsSerialNumberRead(r);
         EXPECT_EQ(serialReads, c.serialReads);
-        EXPECT_EQ((c.first == &TfrmSettings::btnSetCheckTieClick ? page->edSet10 : page->edSet11)->text(),
+        EXPECT_EQ((c.initialize ? page->edSet11 : page->edSet10)->text(),
                   "Ok");
         EXPECT_TRUE(ControlsEnabled());
         simulator.SetFaultWhen({});
