@@ -718,6 +718,11 @@ TEST_F(GridTest, RightClickReportsTheCellAndKeepsTheSelection)
     EXPECT_EQ(grid.currentRow(), 1);
     Click(0, 2, Qt::RightButton);
     EXPECT_EQ(log.last(), "right 0 2");
+    // The menu key asks for the current cell's menu.
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Menu);
+    EXPECT_EQ(log.last(), "right 1 1");
+    EXPECT_EQ(reportedAt, grid.viewport()->mapToGlobal(Center(1, 1)));
 }
 
 TEST(GridLifetime, GridDestroyedWhileEditing)
@@ -919,7 +924,7 @@ TEST(GridPicture, Screenshot)
 {
     Grid grid(6, 7);
     grid.setFixedRows(1);
-    grid.setFixedCols(2);
+    grid.setFixedCols(3);
     const int widths[] = {16, 20, 36, 60, 90, 80, 50};
     for (int c = 0; c < 7; ++c)
         grid.setColumnWidth(c, widths[c]);
