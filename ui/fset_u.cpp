@@ -185,8 +185,8 @@ void TfrmSettings::BuildControls()
     top->setContentsMargins(6, 6, 6, 6);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
-    top->addLayout(left, 1);
-    top->addLayout(right, 1);
+    top->addLayout(left, 11);
+    top->addLayout(right, 9);
 
     // ---- " Общие данные " ----
     auto* gbCommon = Group(" Общие данные ", this);
@@ -224,6 +224,7 @@ void TfrmSettings::BuildControls()
     gc->addWidget(Label("Относительная влажность, %", gbConditions), 2, 0);
     gc->addWidget(edSet05, 2, 1, 1, 2);
     gc->setColumnStretch(1, 1);
+    edSet04->setMinimumWidth(60);
     g->addWidget(gbConditions, 3, 0, 1, 2);
 
     edSet07 = new QLineEdit(gbCommon);
