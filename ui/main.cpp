@@ -1,11 +1,15 @@
-// The workstation program's main block.
+// The workstation program's main block: the splash form, the main window and its
+// dialogs, then the message loop until the main window has closed.
 #include <QApplication>
 #include <QLocale>
-#include <QMainWindow>
+#include <QTimer>
 #include <clocale>
+#include <cstdlib>
+#include <memory>
 
-#include "app_state.h"
-#include "data_u.h"
+#include "close_signals.h"
+#include "fstart.h"
+#include "main_u.h"
 
 int main(int argc, char** argv)
 {
@@ -15,12 +19,27 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
 
-    kord4::AppState state;
-    kord4::CreateDataLists(state);
+    auto splash = std::make_unique<kord4::TfrmStart>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+    const auto progress = [&splash](int percent) { splash->SetProgress(percent); };
 
-    QMainWindow window;
-    window.setWindowTitle(QString::fromUtf8("КЛВ (версия 4.22)"));
-    window.resize(800, 534);
+    kord4::MainOptions options;
+    // QApplication took its own options out; what is left after the program's path
+    // may be the access switch.
+    options.arguments = QApplication::arguments().mid(1);
+    options.progress = progress;
+    options.quitOnClose = true;
+    kord4::TfrmMain window(options);
+    window.CreateDialogs(progress);
+    splash.reset();
+
+    kord4::CloseOnTerminationSignals(&window);
     window.show();
+    // For timing a whole start of the program: it closes, as "Выход" does, as soon
+    // as the main window is up and the message loop runs.
+    if (const char* exit = std::getenv("KORD4_EXIT_WHEN_READY"); exit != nullptr && *exit == '1')
+        QTimer::singleShot(0, &window, &QWidget::close);
     return app.exec();
 }

@@ -169,7 +169,8 @@ std::string SystemError(const char* what, int err)
 
 IniWriteError::IniWriteError(const std::filesystem::path& fileName, const std::string& reason)
     : std::runtime_error("cannot write " + fileName.string() + " (" + reason + ")"),
-      fileName_(fileName)
+      fileName_(fileName),
+      reason_(reason)
 {
 }
 

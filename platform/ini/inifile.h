@@ -26,9 +26,12 @@ class IniWriteError : public std::runtime_error {
 public:
     IniWriteError(const std::filesystem::path& fileName, const std::string& reason);
     const std::filesystem::path& FileName() const { return fileName_; }
+    // Why the file could not be written, as the system said it.
+    const std::string& Reason() const { return reason_; }
 
 private:
     std::filesystem::path fileName_;
+    std::string reason_;
 };
 
 // Windows-1251 bytes to UTF-8. The one byte the code page leaves undefined (0x98)

@@ -1,0 +1,80 @@
+// The project file: one verification — the settings page, the channel table, the
+// graph settings, which thermometers and calibrators take part, the measurement
+// parameters, which channels are measured and the recorded points. The pages
+// write and read their own sections ("Common", "Channels", "Graph"); this unit
+// fixes the order and keeps the five sections of the core.
+#pragma once
+
+#include <QString>
+
+namespace kord4 {
+
+class AppState;
+class IniFile;
+
+// Sections in the order a save writes them.
+inline constexpr const char* ProjectCommonSection = "Common";
+inline constexpr const char* ProjectChannelsSection = "Channels";
+inline constexpr const char* ProjectGraphSection = "Graph";
+inline constexpr const char* ProjectTermSection = "Exemplary Thermometers";
+inline constexpr const char* ProjectCalibrSection = "Calibrators";
+inline constexpr const char* MeasuringSection = "Measuring";
+inline constexpr const char* ChannelsStateSection = "Measure Channels State";
+inline constexpr const char* ResultsSection = "Measure Results";
+
+// The name of a project that has never been saved; saving under it asks for another.
+inline constexpr const char* NonameProject = "noname.prj";
+// The point list's last entry and the prefix of a point's name.
+inline constexpr const char* NewRecordText = "Новая запись";
+inline constexpr const char* PointNamePrefix = "Точка №";
+
+// What a save and an opening ask of the main window and its pages.
+class ProjectForms {
+public:
+    virtual ~ProjectForms() = default;
+
+    // The page sections, written into or read from the one file object.
+    virtual void SaveCommon(IniFile& project) = 0;
+    virtual void SaveChannels(IniFile& project) = 0;
+    virtual void SaveGraph(IniFile& project) = 0;
+    virtual void LoadCommon(const IniFile& project) = 0;
+    virtual void LoadChannels(const IniFile& project) = 0;
+    virtual void LoadGraph(const IniFile& project) = 0;
+
+    // The measurement page: rows and choosers rebuilt from the channel table; its
+    // remembered calibrator; the mode buttons' click handler after a mode change.
+    virtual void RefreshRows() = 0;
+    virtual void SetCalibratorChoice(int index) = 0;
+    virtual void ModeClicked() = 0;
+    // The results page and its protocol controls.
+    virtual void SetResultsVisible(bool visible) = 0;
+
+    // The main window: its caption with the project's file name (empty: none), the
+    // page shown, and the name a never-saved project is saved under (empty when the
+    // operator cancels the dialog).
+    virtual void ShowProjectCaption(const QString& fileName) = 0;
+    virtual void ShowPage(int index) = 0;
+    virtual QString ChooseProjectName() = 0;
+};
+
+// The main window's caption, with the project's file name when one is open.
+QString MainCaption(const QString& projectFile = QString());
+
+// True when the file is the never-saved project of that folder ("noname.prj",
+// letter case ignored as the Windows file names of the projects always were).
+bool IsNonameProject(const QString& fileName, const QString& projectFolder);
+
+// Writes the project. A never-saved project (IsNonameProject in projectFolder) asks
+// for a name first; a cancel answers false and writes nothing. The whole file is
+// written at once: a failed save throws IniWriteError and leaves the old file whole
+// and PrjFileName, edSet12 and PrjState as they were. On success the project is
+// saved (PrjState 1) under its new name.
+bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
+                 const QString& projectFolder);
+
+// Opens a project into closed pages (no points, the point list holding only "Новая
+// запись"). A file that is missing or cannot be read gives every section its
+// defaults. Always true.
+bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName);
+
+}  // namespace kord4

@@ -1,0 +1,53 @@
+#include "close_signals.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kord4 {
+
+namespace {
+
+// A signal handler may do next to nothing: it writes one byte, and the event loop,
+// watching the other end, closes the window.
+int wakeFds[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFds[0], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+bool CloseOnTerminationSignals(QWidget* window)
+{
+    if (wakeFds[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeFds) != 0)
+            return false;
+        ::fcntl(wakeFds[0], F_SETFL, O_NONBLOCK);
+        ::fcntl(wakeFds[1], F_SETFL, O_NONBLOCK);
+    }
+    auto* notifier = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, window);
+    QPointer<QWidget> target(window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
+        char bytes[16];
+        while (::read(wakeFds[1], bytes, sizeof bytes) > 0) {
+        }
+        if (target)
+            target->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+}  // namespace kord4

@@ -1,0 +1,770 @@
+#include "main_u.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <clocale>
+#include <exception>
+
+#include "about_u.h"
+#include "app_state.h"
+#include "calibr_u.h"
+#include "chan_u.h"
+#include "clock.h"
+#include "data_u.h"
+#include "faccess_u.h"
+#include "fcalibrat_u.h"
+#include "fchan_u.h"
+#include "fgrafik_u.h"
+#include "fizm_u.h"
+#include "flargevalues_u.h"
+#include "fprset_u.h"
+#include "frez_u.h"
+#include "fset_u.h"
+#include "fterm_u.h"
+#include "func_adc_u.h"
+#include "func_term_u.h"
+#include "grid.h"
+#include "inifile.h"
+#include "look_u.h"
+#include "pointrez_u.h"
+#include "prompts.h"
+#include "term_u.h"
+#include "thread_izm.h"
+
+namespace kord4 {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const char* const Attention = "Внимание!";
+const char* const Q1 = "Закрыть текущий проект?";
+const char* const Q2 = "Текущий проект был изменен. Сохранить изменения?";
+const char* const Q3 = "Обмен с прибором будет прекращен. Продолжить?";
+const char* const ProjectFilter = "Проект (*.prj)|*.prj";
+
+// The project commands' states by PrjState (rows 0..2) and exchange (columns 0, 1):
+// New, Open, Save, Save as, Close, calibration items, ADC items.
+struct CommandStates {
+    bool newProject, open, save, saveAs, close, calibration, adc;
+};
+constexpr CommandStates CommandTable[3][2] = {
+    {{true, true, true, true, true, true, true}, {false, false, true, true, false, false, false}},
+    {{true, true, false, true, true, true, true}, {false, false, false, false, false, false, false}},
+    {{true, true, false, false, false, false, true}, {false, false, false, false, false, false, false}},
+};
+
+QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+}  // namespace
+
+// ---- creation -------------------------------------------------------------------------
+
+TfrmMain::TfrmMain(const MainOptions& options, QWidget* parent)
+    : QMainWindow(parent), state_(std::make_unique<AppState>())
+{
+    FormCreate(options);
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (!tornDown_) {
+        StopWorkers();
+        TearDown();
+    }
+}
+
+void TfrmMain::Progress(int percent) const
+{
+    if (progress_)
+        progress_(percent);
+}
+
+int TfrmMain::AccessLevelOfArguments(const QStringList& arguments, const QString& settingsFile)
+{
+    // Exactly one argument, "-" and the word; anything more or else gives nothing.
+    if (arguments.size() != 1 || !arguments.front().startsWith('-'))
+        return -1;
+    return CheckAccessWord(arguments.front().mid(1), settingsFile).level;
+}
+
+void TfrmMain::FormCreate(const MainOptions& options)
+{
+    AppState& s = *state_;
+    progress_ = options.progress;
+    quitOnClose_ = options.quitOnClose;
+    if (!options.settingsDir.isEmpty())
+        s.settingsDir = options.settingsDir;
+    if (options.prompts != nullptr)
+        s.prompts = options.prompts;
+    if (options.clock != nullptr)
+        s.clock = options.clock;
+    documentsDir_ = options.documentsDir;
+    if (documentsDir_.isEmpty()) {
+        documentsDir_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documentsDir_.isEmpty() || !QDir(documentsDir_).exists())
+            documentsDir_ = QDir::homePath();
+    }
+    s.SetProjectModified = [this] { SetProjectModified(); };
+    s.UpdateStatus = [this] { UpdateStatus(); };
+    s.ShowMessage = [this](const QString& text) { ShowMessage(text); };
+
+    BuildControls();
+
+    // 1..4
+    s.Closing = 0;
+    // "." for the whole run, whatever the desktop's regional settings say now or later.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    setWindowTitle(MainCaption());
+    s.programDir = QCoreApplication::applicationDirPath();
+
+    // 5: the access switch.
+    const int level = AccessLevelOfArguments(options.arguments, s.SettingsPath());
+    s.AccessLevel = level >= 0 ? static_cast<uint8_t>(level) : 2;
+    SetAdcMenuVisible(level >= 0);
+
+    // 6..8
+    tbtnNew->setToolTip(U("Новый проект (Ctrl+N)"));
+    tbtnOpen->setToolTip(U("Открыть проект (Ctrl+O)"));
+    tbtnSave->setToolTip(U("Сохранить проект (Ctrl+S)"));
+    // The hint has always shown a Cyrillic "С"; the command's own shortcut is Ctrl+X.
+    tbtnClose->setToolTip(U("Закрыть проект (Ctrl+С)"));
+    tbtnProgSet->setToolTip(U("Настройка"));
+    tbtnHelp->setToolTip(U("Помощь (F10)"));
+    tbtnExit->setToolTip(U("Выход (Alt+X)"));
+    for (QAbstractSpinBox* se : {static_cast<QAbstractSpinBox*>(seIzm1),
+                                 static_cast<QAbstractSpinBox*>(seIzm2),
+                                 static_cast<QAbstractSpinBox*>(seIzm3)})
+        se->setFixedHeight(22);
+    lastDialogFolder_ = documentsDir_;
+
+    // 9..13: the lists and the two editor pages.
+    CreateDataLists(s);
+    frmTermometr = new TfrmTermometr(*this, pnlTerm);
+    Progress(7);
+    s.TermList.clear();
+    clbTerm->clear();
+    LoadThermometers(s, SettingsFileName);
+    s.CurTerm = -1;
+    if (clbTerm->count() > 0) {
+        const QSignalBlocker quiet(clbTerm);
+        clbTerm->setCurrentRow(0);
+        SwitchThermometer(s, 0, -1);
+        s.CurTerm = 0;
+    }
+    RebuildThermometerItems(s);
+
+    frmCalibrat = new TfrmCalibrat(*this, pnlCalibr);
+    Progress(15);
+    s.CalibrList.clear();
+    clbCalibr->clear();
+    LoadCalibrators(s, SettingsFileName);
+    s.CurCalibr = -1;
+    if (clbCalibr->count() > 0) {
+        const QSignalBlocker quiet(clbCalibr);
+        clbCalibr->setCurrentRow(0);
+        SwitchCalibrator(s, 0, -1);
+        s.CurCalibr = 0;
+    }
+    RebuildCalibratorItems(s);
+
+    // 14..19: the error limits, the channels and the other pages.
+    FillKordTable();
+    frmChannels = new TfrmChannels(*this, pnlChan);
+    s.CreateChannels();
+    // The installation's channel table: the settings file's own "Channels".
+    frmChannels->LoadFromFile(s.SettingsPath());
+    Progress(20);
+    frmIzmer = new TfrmIzmer(*this, pnlIzm03);
+    frmChannels->SetMeasurementPage(frmIzmer);
+    frmIzmer->RefreshRows();
+    Progress(25);
+    frmRezults = new TfrmRezults(*this, pnlRez02);
+    s.PointList.clear();
+    frmSettings = new TfrmSettings(*this, pnlSet);
+    frmSettings->FillPortLists();
+    frmSettings->LoadFromFile(s.SettingsPath());
+    frmSettings->ShowAccessLevel();
+    Progress(30);
+    frmGrafik = new TfrmGrafik(*this, pnlGraf);
+
+    // 20
+    s.PrjState = 2;
+    s.ExchangeOn = 0;
+    UpdateStatus();
+    UpdateAdcControls();
+    ShowPage(1);
+    lbIzm1->setCurrentRow(0);
+
+    // 21: the instrument and the shared ADC configurations.
+    s.Device = KORD_Device_Create();
+    for (AdcCfgHandle& h : s.AdcCfg)
+        h = KORD_ADCCfg_Create();
+    for (AdcCfgHandle& h : s.CalibAdcCfg)
+        h = KORD_ADCCfg_Create();
+    LoadADCConfigs(s, SettingsFileName);
+
+    // 22..29: the start-up options.
+    const IniFile settings(s.SettingsPath().toStdString());
+    Progress(40);
+    const char* program = ProgramSection;
+    const bool autoNew = settings.ReadBool(program, "AutoNew", true);
+    const bool autoLoad = settings.ReadBool(program, "AutoLoad", false);
+    const bool autoLoadLast = settings.ReadBool(program, "AutoLoadLast", false);
+    s.ComplFunc = settings.ReadBool(program, "ComplFunc", false);
+    if (s.ComplFunc)
+        GiveLargeValueWindows(s);
+    chbxIzmInvert->setVisible(s.ComplFunc);
+    const auto existing = [](const QString& file) {
+        return !file.isEmpty() && QFileInfo(file).isFile();
+    };
+    if (autoLoad) {
+        const QString file = QString::fromStdString(settings.ReadString(program, "PrjLoad", ""));
+        if (existing(file))
+            LoadProject(s, *this, file);
+    }
+    if (autoLoadLast) {
+        const QString file = QString::fromStdString(settings.ReadString(program, "PrjLast", ""));
+        if (existing(file)) {
+            // The last project replaces the named one: loading over an open project
+            // would keep its points beside the new ones.
+            if (s.PrjState != 2)
+                CloseProject();
+            LoadProject(s, *this, file);
+        }
+    }
+    if (s.PrjState == 2 && autoNew)
+        NewProject();
+    if (settings.ReadBool(program, "AutoRead", false) && s.PrjState != 2)
+        frmSettings->StartInitialize();
+
+    clockTimer_ = new QTimer(this);
+    connect(clockTimer_, &QTimer::timeout, this, [this] { ShowClock(); });
+    clockTimer_->start(1000);
+    ShowClock();
+}
+
+void TfrmMain::CreateDialogs(const std::function<void(int)>& progress)
+{
+    const auto step = [&progress](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    // The additional-information, access, rename and new-cable dialogs are made by
+    // the pages that show them, each time; their places in the order stay.
+    step(45);
+    step(55);
+    step(65);
+    step(75);
+    if (frmAbout == nullptr)
+        frmAbout = new TfrmAbout(this);
+    step(80);
+    step(85);
+    if (frmPrSet == nullptr)
+        frmPrSet = new TfrmPrSet(*this, this);
+    step(90);
+    step(95);
+    step(100);
+}
+
+void TfrmMain::ShowClock()
+{
+    if (csClock != nullptr)
+        csClock->setText(state_->clock->Wall().toString("h:mm:ss"));
+}
+
+QString TfrmMain::NonameProjectPath() const
+{
+    return QDir(documentsDir_).filePath(QString::fromUtf8(NonameProject));
+}
+
+// ---- state and status -----------------------------------------------------------------
+
+void TfrmMain::SetProjectModified()
+{
+    if (state_->PrjState != 0) {
+        state_->PrjState = 0;
+        UpdateStatus();
+    }
+}
+
+void TfrmMain::UpdateStatus()
+{
+    if (QThread::currentThread() != thread()) {
+        // The window's controls belong to the main thread.
+        QMetaObject::invokeMethod(this, [this] { UpdateStatus(); }, Qt::QueuedConnection);
+        return;
+    }
+    const AppState& s = *state_;
+    const bool exchange = s.ExchangeOn.load() != 0;
+    if (frmTermometr)
+        frmTermometr->SetEditEnabled(!exchange);
+    if (frmSettings)
+        frmSettings->SetConnectionEnabled(!exchange);
+    if (frmCalibrat)
+        frmCalibrat->SetEditable(!exchange);
+
+    const int prj = s.PrjState <= 2 ? s.PrjState : 2;
+    const CommandStates& c = CommandTable[prj][exchange ? 1 : 0];
+    miFile01->setEnabled(c.newProject);
+    tbtnNew->setEnabled(c.newProject);
+    miFile02->setEnabled(c.open);
+    tbtnOpen->setEnabled(c.open);
+    miFile03->setEnabled(c.save);
+    tbtnSave->setEnabled(c.save);
+    miFile04->setEnabled(c.saveAs);
+    miFile05->setEnabled(c.close);
+    tbtnClose->setEnabled(c.close);
+    for (QAction* a : miCalibItems)
+        a->setEnabled(c.calibration);
+    for (QAction* a : miADCItems)
+        a->setEnabled(c.adc);
+
+    gsExchangeGlyph->setPixmap(ilStatus[exchange ? 2 : 3].pixmap(13, 13));
+    gsExchangeStatus->setText(exchange ? U("Идет обмен") : U("Нет обмена"));
+    QPalette p = gsExchangeStatus->palette();
+    p.setColor(QPalette::WindowText, exchange ? QColor(Qt::blue)
+                                              : palette().color(QPalette::WindowText));
+    gsExchangeStatus->setPalette(p);
+
+    switch (prj) {
+    case 0:
+    case 1:
+        gsProjectGlyph->setPixmap(ilStatus[prj].pixmap(13, 13));
+        gsProjectStatus->setText(prj == 0 ? U("Текущий проект изменен") : U("Текущий проект сохранен"));
+        for (int i = 0; i < pcMain->count(); ++i)
+            pcMain->setTabVisible(i, true);
+        break;
+    default: {
+        gsProjectGlyph->clear();
+        gsProjectStatus->setText(U("Нет открытого проекта"));
+        ShowPage(1);
+        for (int i = 0; i < pcMain->count(); ++i)
+            pcMain->setTabVisible(i, i == 1 || i == 2);
+        // Without a project nothing takes part; the lists' tick handlers do not run.
+        for (QListWidget* list : {clbTerm, clbCalibr}) {
+            const QSignalBlocker quiet(list);
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(Qt::Unchecked);
+        }
+        break;
+    }
+    }
+}
+
+void TfrmMain::UpdateAdcControls()
+{
+    const bool v = AdcMenuVisible();
+    if (frmSettings) {
+        frmSettings->lblTempCorrect->setVisible(v);
+        frmSettings->seTempCorrect->setVisible(v);
+        frmSettings->lblTempCorrectUnit->setVisible(v);
+    }
+    if (frmTermometr) {
+        frmTermometr->btnACP->setVisible(v);
+        frmTermometr->ChBx01->setVisible(v);
+    }
+}
+
+void TfrmMain::SetAdcMenuVisible(bool visible)
+{
+    adcMenuVisible_ = visible;
+    miADC->menuAction()->setVisible(visible);
+}
+
+void TfrmMain::ShowMessage(const QString& text) { spMessage->setText(text); }
+
+void TfrmMain::SetIzmGoEnabled(bool enabled) { btnIzmGo->setEnabled(enabled); }
+
+int TfrmMain::ActivePage() const { return pcMain->currentIndex(); }
+
+// ---- the main link's handlers that the pages call ------------------------------------
+
+void TfrmMain::pmIzmClick(QObject* sender)
+{
+    AppState& s = *state_;
+    const auto ask = [this](const char* text) {
+        return state_->prompts->Ask(this, U(Attention), U(text),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    if (sender == pmIzmDelete) {
+        if (ask("Удалить выбранную запись?")) {
+            frmRezults->DeletePoint();
+            SetProjectModified();
+        }
+    } else if (sender == pmIzmWrite || sender == btnIzmWrite) {
+        frmRezults->RecordPoint();
+        SetProjectModified();
+    } else if (sender == pmIzmClear || sender == btnIzmClear) {
+        if (ask("Удалить все записи?")) {
+            frmRezults->ClearPoints();
+            SetProjectModified();
+        }
+    } else if (frmChannels != nullptr && sender == frmChannels->asgChan) {
+        frmRezults->ClearPoints();
+        SetProjectModified();
+    }
+    frmRezults->SetResultsVisible(!s.PointList.empty());
+}
+
+void TfrmMain::cbIzmChange(QObject* sender)
+{
+    AppState& s = *state_;
+    if (sender == cbIzm1) {
+        ShowReferenceControls(cbIzm1->currentIndex() != 0);
+    } else if (sender == cbIzm2) {
+        if (frmIzmer)
+            frmIzmer->CalibratorIndex = cbIzm2->currentIndex();
+    } else {
+        return;
+    }
+    if (s.IzmThread)
+        s.IzmThread->RefChanged = 1;
+    SetProjectModified();
+}
+
+void TfrmMain::ShowReferenceControls(bool reference)
+{
+    edIzm01->setVisible(reference);
+    edIzm01_->setVisible(!reference);
+    QPalette p = cbIzm2->palette();
+    if (reference) {
+        edIzm01->clear();
+        p.setColor(QPalette::Button, palette().color(QPalette::Base));
+        if (frmIzmer)
+            cbIzm2->setCurrentIndex(frmIzmer->CalibratorIndex < cbIzm2->count()
+                                        ? frmIzmer->CalibratorIndex
+                                        : -1);
+    } else {
+        cbIzm2->setCurrentIndex(cbIzm2->count() > 0 ? 0 : -1);
+        p.setColor(QPalette::Button, palette().color(QPalette::Button));
+    }
+    cbIzm2->setPalette(p);
+    // A calibrator goes only with a reference thermometer.
+    cbIzm2->setEnabled(reference);
+}
+
+void TfrmMain::rbIzmClick()
+{
+    if (frmIzmer == nullptr)
+        return;
+    if (frmIzmer->ModeGuard) {
+        frmIzmer->ModeGuard = false;
+        return;
+    }
+    frmIzmer->SelectChannelsForMode(rb03->isChecked() ? 2 : rb02->isChecked() ? 1 : 0);
+}
+
+void TfrmMain::OpenProject() { MenuFileClick(tbtnOpen); }
+
+// ---- what the project file asks of the pages -------------------------------------------
+
+void TfrmMain::SaveCommon(IniFile& project) { frmSettings->SaveToFile(project); }
+void TfrmMain::SaveChannels(IniFile& project) { frmChannels->SaveToFile(project); }
+void TfrmMain::SaveGraph(IniFile& project) { frmGrafik->SaveToFile(project); }
+void TfrmMain::LoadCommon(const IniFile& project) { frmSettings->LoadFromFile(project); }
+void TfrmMain::LoadChannels(const IniFile& project) { frmChannels->LoadFromFile(project); }
+void TfrmMain::LoadGraph(const IniFile& project) { frmGrafik->LoadFromFile(project); }
+void TfrmMain::RefreshRows() { frmIzmer->RefreshRows(); }
+void TfrmMain::SetCalibratorChoice(int index) { frmIzmer->CalibratorIndex = index; }
+void TfrmMain::SetResultsVisible(bool visible) { frmRezults->SetResultsVisible(visible); }
+void TfrmMain::ShowProjectCaption(const QString& fileName) { setWindowTitle(MainCaption(fileName)); }
+
+void TfrmMain::ShowPage(int index)
+{
+    if (index < 0 || index >= pcMain->count())
+        return;
+    // A page the window shows is no change of the operator's.
+    showingPage_ = true;
+    if (!pcMain->isTabVisible(index))
+        pcMain->setTabVisible(index, true);
+    pcMain->setCurrentIndex(index);
+    showingPage_ = false;
+}
+
+QString TfrmMain::ChooseProjectName()
+{
+    const QString name = state_->prompts->SaveFileName(this, U("Сохранить проект как"),
+                                                       lastDialogFolder_,
+                                                       QtFileFilter(U(ProjectFilter)), "prj");
+    if (!name.isEmpty())
+        lastDialogFolder_ = FolderOf(name);
+    return name;
+}
+
+// ---- the project commands -------------------------------------------------------------------
+
+void TfrmMain::ReportWriteError(const QString& what, const QString& file, const QString& reason)
+{
+    ShowMessage(what + " - " + file + ": " + reason);
+    state_->prompts->Tell(this, U(ApplicationTitle),
+                          what + "\n\n" + U("Файл: ") + file + "\n" + U("Причина: ") + reason,
+                          QMessageBox::Critical);
+}
+
+bool TfrmMain::SaveCommand(const QString& fileName)
+{
+    // No exception may leave a command: the operator is told and the project stays
+    // as it was, modified and open.
+    try {
+        return SaveProject(*state_, *this, fileName, documentsDir_);
+    } catch (const IniWriteError& e) {
+        ReportWriteError(U("Проект не сохранен"), QString::fromStdString(e.FileName().string()),
+                         QString::fromStdString(e.Reason()));
+    } catch (const std::exception& e) {
+        ReportWriteError(U("Проект не сохранен"), fileName, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+bool TfrmMain::AskCloseCurrent()
+{
+    return state_->prompts->Ask(this, U(Attention), U(Q1),
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+bool TfrmMain::AskToSave()
+{
+    const auto answer = state_->prompts->Ask(
+        this, U(Attention), U(Q2), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    // A save that fails or whose name dialog is cancelled keeps the project: No is
+    // the operator's one way of discarding it.
+    if (answer == QMessageBox::Yes)
+        return SaveCommand(state_->PrjFileName);
+    return true;
+}
+
+void TfrmMain::MenuFileClick(QObject* sender)
+{
+    const AppState& s = *state_;
+    if (sender == miFile01 || sender == tbtnNew) {
+        if (s.PrjState == 2) {
+            NewProject();
+        } else if (AskCloseCurrent() && (s.PrjState != 0 || AskToSave())) {
+            CloseProject();
+            NewProject();
+        }
+    } else if (sender == miFile02 || sender == tbtnOpen) {
+        OpenCommand();
+    } else if (sender == miFile03 || sender == tbtnSave) {
+        SaveCommand(s.PrjFileName);
+    } else if (sender == miFile04) {
+        const QString name = state_->prompts->SaveFileName(
+            this, U("Сохранить проект как"), lastDialogFolder_, QtFileFilter(U(ProjectFilter)), "prj");
+        if (!name.isEmpty()) {
+            lastDialogFolder_ = FolderOf(name);
+            SaveCommand(name);
+        }
+    } else if (sender == miFile05 || sender == tbtnClose) {
+        if (s.PrjState != 2 && AskCloseCurrent() && (s.PrjState != 0 || AskToSave()))
+            CloseProject();
+    } else if (sender == miFile06 || sender == tbtnProgSet) {
+        if (frmPrSet == nullptr)
+            frmPrSet = new TfrmPrSet(*this, this);
+        frmPrSet->exec();
+    } else if (sender == miFile07 || sender == tbtnExit) {
+        close();
+    }
+}
+
+void TfrmMain::OpenCommand()
+{
+    const AppState& s = *state_;
+    if (s.PrjState != 2) {
+        if (!AskCloseCurrent() || (s.PrjState == 0 && !AskToSave()))
+            return;
+        CloseProject();
+    }
+    const QString name = state_->prompts->OpenFileName(this, U("Открыть проект"), lastDialogFolder_,
+                                                       QtFileFilter(U(ProjectFilter)));
+    if (name.isEmpty())
+        return;
+    lastDialogFolder_ = FolderOf(name);
+    LoadProject(*state_, *this, name);
+}
+
+void TfrmMain::NewProject()
+{
+    AppState& s = *state_;
+    s.PrjFileName = NonameProjectPath();
+    SettingsControls& c = s.set;
+    c.edSet12->setText(s.PrjFileName);
+    frmSettings->FillPortLists();
+    c.edSet07->setText(U("КОРД"));
+    c.edSet10->clear();
+    c.edSet11->clear();
+    c.edSet15->clear();
+    seIzm1->setValue(0.01);
+    seIzm2->setValue(1);
+    seIzm3->setValue(10);
+    edIzm01_->setValue(0);
+    ShowPage(0);
+    setWindowTitle(MainCaption(s.PrjFileName));
+    ShowMessage(U("Создан новый проект - ") + QString::fromUtf8(NonameProject));
+    s.PrjState = 0;
+    UpdateStatus();
+}
+
+void TfrmMain::CloseProject()
+{
+    AppState& s = *state_;
+    setEnabled(false);
+    frmSettings->ResetToDefaults();
+    frmChannels->ClearAll();
+    frmGrafik->ResetDefaults();
+    frmIzmer->ClearValues();
+    frmIzmer->RefreshRows();
+    frmRezults->ClearPoints();
+    frmRezults->SetResultsVisible(false);
+    ShowMessage(U("Проект ") + QFileInfo(s.PrjFileName).fileName() + U(" закрыт"));
+    s.PrjFileName.clear();
+    setWindowTitle(MainCaption());
+    s.set.edSet12->clear();
+    s.PrjState = 2;
+    UpdateStatus();
+    RebuildThermometerItems(s);
+    setEnabled(true);
+}
+
+// ---- closing --------------------------------------------------------------------------------
+
+void TfrmMain::StopWorkers()
+{
+    AppState& s = *state_;
+    if (s.IzmThread && s.IzmThread->isRunning()) {
+        ShowMessage(U("Прекращение измерений..."));
+        repaint();
+        s.IzmThread->StopAndWait();
+    }
+    if (frmSettings)
+        frmSettings->WaitForServices();
+}
+
+bool TfrmMain::StoreSettings()
+{
+    AppState& s = *state_;
+    try {
+        SaveThermometers(s, SettingsFileName);
+        SaveCalibrators(s, SettingsFileName);
+        SaveADCConfigs(s, SettingsFileName);
+        IniFile settings(s.SettingsPath().toStdString());
+        settings.WriteString(ProgramSection, "PrjLast", s.PrjFileName.toStdString());
+        settings.UpdateFile();
+        return true;
+    } catch (const IniWriteError& e) {
+        const QString file = QString::fromStdString(e.FileName().string());
+        const QString reason = QString::fromStdString(e.Reason());
+        ShowMessage(U("Настройки не сохранены - ") + file + ": " + reason);
+        const auto answer = s.prompts->Ask(
+            this, U(ApplicationTitle),
+            U("Не удалось записать файл настроек: списки термометров и калибраторов, "
+              "настройки АЦП и последний проект не сохранены.\n\n") +
+                U("Файл: ") + file + "\n" + U("Причина: ") + reason + "\n\n" +
+                U("Закрыть программу без сохранения настроек?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return answer == QMessageBox::Yes;
+    }
+}
+
+bool TfrmMain::FormClose()
+{
+    if (closing_ || tornDown_)
+        return false;  // a second request while the first one asks its questions
+    closing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{closing_};
+    AppState& s = *state_;
+
+    if (s.ExchangeOn.load() == 1 &&
+        s.prompts->Ask(this, U(Attention), U(Q3), QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::Yes) != QMessageBox::Yes)
+        return false;
+    // Whatever the flag said: a worker that has not yet set it, or has cleared it
+    // but not yet returned, still uses what is freed below.
+    StopWorkers();
+
+    if (s.PrjState == 0 && !AskToSave())
+        return false;
+    if (frmChannels && frmChannels->asgChan->isEditing())
+        frmChannels->asgChan->closeEditor(false);
+    if (!StoreSettings())
+        return false;
+
+    FreeDataLists(s);
+    s.Closing = 1;
+    TearDown();
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (tornDown_ || FormClose()) {
+        event->accept();
+        if (quitOnClose_)
+            QCoreApplication::quit();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMain::TearDown()
+{
+    AppState& s = *state_;
+    tornDown_ = true;
+    if (clockTimer_)
+        clockTimer_->stop();
+    s.IzmThread.reset();
+    s.Closing = 1;
+    delete frmChannels;
+    frmChannels = nullptr;
+    delete frmIzmer;
+    frmIzmer = nullptr;
+    delete frmGrafik;
+    frmGrafik = nullptr;
+    s.TermList.clear();
+    delete frmTermometr;
+    frmTermometr = nullptr;
+    delete frmCalibrat;
+    frmCalibrat = nullptr;
+    // Channels (with their large-value windows and configurations), points, the
+    // shared configurations and the instrument.
+    s.FreeAll();
+    delete frmRezults;
+    frmRezults = nullptr;
+    delete frmSettings;
+    frmSettings = nullptr;
+    delete frmPrSet;
+    frmPrSet = nullptr;
+    delete frmAbout;
+    frmAbout = nullptr;
+}
+
+}  // namespace kord4

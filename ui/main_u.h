@@ -1,0 +1,278 @@
+// The main window: it owns the state of the run (lists, channels, points, library
+// handles), docks the seven pages, holds the controls that tie them together, keeps
+// one project at a time through the File menu and tool bar, shows the project and
+// exchange state in its status bar, and ends the program when it closes.
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "func_prj_u.h"
+#include "main_link.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace kord4 {
+
+class AppState;
+class Clock;
+class Grid;
+class NumericEdit;
+class Prompts;
+class TfrmAbout;
+class TfrmCalibrat;
+class TfrmChannels;
+class TfrmGrafik;
+class TfrmIzmer;
+class TfrmPrSet;
+class TfrmRezults;
+class TfrmSettings;
+class TfrmTermometr;
+
+// The application's title, as message boxes of the program's own carry it.
+inline constexpr const char* ApplicationTitle = "КЛВ - версия 4.22";
+
+// What the main block, or a test, gives the main window before it is built.
+struct MainOptions {
+    // The command line after Qt's own options, without the program's path.
+    QStringList arguments;
+    // Folders: empty gives the user's configuration folder (settings file) and the
+    // user's documents folder ("noname.prj" and the file dialogs' first folder).
+    QString settingsDir;
+    QString documentsDir;
+    // Seams: nil keeps the real message boxes and dialogs, and the system clock.
+    Prompts* prompts = nullptr;
+    Clock* clock = nullptr;
+    // The splash form's bar, in percent.
+    std::function<void(int)> progress;
+    // The program ends when the window has closed (the main block's window).
+    bool quitOnClose = false;
+};
+
+class TfrmMain : public QMainWindow, public MainLink, public ProjectForms {
+    Q_OBJECT
+
+public:
+    // Builds the window and every long-lived object of the run, then applies the
+    // start-up options of the settings file (FormCreate).
+    explicit TfrmMain(const MainOptions& options = {}, QWidget* parent = nullptr);
+    // Stops every worker and frees pages, lists and handles (without saving) when the
+    // window was not closed through its closing handler.
+    ~TfrmMain() override;
+
+    // The dialogs of the main window, created by the main block after the window,
+    // each moving the splash bar on.
+    void CreateDialogs(const std::function<void(int)>& progress = {});
+
+    // ---- the project commands and state ----
+    // The File menu's items and the tool bar's buttons.
+    void MenuFileClick(QObject* sender);
+    void NewProject();
+    void CloseProject();
+    // The closing handler; false keeps the window open.
+    bool FormClose();
+    // The level 0..3 that the command line names: exactly one argument, "-" and a
+    // level word of the settings file's section "Access"; -1 for anything else.
+    static int AccessLevelOfArguments(const QStringList& arguments, const QString& settingsFile);
+
+    // ---- MainLink ----
+    AppState& State() override { return *state_; }
+    void SetProjectModified() override;
+    void UpdateStatus() override;
+    void pmIzmClick(QObject* sender) override;
+    void cbIzmChange(QObject* sender) override;
+    void OpenProject() override;
+    void UpdateAdcControls() override;
+    bool AdcMenuVisible() const override { return adcMenuVisible_; }
+    void SetAdcMenuVisible(bool visible) override;
+    void ShowMessage(const QString& text) override;
+    void SetIzmGoEnabled(bool enabled) override;
+    int ActivePage() const override;
+
+    // ---- ProjectForms ----
+    void SaveCommon(IniFile& project) override;
+    void SaveChannels(IniFile& project) override;
+    void SaveGraph(IniFile& project) override;
+    void LoadCommon(const IniFile& project) override;
+    void LoadChannels(const IniFile& project) override;
+    void LoadGraph(const IniFile& project) override;
+    void RefreshRows() override;
+    void SetCalibratorChoice(int index) override;
+    void ModeClicked() override { rbIzmClick(); }
+    void SetResultsVisible(bool visible) override;
+    void ShowProjectCaption(const QString& fileName) override;
+    void ShowPage(int index) override;
+    QString ChooseProjectName() override;
+
+    // ---- handlers of the measurement page that the project file relies on ----
+    void rbIzmClick();
+    void ShowReferenceControls(bool reference);
+
+    // Where a project is saved and opened.
+    QString DocumentsDir() const { return documentsDir_; }
+    QString NonameProjectPath() const;
+    // The folder the next Open or Save as dialog starts in: the folder of the last
+    // file chosen in one of the main window's file dialogs.
+    QString LastDialogFolder() const { return lastDialogFolder_; }
+    // The clock pane's text now ("h:mm:ss").
+    void ShowClock();
+
+    // ---- the pages ----
+    TfrmSettings* frmSettings = nullptr;
+    TfrmTermometr* frmTermometr = nullptr;
+    TfrmCalibrat* frmCalibrat = nullptr;
+    TfrmChannels* frmChannels = nullptr;
+    TfrmIzmer* frmIzmer = nullptr;
+    TfrmRezults* frmRezults = nullptr;
+    TfrmGrafik* frmGrafik = nullptr;
+    // Dialogs of the main window (nil until CreateDialogs).
+    TfrmPrSet* frmPrSet = nullptr;
+    TfrmAbout* frmAbout = nullptr;
+
+    // ---- menus and tool bar ----
+    QMenu* miFile = nullptr;
+    QAction* miFile01 = nullptr;  // "Новый проект"
+    QAction* miFile02 = nullptr;  // "Открыть проект"
+    QAction* miFile03 = nullptr;  // "Сохранить проект"
+    QAction* miFile04 = nullptr;  // "Сохранить проект как..."
+    QAction* miFile05 = nullptr;  // "Закрыть проект"
+    QAction* miFile06 = nullptr;  // "Настройка"
+    QAction* miFile07 = nullptr;  // "Выход"
+    QMenu* miCalib = nullptr;
+    std::array<QAction*, 3> miCalibItems{};  // miCalib01..03
+    QMenu* miADC = nullptr;
+    std::array<QAction*, 9> miADCItems{};
+    QMenu* miHelp = nullptr;
+    QAction* miHelp01 = nullptr;  // "Помощь"
+    QAction* miHelp02 = nullptr;  // "О Программе..."
+    QToolBar* tbMain = nullptr;
+    QToolButton* tbtnNew = nullptr;
+    QToolButton* tbtnOpen = nullptr;
+    QToolButton* tbtnSave = nullptr;
+    QToolButton* tbtnClose = nullptr;
+    QToolButton* tbtnProgSet = nullptr;
+    QToolButton* tbtnHelp = nullptr;
+    QToolButton* tbtnExit = nullptr;
+
+    // ---- status bar sbMain ----
+    QLabel* csClock = nullptr;
+    QLabel* gsProjectGlyph = nullptr;
+    QLabel* gsProjectStatus = nullptr;
+    QLabel* gsExchangeGlyph = nullptr;
+    QLabel* gsExchangeStatus = nullptr;
+    QLabel* spMessage = nullptr;
+    // 13 × 13: 0 project modified, 1 project saved, 2 exchange running, 3 no exchange.
+    std::array<QIcon, 4> ilStatus;
+
+    // ---- pages and panels ----
+    QTabWidget* pcMain = nullptr;
+    QWidget* pnlSet = nullptr;
+    QWidget* pnlTerm = nullptr;
+    QWidget* pnlCalibr = nullptr;
+    QWidget* pnlChan = nullptr;
+    QWidget* pnlIzm03 = nullptr;
+    QWidget* pnlRez02 = nullptr;
+    QWidget* pnlGraf = nullptr;
+
+    // ---- the main window's own controls of pages 1..5 ----
+    QListWidget* clbTerm = nullptr;
+    QMenu* pmTerm = nullptr;
+    QAction* pmTermAdd = nullptr;
+    QAction* pmTermDelete = nullptr;
+    QListWidget* clbCalibr = nullptr;
+    QMenu* pmCalibr = nullptr;
+    QAction* pmCalibrAdd = nullptr;
+    QAction* pmCalibrDelete = nullptr;
+    Grid* asgKORD = nullptr;
+    QPushButton* btnChanClear = nullptr;
+    QDoubleSpinBox* seIzm1 = nullptr;
+    QSpinBox* seIzm2 = nullptr;
+    QSpinBox* seIzm3 = nullptr;
+    QCheckBox* chbxIzm1 = nullptr;
+    QComboBox* cbIzm1 = nullptr;
+    QLineEdit* edIzm01 = nullptr;
+    NumericEdit* edIzm01_ = nullptr;
+    QComboBox* cbIzm2 = nullptr;
+    QListWidget* lbIzm1 = nullptr;
+    QMenu* pmIzm = nullptr;
+    QAction* pmIzmDelete = nullptr;  // "Удалить точку"
+    QAction* pmIzmWrite = nullptr;   // "Записать точку"
+    QAction* pmIzmClear = nullptr;   // "Очистить всё"
+    QPushButton* btnIzmWrite = nullptr;
+    QPushButton* btnIzmClear = nullptr;
+    QRadioButton* rb01 = nullptr;
+    QRadioButton* rb02 = nullptr;
+    QRadioButton* rb03 = nullptr;
+    QCheckBox* chbxIzmInvert = nullptr;
+    QPushButton* btnRezToFile = nullptr;
+    QPushButton* btnIzmGo = nullptr;
+    QListWidget* clbRez = nullptr;
+    QMenu* pmRez = nullptr;
+    QPushButton* btnRezProtocol = nullptr;
+    QCheckBox* chbxRezKTPR = nullptr;
+
+    // The project commands' menu items and tool-bar buttons, by command.
+    enum FileCommand { CmdNew, CmdOpen, CmdSave, CmdSaveAs, CmdClose, CmdSettings, CmdExit };
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void BuildPages();
+    void FillKordTable();
+    void FormCreate(const MainOptions& options);
+    void Progress(int percent) const;
+
+    // A save of the project that tells the operator why it failed; false also when
+    // the name dialog was cancelled.
+    bool SaveCommand(const QString& fileName);
+    // Q2 and its save; false when the command stops there.
+    bool AskToSave();
+    bool AskCloseCurrent();
+    void OpenCommand();
+    // Every worker that uses the instrument, the channels or the pages stopped and
+    // joined, serving their calls to the main thread meanwhile.
+    void StopWorkers();
+    // The lists, ADC packs and last project into the settings file; false when it
+    // could not be written and the operator keeps the window open.
+    bool StoreSettings();
+    void TearDown();
+    void ReportWriteError(const QString& what, const QString& file, const QString& reason);
+
+    std::unique_ptr<AppState> state_;
+    QString documentsDir_;
+    QString lastDialogFolder_;
+    std::function<void(int)> progress_;
+    QTimer* clockTimer_ = nullptr;
+    bool adcMenuVisible_ = false;
+    bool quitOnClose_ = false;
+    bool closing_ = false;    // the closing handler runs (its questions may be open)
+    bool tornDown_ = false;   // pages, lists and handles are freed
+    bool showingPage_ = false;
+};
+
+}  // namespace kord4
