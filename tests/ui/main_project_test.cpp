@@ -1,0 +1,399 @@
+// The project file through the real main window and its pages: a project saved,
+// closed, opened and saved again comes back byte for byte; a file written by hand
+// reaches every control; a killed save leaves the old file or the new one, whole.
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <csignal>
+#include <sys/wait.h>
+
+#include "main_fixture.h"
+
+namespace kord4::test {
+namespace {
+
+QString HandmadeProject() { return QStringLiteral(KORD4_TEST_DATA_DIR) + "/project/handmade.prj"; }
+
+// A project with something in every section: Cyrillic texts on the settings page,
+// two of three thermometers and two calibrators (one the user's) ticked, 16 channels
+// of every kind (one bound to a reference thermometer), the measurement parameters,
+// a chosen reference, three points with one left out of the protocol.
+void FillProject(MainTest& t, TfrmMain& w)
+{
+    AppState& s = w.State();
+    TfrmSettings& set = *w.frmSettings;
+    set.edSet01->setText(U("Иванов Иван Иванович"));
+    set.edSet02->setText(U("ООО «Термоприбор»"));
+    set.edSet03->setText("20.5");
+    set.edSet04->setText("750");
+    set.edSet05->setText("45");
+    set.edSet09->setText(U("№ 1507"));
+    s.set.AdditionalInfo = U("|Поверка по ГОСТ 6651-2009|Эталоны 1-го разряда|");
+    set.cbPressure->setCurrentIndex(1);
+    set.edSet14->setText(t.docs + U("/журнал.txt"));
+    set.ChBxRezSave1->setChecked(true);
+    set.seRezSave->setValue(5);
+
+    t.Tick(w.clbTerm, 0);
+    t.Tick(w.clbTerm, 2);
+    t.Tick(w.clbCalibr, 1);
+    t.Tick(w.clbCalibr, 7);
+
+    const char* kinds[] = {"1", "2", "3", "4", "5", "6", "7"};
+    for (int n = 1; n <= ChanCount; ++n) {
+        if (n == 8) {
+            t.SetChannel(n, U("|0|||-1|0|0|0|0|-1|-1|-1|-1||||1|3|00|Эталон ПТС-10 №123|0|"));
+            continue;
+        }
+        if (n > 12) {
+            t.SetChannel(n, QString::fromUtf8(DefaultChannelText));
+            continue;
+        }
+        const QString kind = kinds[(n - 1) % 7];
+        const int k = kind.toInt();
+        const QString nsh = k <= 3 ? "15" : k <= 5 ? "3" : k == 6 ? "1" : "0";
+        const QString cls = k <= 5 ? "1" : k == 6 ? "2" : "-1";
+        t.SetChannel(n, "|" + kind + U("|Датчик №") + QString::number(n) + "|" +
+                            QString("%1").arg(n, 3, 10, QChar('0')) + "|" + nsh + "|" + nsh +
+                            "|3|1|0|" + cls + "|" + cls + "|-1|-1|-50|" + QString::number(100 * n) +
+                            "|250|" + (k <= 3 ? "1|3|" : "-1|-1|") + (k == 6 ? "01" : "00") +
+                            "||" + (k <= 3 ? "100.25" : "0") + "|");
+    }
+    w.frmIzmer->RefreshRows();
+    w.frmIzmer->asgIzm->setChecked(5, 1, false);
+    w.cbIzm1->setCurrentIndex(1);
+    w.cbIzmChange(w.cbIzm1);
+    w.cbIzm2->setCurrentIndex(2);
+    w.cbIzmChange(w.cbIzm2);
+    w.seIzm1->setValue(0.05);
+    w.seIzm2->setValue(3);
+    w.seIzm3->setValue(12);
+    w.chbxIzm1->setChecked(true);
+
+    // Three points, each with the channels' latest results.
+    for (int p = 1; p <= 3; ++p) {
+        for (int n = 1; n <= ChanCount; ++n) {
+            TChan& c = t.Channel(n);
+            c.value = 100 + n + p / 7.0L;
+            c.temperature = 20 * p + n / 3.0L;
+            c.deviation = (n - 8) / 100.0L;
+            c.sdMean = 0.001L * n;
+        }
+        w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+        w.pmIzmClick(w.btnIzmWrite);
+    }
+    w.clbRez->item(0)->setCheckState(Qt::Checked);
+    w.clbRez->item(2)->setCheckState(Qt::Checked);
+    w.chbxRezKTPR->setChecked(true);
+    w.frmGrafik->SetChannelVisible(true, 2);
+    w.frmGrafik->SetChannelVisible(true, 7);
+}
+
+TEST_F(MainTest, SavedClosedOpenedAndSavedAsAnotherNameGivesTheSameBytes)
+{
+    CopyInstallationSettings();
+    TfrmMain& w = Start();
+    ASSERT_EQ(State().PrjState, 0);
+    FillProject(*this, w);
+
+    const QString a = docs + U("/поверка А.prj");
+    const QString b = docs + U("/поверка Б.prj");
+    prompts.saveNames = {a};
+    w.MenuFileClick(w.miFile03);  // a new project asks for its name
+    ASSERT_EQ(State().PrjState, 1);
+    EXPECT_EQ(State().PrjFileName, a);
+    EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - поверка А.prj"));
+
+    prompts.answers = {QMessageBox::Yes};
+    w.MenuFileClick(w.miFile05);
+    ASSERT_EQ(State().PrjState, 2);
+    EXPECT_TRUE(State().PointList.empty());
+
+    prompts.openNames = {a};
+    w.MenuFileClick(w.miFile02);
+    ASSERT_EQ(State().PrjState, 1);
+    EXPECT_EQ(State().PointList.size(), 3u);
+    EXPECT_EQ(w.lbIzm1->count(), 4);
+    EXPECT_EQ(w.clbRez->item(1)->checkState(), Qt::Unchecked);
+
+    prompts.saveNames = {b};
+    w.MenuFileClick(w.miFile04);
+    EXPECT_EQ(State().PrjFileName, b);
+    EXPECT_TRUE(prompts.answers.empty());
+
+    const QByteArray first = FileBytes(a);
+    const QByteArray second = FileBytes(b);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, second);
+    WriteBytes(ArtifactPath("project-roundtrip.prj"), second);
+
+    // Windows-1251 with CRLF: no bare line feed, the Cyrillic name in its bytes.
+    EXPECT_EQ(second.count("\n"), second.count("\r\n"));
+    EXPECT_TRUE(second.contains(QByteArray::fromStdString(Cp1251("FIO=Иванов Иван Иванович\r\n"))));
+    const IniFile ini(b.toStdString());
+    const std::vector<std::string> expected = {"Common", "Channels", "Graph", "Exemplary Thermometers",
+                                               "Calibrators", "Measuring", "Measure Channels State",
+                                               "Measure Results"};
+    EXPECT_EQ(ini.ReadSections(), expected);
+    EXPECT_EQ(ini.ReadSection("Exemplary Thermometers").size(), 3u);
+    EXPECT_EQ(ini.ReadSection("Calibrators").size(), 8u);
+    // Every tick key of the points before the first point text.
+    const std::vector<std::string> results = ini.ReadSection("Measure Results");
+    const std::vector<std::string> order = {"ProtocolKTPR", "Point1On", "Point2On", "Point3On",
+                                            "Point1",       "Point2",   "Point3"};
+    EXPECT_EQ(results, order);
+}
+
+// The file written by hand from the tables, loaded into a window without a project.
+class HandmadeProjectTest : public MainTest {
+protected:
+    HandmadeProjectTest() { InstallationWithoutProject(); }
+    // The hand-made file with one line replaced (or as it is).
+    QString Variant(const QString& line = {}, const QString& replacement = {})
+    {
+        QByteArray bytes = FileBytes(HandmadeProject());
+        if (!line.isEmpty())
+            bytes.replace(QByteArray::fromStdString(Cp1251(line.toStdString())),
+                          QByteArray::fromStdString(Cp1251(replacement.toStdString())));
+        const QString file = docs + "/variant.prj";
+        WriteBytes(file, bytes);
+        return file;
+    }
+};
+
+TEST_F(HandmadeProjectTest, EveryControlTakesItsKey)
+{
+    TfrmMain& w = Start();
+    ASSERT_EQ(State().PrjState, 2);
+    // A thermometer the project does not name keeps its tick.
+    w.clbTerm->item(2)->setCheckState(Qt::Checked);
+
+    const QString file = Variant();
+    EXPECT_TRUE(LoadProject(State(), w, file));
+
+    // Common
+    const TfrmSettings& set = *w.frmSettings;
+    EXPECT_EQ(set.edSet01->text(), U("Петров П.П."));
+    EXPECT_EQ(set.edSet02->text(), U("ООО \"Термоконтроль\""));
+    EXPECT_EQ(set.edSet03->text(), "21.5");
+    EXPECT_EQ(set.edSet07->text(), U("КОРД-16"));
+    EXPECT_EQ(set.edSet09->text(), "1507");
+    EXPECT_DOUBLE_EQ(set.edSet17->value(), 0.002);
+    EXPECT_EQ(State().set.AdditionalInfo, U("|Поверка по ГОСТ 6651-2009|Свидетельство № 17|"));
+    EXPECT_EQ(set.cbPressure->currentIndex(), 1);
+    EXPECT_EQ(set.cbBaudRate->currentText(), "4800");
+    EXPECT_EQ(set.seAddr->value(), 3);
+    EXPECT_EQ(set.seTempCorrect->value(), 10);
+    EXPECT_EQ(set.edSet14->text(), U("/tmp/журнал поверки.txt"));
+    EXPECT_TRUE(set.ChBxRezSave1->isChecked());
+    EXPECT_EQ(set.seRezSave->value(), 15);
+    EXPECT_EQ(set.edSet12->text(), file);
+
+    // Channels: the table and the channels; the missing key Chan16 gives the defaults.
+    const Grid& chan = *w.frmChannels->asgChan;
+    EXPECT_EQ(chan.text(1, ColKind), U("сопрот.2xW"));
+    EXPECT_EQ(chan.text(1, ColName), U("ТСП Pt100"));
+    EXPECT_EQ(chan.text(1, ColNsh), "Pt100");
+    EXPECT_EQ(chan.text(1, ColClass), U("класс A"));
+    EXPECT_EQ(chan.text(1, ColCable), "100.12345");
+    EXPECT_EQ(chan.text(2, ColNsh), U("ХА(K)"));
+    EXPECT_EQ(chan.text(3, ColCable), U("каб. 01"));
+    EXPECT_EQ(Channel(5).termName, U("Эталон ПТС-10 №123"));
+    EXPECT_EQ(chan.text(16, ColKind), "-");
+
+    // Graph
+    EXPECT_TRUE(w.frmGrafik->BtnLegend->isChecked());
+    EXPECT_TRUE(w.frmGrafik->ChannelShown(0));
+    EXPECT_FALSE(w.frmGrafik->ChannelShown(2));
+    EXPECT_EQ(w.frmGrafik->ChannelColorValue(1), 0x00563412u);
+
+    // The lists: an unknown key is ignored, a key in other letters names its entry,
+    // an entry without a key keeps its tick.
+    EXPECT_EQ(w.clbTerm->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.clbTerm->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.clbTerm->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.clbCalibr->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.clbCalibr->item(4)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.clbCalibr->item(7)->checkState(), Qt::Checked);
+    EXPECT_EQ(State().lists.CalibratorItems,
+              QStringList({"-", U("ДЛ-2"), U("Калибратор КС-100")}));
+
+    // Measuring: an unmatched reference gives entry 0 (the manual temperature, no
+    // calibrator); the calibrator is remembered by its place among the ticked ones.
+    EXPECT_DOUBLE_EQ(w.seIzm1->value(), 0.25);
+    EXPECT_EQ(w.seIzm2->value(), 7);
+    EXPECT_EQ(w.seIzm3->value(), 15);
+    EXPECT_TRUE(w.chbxIzm1->isChecked());
+    EXPECT_EQ(w.cbIzm1->currentIndex(), 0);
+    EXPECT_EQ(w.cbIzm1->count(), 2);
+    EXPECT_EQ(w.edIzm01_->text(), "23.45000");
+    EXPECT_FALSE(w.cbIzm2->isEnabled());
+    EXPECT_EQ(w.frmIzmer->CalibratorIndex, 2);
+    EXPECT_TRUE(w.rb02->isChecked());
+
+    // Channel states after the mode: the stored ticks win; a row without a box has none.
+    EXPECT_TRUE(Izm().isChecked(1, 1));
+    EXPECT_FALSE(Izm().isChecked(2, 1));
+    EXPECT_TRUE(Izm().isChecked(3, 1));
+    EXPECT_TRUE(Izm().isChecked(5, 1));
+    EXPECT_FALSE(Izm().hasCheckBox(6, 1));
+
+    // Points 1, 2 and 4: two points; their ticks by position; the first one shown.
+    ASSERT_EQ(State().PointList.size(), 2u);
+    EXPECT_EQ(State().PointList[1]->name, U("Точка №2"));
+    const QStringList points = {U("Точка №1"), U("Точка №2"), U("Новая запись")};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.lbIzm1->item(i)->text(), points[i]);
+    EXPECT_EQ(w.lbIzm1->currentRow(), 2);
+    ASSERT_EQ(w.clbRez->count(), 2);
+    EXPECT_EQ(w.clbRez->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.clbRez->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.clbRez->currentRow(), 0);
+    EXPECT_TRUE(w.chbxRezKTPR->isChecked());
+    EXPECT_TRUE(w.frmRezults->isVisibleTo(w.pnlRez02));
+    EXPECT_TRUE(w.btnRezProtocol->isEnabled());
+    EXPECT_EQ(w.frmRezults->edRez2->text(), U("Калибратор КС-100"));
+    EXPECT_EQ(w.frmRezults->asgRez->text(1, 5).trimmed(), "109.73500");
+
+    // The window: page "ActivePage", caption, message, state.
+    EXPECT_EQ(w.pcMain->currentIndex(), 4);
+    EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - variant.prj"));
+    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - variant.prj"));
+    EXPECT_EQ(State().PrjState, 1);
+    EXPECT_EQ(State().PrjFileName, file);
+}
+
+TEST_F(HandmadeProjectTest, ReferenceAndModeKeys)
+{
+    struct Case {
+        const char* what;
+        const char* line;
+        const char* replacement;
+        int reference;      // entry of cbIzm1
+        bool calibrator;    // the calibrator chooser enabled, on the remembered entry
+        int mode;           // 0 rb01, 1 rb02, 2 rb03
+    };
+    const Case cases[] = {
+        {"unmatched reference", "", "", 0, false, 1},
+        {"reference in other letters", "Termometer=Нет такого термометра (05)",
+         "Termometer=эталон птс-10 №123 (05)", 1, true, 1},
+        {"thermocouple mode", "MeasureType=1", "MeasureType=2", 0, false, 2},
+        {"mode out of range", "MeasureType=1", "MeasureType=7", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmMain& w = Start();
+        LoadProject(State(), w, Variant(U(c.line), U(c.replacement)));
+        EXPECT_EQ(w.cbIzm1->currentIndex(), c.reference);
+        EXPECT_EQ(w.edIzm01->isVisibleTo(&w), c.reference != 0);
+        EXPECT_EQ(w.edIzm01_->isVisibleTo(&w), c.reference == 0);
+        EXPECT_EQ(w.cbIzm2->isEnabled(), c.calibrator);
+        EXPECT_EQ(w.cbIzm2->currentIndex(), c.calibrator ? 2 : 0);
+        QRadioButton* modes[] = {w.rb01, w.rb02, w.rb03};
+        EXPECT_TRUE(modes[c.mode]->isChecked());
+    }
+}
+
+TEST_F(HandmadeProjectTest, MissingFileGivesTheDefaults)
+{
+    TfrmMain& w = Start();
+    const QString file = docs + "/nothing.prj";
+    EXPECT_TRUE(LoadProject(State(), w, file));
+    EXPECT_EQ(State().PrjState, 1);
+    EXPECT_EQ(w.frmSettings->edSet01->text(), "");
+    EXPECT_EQ(w.frmSettings->cbBaudRate->currentText(), "300");
+    EXPECT_DOUBLE_EQ(w.seIzm1->value(), 0.5);
+    EXPECT_EQ(w.seIzm2->value(), 1);
+    EXPECT_EQ(w.seIzm3->value(), 2);  // 1, the key's default, is below the edit's least
+    EXPECT_EQ(w.cbIzm1->currentIndex(), 0);
+    EXPECT_TRUE(w.rb01->isChecked());
+    EXPECT_TRUE(State().PointList.empty());
+    EXPECT_EQ(w.lbIzm1->count(), 1);
+    EXPECT_FALSE(w.btnRezProtocol->isEnabled());
+    EXPECT_EQ(w.pcMain->currentIndex(), 1);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// ---- a save killed at a random moment ------------------------------------------------
+
+// The child: builds the window and saves two versions of a large project in turn
+// until it is killed; first it leaves a copy of each version beside the target.
+constexpr const char* SaverVariable = "KORD4_TEST_SAVER_DIR";
+
+TEST(ProjectSaver, SavesVersionsInTurn)
+{
+    const char* dir = std::getenv(SaverVariable);
+    if (dir == nullptr)
+        GTEST_SKIP() << "run by KilledSaveLeavesOneVersionWhole";
+    const QString folder = QString::fromLocal8Bit(dir);
+    ScriptedPrompts prompts;
+    MainOptions o;
+    o.settingsDir = folder + "/config";
+    o.documentsDir = folder;
+    o.prompts = &prompts;
+    TfrmMain w(o);
+    AppState& s = w.State();
+    for (int n = 1; n <= ChanCount; ++n) {
+        s.ChanList[static_cast<size_t>(n - 1)]->FromText(
+            U("|1|Датчик|") + QString::number(n) + "|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|");
+        s.ChanList[static_cast<size_t>(n - 1)]->ShowInGrid();
+    }
+    w.frmIzmer->RefreshRows();
+    for (int p = 0; p < 200; ++p) {
+        w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+        w.frmRezults->RecordPoint();
+    }
+    const auto version = [&](int v) { w.frmSettings->edSet01->setText(v == 0 ? "A" : U("Версия Б")); };
+    version(0);
+    SaveProject(s, w, folder + "/A.ref", folder);
+    version(1);
+    SaveProject(s, w, folder + "/B.ref", folder);
+    for (int i = 0;; ++i) {
+        version(i % 2);
+        SaveProject(s, w, folder + "/target.prj", folder);
+    }
+}
+
+TEST_F(MainTest, KilledSaveLeavesOneVersionWhole)
+{
+    const QString folder = root.path() + "/saves";
+    QDir().mkpath(folder + "/config");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(SaverVariable, folder);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString program = QCoreApplication::applicationFilePath();
+    QRandomGenerator random(20260115);
+    QByteArray a, b;
+    int seenA = 0, seenB = 0;
+    for (int round = 0; round < 24; ++round) {
+        QFile::remove(folder + "/target.prj");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(program, {"--gtest_filter=ProjectSaver.SavesVersionsInTurn"});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(folder + "/target.prj") && waited.elapsed() < 20000)
+            QThread::msleep(5);
+        ASSERT_TRUE(QFileInfo::exists(folder + "/target.prj"));
+        if (a.isEmpty()) {
+            a = FileBytes(folder + "/A.ref");
+            b = FileBytes(folder + "/B.ref");
+            ASSERT_NE(a, b);
+        }
+        QThread::msleep(random.bounded(1, 120));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.waitForFinished();
+        const QByteArray now = FileBytes(folder + "/target.prj");
+        EXPECT_TRUE(now == a || now == b) << "round " << round << ", " << now.size() << " bytes";
+        seenA += now == a;
+        seenB += now == b;
+    }
+    EXPECT_GT(seenA + seenB, 0);
+    // Temporary files a killed save left are removed by the next save of the file.
+    const QStringList left = QDir(folder).entryList({"target.prj.*~"}, QDir::Files);
+    EXPECT_LE(left.size(), 1) << left.join(", ").toStdString();
+}
+
+}  // namespace
+}  // namespace kord4::test
