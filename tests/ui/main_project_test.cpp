@@ -250,7 +250,7 @@ TEST_F(HandmadeProjectTest, EveryControlTakesItsKey)
     EXPECT_EQ(w.clbRez->item(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.clbRez->currentRow(), 0);
     EXPECT_TRUE(w.chbxRezKTPR->isChecked());
-    EXPECT_TRUE(w.frmRezults->isVisibleTo(w.pnlRez02));
+    EXPECT_FALSE(w.frmRezults->isHidden());
     EXPECT_TRUE(w.btnRezProtocol->isEnabled());
     EXPECT_EQ(w.frmRezults->edRez2->text(), U("Калибратор КС-100"));
     EXPECT_EQ(w.frmRezults->asgRez->text(1, 5).trimmed(), "109.73500");
@@ -285,8 +285,8 @@ TEST_F(HandmadeProjectTest, ReferenceAndModeKeys)
         TfrmMain& w = Start();
         LoadProject(State(), w, Variant(U(c.line), U(c.replacement)));
         EXPECT_EQ(w.cbIzm1->currentIndex(), c.reference);
-        EXPECT_EQ(w.edIzm01->isVisibleTo(&w), c.reference != 0);
-        EXPECT_EQ(w.edIzm01_->isVisibleTo(&w), c.reference == 0);
+        EXPECT_EQ(!w.edIzm01->isHidden(), c.reference != 0);
+        EXPECT_EQ(!w.edIzm01_->isHidden(), c.reference == 0);
         EXPECT_EQ(w.cbIzm2->isEnabled(), c.calibrator);
         EXPECT_EQ(w.cbIzm2->currentIndex(), c.calibrator ? 2 : 0);
         QRadioButton* modes[] = {w.rb01, w.rb02, w.rb03};

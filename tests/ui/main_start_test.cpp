@@ -1,0 +1,211 @@
+// The start of the program on real settings files: the options of section
+// "Program", the splash bar's steps, the access switch of the command line, the
+// window's picture.
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include "faccess_u.h"
+#include "fstart.h"
+#include "instrument_sim.h"
+#include "main_fixture.h"
+#include "qx_com.h"
+
+namespace kord4::test {
+namespace {
+
+// A point text: every channel "-" without results.
+QString EmptyPoint(const QString& reference)
+{
+    QString t = "|" + reference + "|-1|";
+    for (int n = 0; n < ChanCount; ++n)
+        t += "0;0;0;9999;9999;9999;9999|";
+    return t + "-1|0|9999|9999|";
+}
+
+class StartTest : public MainTest {
+protected:
+    StartTest()
+    {
+        simulator.SetParameter(17, 0, 230417);
+        setenv(QX_ExtraPortsVariable, simulator.PortName().c_str(), 1);
+        L = docs + U("/назначенный.prj");
+        M = docs + U("/последний.prj");
+        // L has two points, M one; both talk to the simulator.
+        const QString common = "[Common]\nActivePage=3\nCOMPort=" +
+                               QString::fromStdString(simulator.PortName()) + "\nBaudRate=9600\n";
+        WriteCp1251(L, common + "[Measure Results]\nPoint1=" + EmptyPoint("10") +
+                           "\nPoint2=" + EmptyPoint("20") + "\n");
+        WriteCp1251(M, common + "[Measure Results]\nPoint1=" + EmptyPoint("30") + "\n");
+    }
+    ~StartTest() override
+    {
+        main.reset();  // waits for an initialisation still running
+        unsetenv(QX_ExtraPortsVariable);
+    }
+
+    QString L, M;
+    sim::InstrumentSimulator simulator;
+};
+
+TEST_F(StartTest, ProgramOptions)
+{
+    struct Case {
+        const char* what;
+        const char* program;  // the lines of section "Program"; nullptr: no settings file
+        int state;
+        const char* file;  // "noname", "L", "M" or ""
+        int points;
+        bool initialised;
+        bool largeValues;
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr, 0, "noname", 0, false, false},
+        {"no new project", "AutoNew=0", 2, "", 0, false, false},
+        {"named project missing", "AutoLoad=1\nPrjLoad=/nowhere/x.prj\nAutoNew=1", 0, "noname", 0, false, false},
+        {"named project", "AutoLoad=1\nPrjLoad=L", 1, "L", 2, false, false},
+        {"named project not asked for", "AutoLoad=0\nPrjLoad=L\nAutoNew=0", 2, "", 0, false, false},
+        {"last project", "AutoLoadLast=1\nPrjLast=M", 1, "M", 1, false, false},
+        {"both: the last replaces the named", "AutoLoad=1\nPrjLoad=L\nAutoLoadLast=1\nPrjLast=M", 1, "M", 1, false, false},
+        {"reading without a project", "AutoNew=0\nAutoRead=1", 2, "", 0, false, false},
+        {"reading with a project", "AutoLoad=1\nPrjLoad=L\nAutoRead=1", 0, "L", 2, true, false},
+        {"large values", "ComplFunc=1", 0, "noname", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(SettingsFile());
+        if (c.program != nullptr) {
+            QString program = QString::fromUtf8(c.program);
+            program.replace("PrjLoad=L", "PrjLoad=" + L).replace("PrjLast=M", "PrjLast=" + M);
+            WriteSettings("[Program]\n" + program + "\n");
+        }
+        TfrmMain& w = Start();
+        if (c.initialised) {
+            ASSERT_TRUE(w.frmSettings->InitializeThread != nullptr);
+            const QDeadlineTimer deadline(20000);
+            while ((w.frmSettings->ServicesRunning() || State().ExchangeOn != 0) && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(w.frmSettings->edSet11->text(), "Ok");
+            EXPECT_EQ(w.frmSettings->edSet15->text(), "230417");
+            EXPECT_EQ(State().DeviceInitialized.load(), 1);
+            EXPECT_EQ(w.spMessage->text(), U("Инициализация успешно завершена"));
+        } else {
+            EXPECT_EQ(w.frmSettings->InitializeThread, nullptr);
+        }
+        const std::map<std::string, QString> files = {
+            {"", ""}, {"noname", docs + "/noname.prj"}, {"L", L}, {"M", M}};
+        EXPECT_EQ(State().PrjFileName, files.at(c.file));
+        EXPECT_EQ(State().PrjState, c.state);
+        // The point holders in step: no point of a project opened before stays.
+        EXPECT_EQ(static_cast<int>(State().PointList.size()), c.points);
+        EXPECT_EQ(w.clbRez->count(), c.points);
+        EXPECT_EQ(w.lbIzm1->count(), c.points + 1);
+        EXPECT_EQ(State().ComplFunc, c.largeValues);
+        int windows = 0;
+        for (const auto& ch : State().ChanList)
+            windows += ch->largeValues != nullptr;
+        EXPECT_EQ(windows, c.largeValues ? ChanCount : 0);
+        EXPECT_EQ(!w.chbxIzmInvert->isHidden(), c.largeValues);
+        main.reset();
+    }
+}
+
+TEST_F(StartTest, SplashMovesOnInOrder)
+{
+    TfrmMain& w = Start();
+    w.CreateDialogs([this](int p) { progress.push_back(p); });
+    const std::vector<int> expected = {7, 15, 20, 25, 30, 40, 45, 55, 65, 75, 80, 85, 90, 95, 100};
+    EXPECT_EQ(progress, expected);
+
+    TfrmStart splash;
+    EXPECT_EQ(splash.size(), QSize(342, 103));
+    EXPECT_EQ(splash.windowTitle(), U("КЛВ"));
+    EXPECT_EQ(splash.PB->value(), 0);
+    EXPECT_FALSE(splash.PB->isTextVisible());
+    splash.SetProgress(40);
+    EXPECT_EQ(splash.PB->value(), 40);
+}
+
+TEST_F(StartTest, AccessSwitchOfTheCommandLine)
+{
+    struct Case {
+        QStringList arguments;
+        bool wordsStored;
+        int level;
+        bool menu;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"-kiwi"}, true, 0, true, "полный"},
+        {{"-garnet"}, true, 1, true, "ограниченный"},
+        {{"-yak"}, true, 2, true, "минимальный"},
+        {{"-lantern4"}, true, 3, true, "специальный"},
+        {{"-KIWI"}, true, 2, false, "отсутствует"},
+        {{"-kiwi", "x"}, true, 2, false, "отсутствует"},
+        {{"kiwi"}, true, 2, false, "отсутствует"},
+        {{"-fern"}, true, 2, false, "отсутствует"},
+        {{}, true, 2, false, "отсутствует"},
+        {{"-kiwi"}, false, 2, false, "отсутствует"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(" ").toStdString() + (c.wordsStored ? "" : " (no words stored)"));
+        QString settings = "[Program]\nAutoNew=1\n";
+        if (c.wordsStored)
+            settings += "[Access]\nLevel0=" + AccessWordDigest("kiwi") + "\nLevel1=" +
+                        AccessWordDigest("garnet") + "\nLevel2=" + AccessWordDigest("yak") +
+                        "\nLevel3=" + AccessWordDigest("lantern4") + "\nHide=" + AccessWordDigest("fern") + "\n";
+        WriteSettings(settings);
+        TfrmMain& w = Start(c.arguments);
+        EXPECT_EQ(State().AccessLevel, c.level);
+        EXPECT_EQ(w.AdcMenuVisible(), c.menu);
+        EXPECT_EQ(w.miADC->menuAction()->isVisible(), c.menu);
+        EXPECT_EQ(w.frmSettings->edSet13->text(), U(c.shown));
+        // The ADC controls of the other pages go with the menu.
+        EXPECT_EQ(!w.frmSettings->seTempCorrect->isHidden(), c.menu);
+        EXPECT_EQ(!w.frmSettings->lblTempCorrect->isHidden(), c.menu);
+        EXPECT_EQ(!w.frmTermometr->btnACP->isHidden(), c.menu);
+        EXPECT_EQ(!w.frmTermometr->ChBx01->isHidden(), c.menu);
+        main.reset();
+    }
+}
+
+TEST_F(StartTest, WindowAtStart)
+{
+    CopyInstallationSettings();
+    QLocale::setDefault(QLocale(QLocale::German));
+    TfrmMain& w = Start();
+    // "." whatever the desktop's locale said before.
+    EXPECT_EQ(QLocale().decimalPoint(), ".");
+    EXPECT_EQ(w.size(), QSize(800, 534));
+    EXPECT_EQ(w.minimumSize(), QSize(780, 534));
+    EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - noname.prj"));
+    EXPECT_EQ(State().Closing, 0);
+    EXPECT_EQ(w.tbtnClose->toolTip(), U("Закрыть проект (Ctrl+С)"));
+    EXPECT_EQ(w.miFile05->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_EQ(w.clbTerm->count(), 3);
+    EXPECT_EQ(w.clbCalibr->count(), 8);
+    EXPECT_EQ(State().CurTerm, 0);
+    EXPECT_EQ(State().CurCalibr, 0);
+    EXPECT_EQ(w.frmTermometr->ed01->text(), U("Эталон ПТС-10 №123"));
+    EXPECT_NE(State().Device, nullptr);
+    for (AdcCfgHandle h : State().AdcCfg)
+        EXPECT_NE(h, nullptr);
+    EXPECT_EQ(w.asgKORD->text(2, 2), U("± (5 * 10^(-4) * |U| + 2) мкВ"));
+    EXPECT_TRUE(w.frmRezults->isHidden());
+    EXPECT_EQ(w.lbIzm1->currentRow(), 0);
+    const QStringList tabs = {U("Настройки"), U("Эт. терм-ры"), U("Калибраторы"), U("Каналы"),
+                              U("Измерение"), U("Результаты"), U("График")};
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(w.pcMain->tabText(i), tabs[i]);
+
+    clock.Set(QDateTime(QDate(2026, 1, 15), QTime(9, 5, 7)));
+    w.ShowClock();
+    EXPECT_EQ(w.csClock->text(), "9:05:07");
+
+    w.ShowMessage(U("Создан новый проект - noname.prj"));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(ArtifactPath("main-window.png")));
+}
+
+}  // namespace
+}  // namespace kord4::test
