@@ -80,6 +80,20 @@ inline void WriteCp1251(const QString& path, const QString& text)
     WriteBytes(path, QByteArray::fromStdString(Cp1251(crlf.toStdString())));
 }
 
+// The scripted operator, with a look at the program at the moment of each question.
+class HookedPrompts : public ScriptedPrompts {
+public:
+    QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) override
+    {
+        if (onAsk)
+            onAsk(text);
+        return ScriptedPrompts::Ask(parent, caption, text, buttons, defaultButton);
+    }
+    std::function<void(const QString& text)> onAsk;
+};
+
 // Members are public: free helpers of the tests fill the window through them.
 class MainTest : public ::testing::Test {
 public:
@@ -155,7 +169,7 @@ public:
 
     QTemporaryDir root;
     QString configHome, settingsDir, docs;
-    ScriptedPrompts prompts;
+    HookedPrompts prompts;
     ManualClock clock;
     std::vector<int> progress;
     std::unique_ptr<TfrmMain> main;
