@@ -2,7 +2,9 @@
 // how close a parameter read and a measurement come to the time their bytes
 // need on the wire (counter "ratio" = mean measured / wire time; goal <= 1.02;
 // "ratio_median" is the typical exchange, unmoved by a loaded machine's
-// occasional late wake-up).
+// occasional late wake-up); and what a failing read costs, in reply time-outs
+// ("timeouts_median", "timeouts_max"; goal: at most one more than the failure
+// itself waited).
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -89,9 +91,53 @@ void BM_MeasurementSixSteps(benchmark::State& state)
     Measure(state, 9 + 57 + 9 + 9 + 27, [&] { return dev.MeasureExchange(block, 6, sums); });
 }
 
+// A read that fails: the call also takes the rest of the reply off the line and
+// waits for it to fall quiet, so the next command starts clean.
+void FailedRead(benchmark::State& state, sim::Fault fault)
+{
+    constexpr uint32_t TimeoutMs = 200;
+    sim::InstrumentSimulator sim;
+    sim.SetPacing(Baud);
+    sim.SetParameter(17, 0, 12345);
+    sim.SetFault(fault);
+    TDevice dev;
+    dev.SetCOMN(sim.PortName().c_str());
+    dev.ReplyTimeoutMs = TimeoutMs;
+    ParamRecord rec;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t status = dev.ReadParameter(17, rec);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status == 0) {
+            state.SkipWithError("the read did not fail");
+            return;
+        }
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["timeouts_median"] = times[times.size() / 2] / (TimeoutMs / 1e3);
+    state.counters["timeouts_max"] = times.back() / (TimeoutMs / 1e3);
+}
+
+// Nothing comes: the call's own time-out and one more.
+void BM_FailedReadSilence(benchmark::State& state)
+{
+    FailedRead(state, sim::Fault::Silence);
+}
+
+// The header is refused as it arrives; the data block is still on the wire.
+void BM_FailedReadBadHeader(benchmark::State& state)
+{
+    FailedRead(state, sim::Fault::BadHeaderChecksum);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParameterRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_ParameterReadReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_MeasurementSixSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FailedReadSilence)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FailedReadBadHeader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

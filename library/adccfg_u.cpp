@@ -18,30 +18,6 @@ constexpr uint8_t TADCStep::*FieldMembers[AdcFieldCount] = {
 // above 1 spills into the neighbouring bits of the block's first step byte).
 constexpr uint8_t FieldBounds[AdcFieldCount] = {0, 0, 0, 0, 0, 8, 8, 16, 4, 16, 7, 254, 254, 254};
 
-// The instrument's 16-bit wrapping sum over all bytes but the last two, stored
-// least significant byte first. Kept here rather than taken from the port unit
-// so that the configuration stands without any link to the instrument.
-uint16_t BlockSum(std::span<const uint8_t> block)
-{
-    uint16_t sum = 0;
-    for (size_t i = 0; i + 2 < block.size(); ++i)
-        sum = static_cast<uint16_t>(sum + block[i]);
-    return sum;
-}
-
-void WriteChecksum(std::span<uint8_t> block)
-{
-    const uint16_t sum = BlockSum(block);
-    block[block.size() - 2] = static_cast<uint8_t>(sum & 0xFF);
-    block[block.size() - 1] = static_cast<uint8_t>(sum >> 8);
-}
-
-bool ChecksumMatches(std::span<const uint8_t> block)
-{
-    const uint16_t sum = BlockSum(block);
-    return block[block.size() - 2] == (sum & 0xFF) && block[block.size() - 1] == (sum >> 8);
-}
-
 uint16_t BuildBlockOf(const std::array<TADCStep, AdcStepCount>& steps,
                       const std::array<uint8_t, AdcStepCount>& flags,
                       std::array<uint8_t, AdcBlockMaxLength>& buffer)
@@ -63,7 +39,7 @@ uint16_t BuildBlockOf(const std::array<TADCStep, AdcStepCount>& steps,
     }
     buffer[0] = used;
     const uint16_t length = static_cast<uint16_t>(at + 2);
-    WriteChecksum(std::span<uint8_t>(buffer.data(), length));
+    AppendChecksum(buffer.data(), length);
     return length;
 }
 
@@ -197,10 +173,11 @@ int32_t TADCCfg::BuildBlock(std::array<uint8_t, AdcBlockMaxLength>& buffer, uint
 
 int32_t TADCCfg::ParseBlock(std::span<const uint8_t> block)
 {
-    if (block.size() < 3)
-        return LastError = StatusBadArgument;
-    if (!ChecksumMatches(block))
-        return LastError = StatusChecksumError;
+    const int32_t sum = block.size() > 0xFFFF
+                            ? StatusBadArgument
+                            : VerifyChecksum(block.data(), static_cast<uint16_t>(block.size()));
+    if (sum != StatusOk)
+        return LastError = sum;
     const int used = block[0];
     if (used > AdcStepCount || used != UsedStepCount())
         return LastError = StatusBadArgument;
@@ -283,8 +260,8 @@ int32_t TADCCfg::SetPack(std::string_view text)
     // A pack always carries all six steps; its flags only say which are measured.
     work.UseMeasureStep = {1, 1, 1, 1, 1, 1};
     // A kept token would spoil the pack's own checksum, so it is made afresh.
-    if (replaced && length >= 3)
-        WriteChecksum(std::span<uint8_t>(block.data(), length));
+    if (replaced)
+        AppendChecksum(block.data(), static_cast<uint16_t>(length));
     const int32_t status = work.ParseBlock(std::span<const uint8_t>(block.data(), length));
     if (status != StatusOk)
         return LastError = status;

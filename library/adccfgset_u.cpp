@@ -80,6 +80,8 @@ const std::array<RowSpec, TfADCCfgSet::RowCount>& Rows()
 constexpr int RowUse = 1, RowVoltage = 2, RowChannel = 3, RowFirstSwitch = 4, RowLastSwitch = 8,
               RowGain = 9, RowFilter = 10, RowCurrent = 11, RowPolarity = 12, RowResistor = 13,
               RowPause = 14, RowSkipped = 15, RowAverage = 16;
+// The last switch, the measuring current on or off, belongs to a step's wiring.
+constexpr int RowCurrentOn = RowLastSwitch;
 
 // Rows 4..8 hold fields 0..4 in their order.
 constexpr std::array<AdcField, 5> SwitchFields{AdcField::UnsetADC, AdcField::AutoCalibrationADC,
@@ -93,22 +95,53 @@ struct ModeRows {
 // The program passes its access level (0 full, 1 limited, 2 minimal, 3 special);
 // every mode above 3 leaves all rows visible and editable.
 const ModeRows modeRows[] = {
-    {{11, 13}, {}},
-    {{11, 13}, {1, 2, 3, 8, 11, 12, 13}},
-    {{1, 3, 8, 11, 12, 13}, {1, 2, 3, 8, 11, 12, 13}},
-    {{1, 3, 8, 11, 13}, {1, 2, 3, 8, 11, 13}},
+    {{RowCurrent, RowResistor}, {}},
+    {{RowCurrent, RowResistor},
+     {RowUse, RowVoltage, RowChannel, RowCurrentOn, RowCurrent, RowPolarity, RowResistor}},
+    {{RowUse, RowChannel, RowCurrentOn, RowCurrent, RowPolarity, RowResistor},
+     {RowUse, RowVoltage, RowChannel, RowCurrentOn, RowCurrent, RowPolarity, RowResistor}},
+    {{RowUse, RowChannel, RowCurrentOn, RowCurrent, RowResistor},
+     {RowUse, RowVoltage, RowChannel, RowCurrentOn, RowCurrent, RowResistor}},
 };
 
-// Applied by "Очистить": mode 0 zeroes everything with all six steps used; modes 1..3
-// keep the flags, switches, channel, resistor, current and voltage ("255") and zero
-// gain, filter, pause and the two counts.
-const char* const ResetPackFull =
-    "|1|1|1|1|1|1|6|6|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|"
-    "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|6|0|";
-const char* const ResetPackLimited =
-    "|255|255|255|255|255|255|6|6|255|0|255|255|255|255|0|0|0|255|0|255|255|255|255|0|0|0|255|0|"
-    "255|255|255|255|0|0|0|255|0|255|255|255|255|0|0|0|255|0|255|255|255|255|0|0|0|255|0|255|255|"
-    "255|255|0|0|0|6|0|";
+// The nine bytes of one step in a pack's block; KeepValue keeps what the
+// configuration holds there.
+struct StepBytes {
+    uint8_t switches, gainAndFilter, channel, resistor, current, voltage, pause, skipped, average;
+};
+
+// The pack "Очистить" applies: the six step flags, the used-step count, then the
+// block of six equal steps and its checksum.
+std::string ResetPack(uint8_t flag, const StepBytes& step)
+{
+    const std::array<uint8_t, AdcStepBlockBytes> bytes{step.switches, step.gainAndFilter, step.channel,
+                                                       step.resistor, step.current,       step.voltage,
+                                                       step.pause,    step.skipped,       step.average};
+    std::string pack = "|";
+    for (int i = 0; i < AdcStepCount; ++i)
+        pack += std::to_string(flag) + '|';
+    // A pack always carries all six steps: count and block byte 0 are 6.
+    pack += std::to_string(AdcStepCount) + '|' + std::to_string(AdcStepCount) + '|';
+    // A kept byte adds nothing: the configuration makes the checksum afresh
+    // wherever it keeps a value.
+    unsigned sum = AdcStepCount;
+    for (int i = 0; i < AdcStepCount; ++i) {
+        for (uint8_t b : bytes) {
+            pack += std::to_string(b) + '|';
+            sum += b == KeepValue ? 0 : b;
+        }
+    }
+    return pack + std::to_string(sum & 0xFF) + '|' + std::to_string((sum >> 8) & 0xFF) + '|';
+}
+
+// Mode 0: all six steps used, every field 0.
+constexpr StepBytes ClearEverything{0, 0, 0, 0, 0, 0, 0, 0, 0};
+// Modes 1..3: which steps are used and how they are wired (switches, channel,
+// reference resistor, current and polarity, measured voltage) stay; gain, filter,
+// pause and the two counts become 0.
+constexpr StepBytes ClearKeepingWiring{.switches = KeepValue, .gainAndFilter = 0, .channel = KeepValue,
+                                       .resistor = KeepValue, .current = KeepValue, .voltage = KeepValue,
+                                       .pause = 0, .skipped = 0, .average = 0};
 
 QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
 
@@ -525,8 +558,10 @@ void TfADCCfgSet::ResetConfig()
 {
     if (cfg_ == nullptr)
         return;
-    const char* pack = mode_ == 0 ? ResetPackFull : mode_ <= 3 ? ResetPackLimited : nullptr;
-    if (pack == nullptr || cfg_->SetPack(pack) != StatusOk)
+    if (mode_ > 3)
+        return;  // no reset pack: the configuration stays as it is
+    const std::string pack = mode_ == 0 ? ResetPack(1, ClearEverything) : ResetPack(KeepValue, ClearKeepingWiring);
+    if (cfg_->SetPack(pack) != StatusOk)
         return;
     ObjectToGrid();
     changed_ = 1;

@@ -2,7 +2,9 @@
 // that combine them into resistance, thermo-EMF, current or voltage and convert
 // it to a temperature, the instrument's internal temperature and the temperature
 // correction of its reference values.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "device_measure.h"
 
@@ -37,13 +39,6 @@ constexpr Extended SensorFit[7] = {-242.05036234L, 222.01129783L, 29.636114652L,
                                    -13.926676547L, 5.1365329528L, -0.90943345215L,
                                    0.066194888606L};
 
-Extended Finite(Extended x, bool& ok)
-{
-    if (!std::isfinite(x))
-        ok = false;
-    return x;
-}
-
 // Real6 rounding of an intermediate value; false where it does not fit.
 bool Round6(Extended x, Extended& out)
 {
@@ -74,124 +69,172 @@ Extended Direct(uint8_t code, Extended signal, Extended tLow, Extended tHigh,
     return CalcDirect(code, coeffs, signal, tLow, tHigh, t) == StatusOk ? t : NoValue;
 }
 
+// Reference thermocouples (scheme 9): the cold junction of each code, compensated
+// by the cold-junction cubic of a standard type, or not at all.
+constexpr int NoJunction = -1;
+struct ReferenceThermocouple {
+    uint8_t code;
+    int junctionCode;  // the standard type whose EMF the cold junction adds
+};
+constexpr ReferenceThermocouple ReferenceThermocouples[] = {
+    {38, NoJunction},                 // polynomial, no compensation
+    {39, 20}, {40, 21}, {41, 22},     // polynomial compensated as K, L, J
+    {42, 23}, {43, 24}, {44, 25},     // T, N, R
+    {45, 26}, {46, 27}, {47, 28},     // S, A-1, A-2
+    {48, 29}, {49, 30}, {50, 31},     // A-3, B, E
+    {51, NoJunction},                 // three points, no compensation
+    {52, 26},                         // three points, compensated as S
+    // Sensitivity tables; 55 reads type S data but is compensated as A-1, as the
+    // instrument has always done.
+    {54, 26}, {55, 27},
+};
+
+// What a scheme measures, from the step values:
+enum class Quantity {
+    Resistance,        // Rref·(V0 − V2)/(V1 − V3)
+    ResistanceBridge,  // Rref·((V0 − V3) − 2·(V1 − V4))/(V2 − V5)
+    Emf,               // Ecj + Uref·(V3 − V5)/(V4 − V5), mV
+    Current,           // ±Uref·(V0 − V2)/(V1 − V2)/RShunt, mA
+    Voltage,           // ±Uref·(V0 − V2)/(V1 − V2)
+};
+// Where the cold junction of an EMF comes from.
+enum class Junction {
+    None,
+    SameType,       // the instrument's Pt100, by the cubic of the caller's code
+    ByReference,    // as ReferenceThermocouples says for the code
+};
+// How the value becomes Temp.
+enum class Conversion {
+    Standard,         // Direct(Code, value, 0, 1, ∅)
+    ZeroCoefficient,  // Direct(Code, value, 0, 1, [0.0])
+    Range,            // Direct(Code, value, TLow, THigh, ∅)
+    Individual,       // Direct(Code, value, 0, 1, Coeffs)
+    ReferenceRtd,     // as Individual for a reference resistance thermometer's code, else NoValue
+    UnifiedLine,      // Direct(56, value, TLow, THigh, Coeffs), whatever Code is
+    Itself,           // Temp is the value
+};
+
+struct Scheme {
+    uint8_t number;
+    Quantity quantity;
+    int sign;
+    Junction junction;
+    Conversion conversion;
+};
+
+// The measurement schemes the program sends; 0, 11 and above 13 are not defined.
+constexpr Scheme Schemes[] = {
+    {1, Quantity::Resistance, 1, Junction::None, Conversion::Standard},
+    {2, Quantity::ResistanceBridge, 1, Junction::None, Conversion::Standard},
+    {3, Quantity::Resistance, 1, Junction::None, Conversion::Standard},
+    {4, Quantity::Emf, 1, Junction::SameType, Conversion::ZeroCoefficient},
+    {5, Quantity::Emf, 1, Junction::None, Conversion::ZeroCoefficient},
+    {6, Quantity::Current, 1, Junction::None, Conversion::Range},
+    {7, Quantity::Voltage, 1, Junction::None, Conversion::Itself},
+    {8, Quantity::Resistance, 1, Junction::None, Conversion::ReferenceRtd},
+    {9, Quantity::Emf, 1, Junction::ByReference, Conversion::Individual},
+    {10, Quantity::Current, 1, Junction::None, Conversion::UnifiedLine},
+    {12, Quantity::Current, -1, Junction::None, Conversion::Range},
+    {13, Quantity::Voltage, -1, Junction::None, Conversion::Itself},
+};
+
 // Thermo-EMF of the cold junction: the instrument's Pt100 (steps 0..2) to its
 // temperature, then to EMF by the cold-junction cubic of reverseCode (THigh 1).
 bool ColdJunctionEmf(const SchemeInput& in, uint8_t reverseCode, Extended& ecj)
 {
-    if (!in.hasRref)
-        return false;
-    bool ok = true;
     const auto& v = in.v;
-    const Extended rcj = Finite(in.rref * (v[0] - v[2]) / (v[1] - v[2]), ok);
+    if (!in.hasRref || v[1] - v[2] == 0)
+        return false;
+    const Extended rcj = in.rref * (v[0] - v[2]) / (v[1] - v[2]);
     Extended tcj = 0;
-    if (!ok || CalcDirect(ColdJunctionCode, {}, rcj, 0.0L, 1.0L, tcj) != StatusOk)
+    if (!std::isfinite(rcj) || CalcDirect(ColdJunctionCode, {}, rcj, 0.0L, 1.0L, tcj) != StatusOk)
         return false;
     return CalcReverse(reverseCode, {}, tcj, 0.0L, 1.0L, ecj) == StatusOk;
 }
 
-// The scheme table. Returns false where both results are NoValue (a zero
-// denominator, an arithmetic fault, no reference, a scheme or code not defined);
-// otherwise value holds the physical value and temp the temperature or NoValue.
-bool EvaluateScheme(const SchemeInput& in, Extended& value, Extended& temp)
+// The value a scheme measures; false where it has none (a zero denominator, no
+// reference, a cold junction that cannot be converted, an arithmetic fault).
+bool Measured(const Scheme& scheme, const SchemeInput& in, Extended& value)
+{
+    const auto& v = in.v;
+    // scale·numerator/denominator, evaluated in this order (and a current then
+    // divided by the shunt), so every scheme rounds as it always has.
+    Extended scale = in.uref, numerator = v[0] - v[2], denominator = v[1] - v[2];
+    switch (scheme.quantity) {
+    case Quantity::Resistance:
+        scale = in.rref, denominator = v[1] - v[3];
+        break;
+    case Quantity::ResistanceBridge:
+        scale = in.rref, numerator = (v[0] - v[3]) - 2 * (v[1] - v[4]), denominator = v[2] - v[5];
+        break;
+    case Quantity::Emf:
+        numerator = v[3] - v[5], denominator = v[4] - v[5];
+        break;
+    case Quantity::Current:
+        if (in.rShunt == 0)
+            return false;
+        break;
+    case Quantity::Voltage:
+        break;
+    }
+    const bool needsRref =
+        scheme.quantity == Quantity::Resistance || scheme.quantity == Quantity::ResistanceBridge;
+    if (denominator == 0 || (needsRref && !in.hasRref))
+        return false;
+
+    Extended ecj = 0;
+    if (scheme.junction == Junction::SameType && !ColdJunctionEmf(in, in.code, ecj))
+        return false;
+    if (scheme.junction == Junction::ByReference) {
+        const auto* row = std::find_if(std::begin(ReferenceThermocouples), std::end(ReferenceThermocouples),
+                                       [&](const ReferenceThermocouple& r) { return r.code == in.code; });
+        if (row == std::end(ReferenceThermocouples))
+            return false;
+        if (row->junctionCode != NoJunction &&
+            !ColdJunctionEmf(in, static_cast<uint8_t>(row->junctionCode), ecj))
+            return false;
+    }
+    Extended measured = scheme.sign * scale * numerator / denominator;
+    if (scheme.quantity == Quantity::Current)
+        measured /= in.rShunt;
+    value = scheme.junction == Junction::None ? measured : ecj + measured;
+    return std::isfinite(value);
+}
+
+Extended Converted(const Scheme& scheme, const SchemeInput& in, Extended value)
 {
     static constexpr Extended ZeroCoeff[1] = {0.0L};
-    const auto& v = in.v;
-    bool ok = true;
+    switch (scheme.conversion) {
+    case Conversion::Standard:
+        return Direct(in.code, value, 0.0L, 1.0L, {});
+    case Conversion::ZeroCoefficient:
+        return Direct(in.code, value, 0.0L, 1.0L, ZeroCoeff);
+    case Conversion::Range:
+        return Direct(in.code, value, in.tLow, in.tHigh, {});
+    case Conversion::Individual:
+        return Direct(in.code, value, 0.0L, 1.0L, in.coeffs);
+    case Conversion::ReferenceRtd:
+        return IsReferenceResistance(in.code) ? Direct(in.code, value, 0.0L, 1.0L, in.coeffs) : NoValue;
+    case Conversion::UnifiedLine:
+        return Direct(UnifiedOutputCode, value, in.tLow, in.tHigh, in.coeffs);
+    case Conversion::Itself:
+        return value;
+    }
+    return NoValue;
+}
+
+// Returns false where both results are NoValue (a zero denominator, an arithmetic
+// fault, no reference, a scheme or code not defined); otherwise value holds the
+// physical value and temp the temperature or NoValue.
+bool EvaluateScheme(const SchemeInput& in, Extended& value, Extended& temp)
+{
     temp = NoValue;
-    switch (in.scheme) {
-    case 1:
-    case 3:
-    case 8: {
-        const Extended d = v[1] - v[3];
-        if (d == 0 || !in.hasRref)
-            return false;
-        value = Finite(in.rref * (v[0] - v[2]) / d, ok);
-        if (!ok)
-            return false;
-        if (in.scheme != 8)
-            temp = Direct(in.code, value, 0.0L, 1.0L, {});
-        else if (in.code == 36 || in.code == 37)
-            temp = Direct(in.code, value, 0.0L, 1.0L, in.coeffs);
-        return true;
-    }
-    case 2: {
-        const Extended d = v[2] - v[5];
-        if (d == 0 || !in.hasRref)
-            return false;
-        value = Finite(in.rref * ((v[0] - v[3]) - 2 * (v[1] - v[4])) / d, ok);
-        if (!ok)
-            return false;
-        temp = Direct(in.code, value, 0.0L, 1.0L, {});
-        return true;
-    }
-    case 4:
-    case 5: {
-        if (v[4] - v[5] == 0 || (in.scheme == 4 && v[1] - v[2] == 0))
-            return false;
-        Extended ecj = 0;
-        if (in.scheme == 4 && !ColdJunctionEmf(in, in.code, ecj))
-            return false;
-        value = Finite(ecj + in.uref * (v[3] - v[5]) / (v[4] - v[5]), ok);
-        if (!ok)
-            return false;
-        temp = Direct(in.code, value, 0.0L, 1.0L, ZeroCoeff);
-        return true;
-    }
-    case 6:
-    case 10:
-    case 12: {
-        const Extended d = v[1] - v[2];
-        if (d == 0 || in.rShunt == 0)
-            return false;
-        const Extended sign = in.scheme == 12 ? -1 : 1;
-        value = Finite(sign * in.uref * (v[0] - v[2]) / d / in.rShunt, ok);
-        if (!ok)
-            return false;
-        if (in.scheme == 10)
-            temp = Direct(UnifiedOutputCode, value, in.tLow, in.tHigh, in.coeffs);
-        else
-            temp = Direct(in.code, value, in.tLow, in.tHigh, {});
-        return true;
-    }
-    case 7:
-    case 13: {
-        const Extended d = v[1] - v[2];
-        if (d == 0)
-            return false;
-        const Extended sign = in.scheme == 13 ? -1 : 1;
-        value = Finite(sign * in.uref * (v[0] - v[2]) / d, ok);
-        temp = value;
-        return ok;
-    }
-    case 9: {
-        // Reference thermocouples: the code says whether and by which standard
-        // type the cold junction is compensated.
-        int reverseCode = -1;  // -1: no compensation
-        if (in.code == 38 || in.code == 51)
-            reverseCode = -1;
-        else if (in.code >= 39 && in.code <= 50)
-            reverseCode = in.code - 19;
-        else if (in.code == 52)
-            reverseCode = 26;
-        else if (in.code == 54 || in.code == 55)
-            reverseCode = in.code - 28;
-        else
-            return false;
-        if (v[4] - v[5] == 0 || (reverseCode >= 0 && v[1] - v[2] == 0))
-            return false;
-        Extended ecj = 0;
-        if (reverseCode >= 0 && !ColdJunctionEmf(in, static_cast<uint8_t>(reverseCode), ecj))
-            return false;
-        value = Finite(ecj + in.uref * (v[3] - v[5]) / (v[4] - v[5]), ok);
-        if (!ok)
-            return false;
-        temp = Direct(in.code, value, 0.0L, 1.0L, in.coeffs);
-        return true;
-    }
-    default:
-        // Schemes 0, 11 and above 13 are not defined; the program never sends them.
+    const auto* scheme = std::find_if(std::begin(Schemes), std::end(Schemes),
+                                      [&](const Scheme& s) { return s.number == in.scheme; });
+    if (scheme == std::end(Schemes) || !Measured(*scheme, in, value))
         return false;
-    }
+    temp = Converted(*scheme, in, value);
+    return true;
 }
 
 }  // namespace
@@ -213,11 +256,11 @@ Extended MeanWithoutOutlier(const std::array<Extended, 3>& samples)
 int32_t TDevice::Measure(TADCCfg& Cfg, Real6 Values[MaxMeasureSteps])
 {
     if (!Values)
-        return Step(StatusBadArgument);
+        return SetLastError(StatusBadArgument);
     // A used step averaging 0 readings has no value; refused before any exchange.
     for (int i = 0; i < AdcStepCount; ++i)
         if (Cfg.UseMeasureStep[i] != 0 && Cfg.Steps[i].AmountAverage == 0)
-            return Step(StatusBadArgument);
+            return SetLastError(StatusBadArgument);
 
     std::array<uint8_t, AdcBlockMaxLength> block{};
     uint16_t length = 0;

@@ -2,6 +2,7 @@
 #include "device_u.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -9,13 +10,7 @@ namespace kord4 {
 
 namespace {
 
-uint16_t ByteSum(const uint8_t* bytes, std::size_t count)
-{
-    uint16_t sum = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        sum = static_cast<uint16_t>(sum + bytes[i]);
-    return sum;
-}
+using Clock = std::chrono::steady_clock;
 
 int32_t LittleInt32(const uint8_t* p)
 {
@@ -62,26 +57,6 @@ uint8_t ParamDataLength(uint8_t no)
 
 }  // namespace
 
-int32_t AppendChecksum(uint8_t* Block, uint16_t Length)
-{
-    if (!Block || Length < 3)
-        return StatusBadArgument;
-    uint16_t sum = ByteSum(Block, Length - 2u);
-    Block[Length - 2] = static_cast<uint8_t>(sum & 0xFF);
-    Block[Length - 1] = static_cast<uint8_t>(sum >> 8);
-    return StatusOk;
-}
-
-int32_t VerifyChecksum(const uint8_t* Block, uint16_t Length)
-{
-    if (!Block || Length < 3)
-        return StatusBadArgument;
-    uint16_t sum = ByteSum(Block, Length - 2u);
-    if (Block[Length - 2] != (sum & 0xFF) || Block[Length - 1] != (sum >> 8))
-        return StatusChecksumError;
-    return StatusOk;
-}
-
 DeviceFloat RealToDeviceFloat(const Real6& Value)
 {
     const auto& r = Value.bytes;
@@ -110,6 +85,156 @@ Real6 DeviceFloatToReal(const DeviceFloat& Value)
     return r;
 }
 
+// ---- replies -----------------------------------------------------------------------
+
+namespace {
+
+// Checksum of a reply's data block, which must carry at least one data byte: an
+// empty one (N = 0) is a reply the instrument cut short.
+int32_t VerifyReplyBlock(std::span<const uint8_t> block)
+{
+    if (block.size() < 3)
+        return StatusDeviceRefused;
+    return VerifyChecksum(block.data(), static_cast<uint16_t>(block.size()));
+}
+
+}  // namespace
+
+int32_t CheckReplyHeader(std::span<const uint8_t> Header, uint8_t Number)
+{
+    const int32_t status = VerifyChecksum(Header.data(), static_cast<uint16_t>(Header.size()));
+    if (status != StatusOk)
+        return status;
+    return Header[1] != Number ? StatusWrongDevice : StatusOk;
+}
+
+ReplyReader::ReplyReader(const ReplyForm& Form, uint8_t Number, const ReplyTimeouts& Timeouts,
+                         ReceiveBytes Receive)
+    : form_(Form), number_(Number), timeouts_(Timeouts), receive_(std::move(Receive))
+{
+}
+
+uint32_t ReplyReader::WaitFor(int Piece) const
+{
+    return form_.resultsLast && Piece == form_.headers - 1 ? timeouts_.resultMs : timeouts_.replyMs;
+}
+
+int32_t ReplyReader::ReadPiece(uint32_t TimeoutMs)
+{
+    buffer_.assign(IsData(piece_) ? static_cast<std::size_t>(dataLength_) : FrameLength, 0);
+    got_ = static_cast<uint16_t>(buffer_.size());
+    pieceWhole_ = false;
+    const int32_t status = receive_(buffer_.data(), got_, TimeoutMs);
+    pieceWhole_ = status == StatusOk;
+    return status;
+}
+
+int32_t ReplyReader::TakeHeader(std::array<uint8_t, FrameLength>* RxFrame)
+{
+    int32_t status = CheckReplyHeader(buffer_, number_);
+    if (status == StatusOk || status == StatusWrongDevice) {
+        if (RxFrame)
+            std::copy(buffer_.begin(), buffer_.end(), RxFrame->begin());
+        if (piece_ == form_.headers - 1)
+            dataLength_ = buffer_[5] + 2;
+    }
+    const int expected = form_.codes[static_cast<std::size_t>(piece_)];
+    if (status == StatusOk && expected != AnyReplyCode && buffer_[2] != expected)
+        status = StatusDeviceRefused;
+    return status;
+}
+
+int32_t ReplyReader::Read(std::array<uint8_t, FrameLength>& RxFrame, std::vector<uint8_t>& Data)
+{
+    dataLength_ = -1;
+    for (piece_ = 0; piece_ <= form_.headers; ++piece_) {
+        int32_t status = ReadPiece(WaitFor(piece_));
+        if (status == StatusOk && !IsData(piece_))
+            status = TakeHeader(&RxFrame);
+        if (status != StatusOk)
+            return status;
+    }
+    piece_ = form_.headers;  // the whole reply is in
+    Data = buffer_;
+    return StatusOk;
+}
+
+bool ReplyReader::SkipRest()
+{
+    int piece = piece_;
+    if (!pieceWhole_) {
+        // The rest of the piece that did not come in time, one reply time-out more.
+        if (piece > form_.headers)
+            return false;
+        uint16_t rest = static_cast<uint16_t>(buffer_.size() - got_);
+        if (receive_(buffer_.data() + got_, rest, timeouts_.replyMs) != StatusOk)
+            return rest == 0;
+        if (!IsData(piece))
+            TakeHeader(nullptr);
+    }
+    for (piece_ = piece + 1; piece_ <= form_.headers; ++piece_) {
+        if (IsData(piece_) && dataLength_ < 0)
+            return false;
+        if (ReadPiece(WaitFor(piece_)) != StatusOk)
+            return got_ == 0;
+        if (!IsData(piece_))
+            TakeHeader(nullptr);
+    }
+    return false;
+}
+
+int32_t DecodeStatusBlock(std::span<const uint8_t> Block)
+{
+    const int32_t status = VerifyReplyBlock(Block);
+    if (status != StatusOk)
+        return status;
+    return Block[0] == 0 ? StatusOk : StatusDeviceRefused;
+}
+
+int32_t DecodeParameterBlock(uint8_t No, std::span<const uint8_t> Block, ParamRecord& Rec)
+{
+    if (No >= ParamCount)
+        return StatusDeviceRefused;
+    const int32_t status = VerifyReplyBlock(Block);
+    if (status != StatusOk)
+        return status;
+    if (Block.size() - 2 < ParamDataLength(No))
+        return StatusDeviceRefused;
+    ParamRecord read;
+    read.Code = LittleInt32(&Block[0]);
+    if (No <= 15)
+        read.Value = DeviceFloatToReal(DeviceFloat{Block[4], Block[5], Block[6], Block[7], Block[8]});
+    else if (No == 16)
+        read.Value = MakeReal6(Block[4]);
+    else
+        read.Value = MakeReal6(uint32_t(Block[4]) | uint32_t(Block[5]) << 8 | uint32_t(Block[6]) << 16);
+    Rec = read;
+    return StatusOk;
+}
+
+int32_t DecodeEepromBlock(std::span<const uint8_t> Block, std::span<uint8_t> Out)
+{
+    const int32_t status = VerifyReplyBlock(Block);
+    if (status != StatusOk)
+        return status;
+    const std::size_t sent = std::min(Block.size() - 2, Out.size());
+    std::fill(std::copy_n(Block.begin(), sent, Out.begin()), Out.end(), uint8_t{0});
+    return StatusOk;
+}
+
+int32_t DecodeMeasurementBlock(std::span<const uint8_t> Block, uint8_t UsedSteps,
+                               std::array<int32_t, MaxMeasureSteps>& Sums)
+{
+    const std::size_t n = Block.size() < 2 ? 0 : Block.size() - 2;
+    // A count that disagrees, or a block too short for the sums it announces,
+    // must not be read past its end.
+    if (UsedSteps > MaxMeasureSteps || n < 1 || Block[0] != UsedSteps || n < 1 + 4u * UsedSteps)
+        return StatusDeviceRefused;
+    for (int k = 0; k < UsedSteps; ++k)
+        Sums[k] = LittleInt32(&Block[1 + 4 * k]);
+    return StatusOk;
+}
+
 // ---- TDevice -----------------------------------------------------------------------
 
 TDevice::TDevice() : Port(QX_CreateCOM()) {}
@@ -119,7 +244,7 @@ TDevice::~TDevice()
     QX_FreeCOM(&Port);
 }
 
-int32_t TDevice::Step(int32_t Status)
+int32_t TDevice::SetLastError(int32_t Status)
 {
     LastError = Status;
     return Status;
@@ -135,29 +260,33 @@ int32_t TDevice::SetCOMN(const char* Name)
 
 int32_t TDevice::OpenPort()
 {
-    int32_t status = Step(QX_SetBaudRate(Port, BaudRate));
+    int32_t status = SetLastError(QX_SetBaudRate(Port, BaudRate));
     if (status != 0)
         return status;
-    return Step(QX_OpenCOM(Port, COMN.c_str()));
+    return SetLastError(QX_OpenCOM(Port, COMN.c_str()));
 }
 
 void TDevice::ClosePort()
 {
-    Step(QX_CloseCOM(Port));
+    SetLastError(QX_CloseCOM(Port));
 }
 
 int32_t TDevice::CheckReply(const uint8_t* Buffer, uint16_t Length)
 {
-    int32_t status = Step(VerifyChecksum(Buffer, Length));
-    if (status != 0)
-        return status;
-    std::memcpy(RxFrame.data(), Buffer, std::min<std::size_t>(Length, RxFrame.size()));
-    return Step(Buffer[1] != TxFrame[1] ? StatusWrongDevice : StatusOk);
+    if (!Buffer)
+        return SetLastError(StatusBadArgument);
+    const int32_t status = CheckReplyHeader(std::span<const uint8_t>(Buffer, Length), TxFrame[1]);
+    if (status == StatusOk || status == StatusWrongDevice)
+        std::memcpy(RxFrame.data(), Buffer, std::min<std::size_t>(Length, RxFrame.size()));
+    return SetLastError(status);
 }
 
 int32_t TDevice::Command(uint8_t Cmd, uint16_t Arg, uint8_t A, uint8_t B,
-                         std::span<const uint8_t> Data, const std::function<int32_t()>& Replies)
+                         std::span<const uint8_t> Data, const ReplyForm& Form,
+                         const std::function<int32_t(std::span<const uint8_t>)>& Decode)
 {
+    // Opening the port discards whatever input was waiting, so each request starts
+    // on an empty line.
     int32_t status = OpenPort();
     if (status == 0) {
         TxFrame[2] = Cmd;
@@ -168,111 +297,85 @@ int32_t TDevice::Command(uint8_t Cmd, uint16_t Arg, uint8_t A, uint8_t B,
         AppendChecksum(TxFrame.data(), FrameLength);
         std::vector<uint8_t> request(TxFrame.begin(), TxFrame.end());
         request.insert(request.end(), Data.begin(), Data.end());
-        status = Step(QX_TransmitBlock(Port, request.data(), static_cast<uint16_t>(request.size())));
-        if (status == 0)
-            status = Replies();
+        status = SetLastError(QX_TransmitBlock(Port, request.data(), static_cast<uint16_t>(request.size())));
+        bool lineQuiet = false;
+        if (status == 0) {
+            ReplyReader reply(Form, TxFrame[1], {ReplyTimeoutMs, ResultTimeoutMs},
+                              [this](uint8_t* buffer, uint16_t& length, uint32_t timeoutMs) {
+                                  const int32_t s = SetLastError(QX_SetTimeout(Port, timeoutMs));
+                                  if (s != 0) {
+                                      length = 0;
+                                      return s;
+                                  }
+                                  return SetLastError(QX_ReceiveBlock(Port, buffer, &length));
+                              });
+            std::vector<uint8_t> block;
+            status = SetLastError(reply.Read(RxFrame, block));
+            if (status == 0)
+                status = SetLastError(Decode(block));
+            // Nothing of a failed exchange may be left for the next command to read
+            // as its own reply: neither the rest of this reply, which the
+            // instrument sends on whatever the library made of its start, nor a
+            // copy of it that comes late.
+            if (status != 0)
+                lineQuiet = reply.SkipRest();
+        }
+        if (status != 0 && !lineQuiet)
+            LetLineFallQuiet();
     }
     ClosePort();
     return status;
 }
 
-int32_t TDevice::ReceiveHeader(uint32_t TimeoutMs, int ExpectedCode)
+void TDevice::LetLineFallQuiet()
 {
-    int32_t status = Step(QX_SetTimeout(Port, TimeoutMs));
-    if (status != 0)
-        return status;
-    uint8_t header[FrameLength];
-    uint16_t length = FrameLength;
-    status = Step(QX_ReceiveBlock(Port, header, &length));
-    if (status != 0)
-        return status;
-    status = CheckReply(header, length);
-    if (status != 0)
-        return status;
-    if (ExpectedCode >= 0 && RxFrame[2] != ExpectedCode)
-        return Step(StatusDeviceRefused);
-    return StatusOk;
-}
-
-int32_t TDevice::ReceiveData(uint32_t TimeoutMs, bool TestChecksum, std::vector<uint8_t>& Block)
-{
-    int32_t status = Step(QX_SetTimeout(Port, TimeoutMs));
-    if (status != 0)
-        return status;
-    Block.assign(RxFrame[5] + 2u, 0);
-    uint16_t length = static_cast<uint16_t>(Block.size());
-    status = Step(QX_ReceiveBlock(Port, Block.data(), &length));
-    if (status != 0)
-        return status;
-    Block.resize(length);
-    if (TestChecksum)
-        return Step(VerifyChecksum(Block.data(), length));
-    return StatusOk;
-}
-
-// The end of every write: header "accepted", header "done", then a status block
-// whose first byte is 0 when the instrument stored the data.
-int32_t TDevice::ReceiveStatus()
-{
-    int32_t status = ReceiveHeader(ReplyTimeoutMs, ReplyAccepted);
-    if (status == 0)
-        status = ReceiveHeader(ReplyTimeoutMs, ReplyDone);
-    std::vector<uint8_t> block;
-    if (status == 0)
-        status = ReceiveData(ReplyTimeoutMs, true, block);
-    if (status == 0 && block[0] != 0)
-        status = Step(StatusDeviceRefused);
-    return status;
+    // Four character times of ten bits; never under 20 ms, for USB adapters pass
+    // received bytes on in bursts (every 16 ms by default) and the line must not
+    // look quiet in the pause between two bursts.
+    const uint32_t characterUs = 10'000'000u / std::max<uint32_t>(BaudRate, 1);
+    const uint32_t quietMs = std::max<uint32_t>(20, (4 * characterUs + 999) / 1000);
+    // A line that never falls quiet costs one reply time-out, no more.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
+    uint8_t sink[64];
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        uint16_t length = sizeof sink;
+        QX_SetTimeout(Port, std::min<uint32_t>(quietMs, static_cast<uint32_t>(left)));
+        if (QX_ReceiveBlock(Port, sink, &length) != 0 && length == 0)
+            return;  // a whole quiet gap without a byte (or the port is gone)
+    }
 }
 
 int32_t TDevice::MeasureExchange(std::span<const uint8_t> Block, uint8_t UsedSteps,
                                  std::array<int32_t, MaxMeasureSteps>& Sums)
 {
     if (UsedSteps > MaxMeasureSteps || Block.size() < 3 || Block.size() - 2 > 0xFF)
-        return Step(StatusBadArgument);
-    std::array<int32_t, MaxMeasureSteps> sums{};
-    int32_t status = Command(CmdMeasure, 0, static_cast<uint8_t>(Block.size() - 2), 0, Block, [&] {
-        int32_t s = ReceiveHeader(ReplyTimeoutMs, ReplyAccepted);
-        if (s == 0)
-            s = ReceiveHeader(ResultTimeoutMs, ReplyResults);
-        std::vector<uint8_t> data;
-        // The instrument's checksum over the results is not tested: instruments in
-        // the field are known to send it wrong, and the sums are taken regardless.
-        if (s == 0)
-            s = ReceiveData(ReplyTimeoutMs, false, data);
-        if (s != 0)
-            return s;
-        const std::size_t n = data.size() - 2;
-        // A count that disagrees, or a block too short for the sums it announces,
-        // must not be read past its end.
-        if (n < 1 || data[0] != UsedSteps || n < 1 + 4u * UsedSteps)
-            return Step(StatusDeviceRefused);
-        for (int k = 0; k < UsedSteps; ++k)
-            sums[k] = LittleInt32(&data[1 + 4 * k]);
-        return StatusOk;
-    });
-    if (status == 0)
-        Sums = sums;
-    return status;
+        return SetLastError(StatusBadArgument);
+    return Command(CmdMeasure, 0, static_cast<uint8_t>(Block.size() - 2), 0, Block, MeasureReply,
+                   [&](std::span<const uint8_t> data) {
+                       return DecodeMeasurementBlock(data, UsedSteps, Sums);
+                   });
 }
 
 int32_t TDevice::WriteEepromChunk(uint16_t Address, const uint8_t* Data, uint16_t Count)
 {
     if (Address + Count > EepromSize || Count > EepromChunk)
-        return Step(StatusDeviceRefused);
+        return SetLastError(StatusDeviceRefused);
     std::vector<uint8_t> block(Data, Data + Count);
     block.resize(Count + 2u);
     AppendChecksum(block.data(), static_cast<uint16_t>(block.size()));
-    return Command(CmdWriteEeprom, Address, static_cast<uint8_t>(Count), 0, block,
-                   [&] { return ReceiveStatus(); });
+    return Command(CmdWriteEeprom, Address, static_cast<uint8_t>(Count), 0, block, WriteReply,
+                   DecodeStatusBlock);
 }
 
 int32_t TDevice::WriteEEPROM(uint16_t Address, const uint8_t* Data, uint16_t Count)
 {
     if (Address + Count > EepromSize)
-        return Step(StatusDeviceRefused);
+        return SetLastError(StatusDeviceRefused);
     if (!Data && Count > 0)
-        return Step(StatusBadArgument);
+        return SetLastError(StatusBadArgument);
     return InChunks(Count, [&](uint16_t done, uint16_t size) {
         return WriteEepromChunk(static_cast<uint16_t>(Address + done), Data + done, size);
     });
@@ -281,21 +384,11 @@ int32_t TDevice::WriteEEPROM(uint16_t Address, const uint8_t* Data, uint16_t Cou
 int32_t TDevice::ReadEepromChunk(uint16_t Address, uint8_t* Buffer, uint16_t Count)
 {
     if (Address + Count > EepromSize || Count > EepromChunk)
-        return Step(StatusDeviceRefused);
-    return Command(CmdReadEeprom, Address, 0, static_cast<uint8_t>(Count), {}, [&] {
-        int32_t s = ReceiveHeader(ReplyTimeoutMs, ReplyResults);
-        std::vector<uint8_t> data;
-        if (s == 0)
-            s = ReceiveData(ReplyTimeoutMs, true, data);
-        if (s != 0)
-            return s;
-        // Exactly the bytes asked for: what the instrument left out reads as 0,
-        // what it sent beyond is dropped.
-        const std::size_t sent = data.size() - 2;
-        std::memset(Buffer, 0, Count);
-        std::memcpy(Buffer, data.data(), std::min<std::size_t>(sent, Count));
-        return StatusOk;
-    });
+        return SetLastError(StatusDeviceRefused);
+    return Command(CmdReadEeprom, Address, 0, static_cast<uint8_t>(Count), {}, EepromReadReply,
+                   [&](std::span<const uint8_t> data) {
+                       return DecodeEepromBlock(data, std::span<uint8_t>(Buffer, Count));
+                   });
 }
 
 int32_t TDevice::ReadEEPROM(uint16_t Address, uint8_t* Buffer, uint16_t& Count)
@@ -304,9 +397,9 @@ int32_t TDevice::ReadEEPROM(uint16_t Address, uint8_t* Buffer, uint16_t& Count)
     // Nothing is delivered by a refused request, so Count says 0 then as well.
     Count = 0;
     if (Address + wanted > EepromSize)
-        return Step(StatusDeviceRefused);
+        return SetLastError(StatusDeviceRefused);
     if (!Buffer && wanted > 0)
-        return Step(StatusBadArgument);
+        return SetLastError(StatusBadArgument);
     return InChunks(wanted, [&](uint16_t done, uint16_t size) {
         const int32_t status = ReadEepromChunk(static_cast<uint16_t>(Address + done), Buffer + done, size);
         if (status == 0)
@@ -318,40 +411,18 @@ int32_t TDevice::ReadEEPROM(uint16_t Address, uint8_t* Buffer, uint16_t& Count)
 int32_t TDevice::ReadParameter(uint8_t No, ParamRecord& Rec)
 {
     if (No >= ParamCount)
-        return Step(StatusDeviceRefused);
-    ParamRecord read;
-    int32_t status = Command(CmdReadParameter, No, 0, 0, {}, [&] {
-        // Instruments answer a parameter read with differing reply codes; any is taken.
-        int32_t s = ReceiveHeader(ReplyTimeoutMs, -1);
-        std::vector<uint8_t> data;
-        if (s == 0)
-            s = ReceiveData(ReplyTimeoutMs, true, data);
-        if (s != 0)
-            return s;
-        if (data.size() - 2 < ParamDataLength(No))
-            return Step(StatusDeviceRefused);
-        read.Code = LittleInt32(&data[0]);
-        if (No <= 15) {
-            read.Value = DeviceFloatToReal(DeviceFloat{data[4], data[5], data[6], data[7], data[8]});
-        } else if (No == 16) {
-            read.Value = MakeReal6(data[4]);
-        } else {
-            read.Value = MakeReal6(uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16);
-        }
-        return StatusOk;
-    });
-    if (status == 0)
-        Rec = read;
-    return status;
+        return SetLastError(StatusDeviceRefused);
+    return Command(CmdReadParameter, No, 0, 0, {}, ParameterReadReply,
+                   [&](std::span<const uint8_t> data) { return DecodeParameterBlock(No, data, Rec); });
 }
 
 int32_t TDevice::WriteParameter(uint8_t No, const ParamRecord& Rec)
 {
     if (No >= ParamCount)
-        return Step(StatusDeviceRefused);
+        return SetLastError(StatusDeviceRefused);
     // A code that is not a number has no integer to send.
     if (!std::isfinite(Rec.Code))
-        return Step(StatusBadArgument);
+        return SetLastError(StatusBadArgument);
     const uint8_t n = ParamDataLength(No);
     std::vector<uint8_t> block(n + 2u, 0);
     PutLittle(&block[0], LowBits(std::trunc(static_cast<Extended>(Rec.Code)), 32), 4);
@@ -368,13 +439,13 @@ int32_t TDevice::WriteParameter(uint8_t No, const ParamRecord& Rec)
     // Byte 5 says 9 whatever the parameter: the instrument takes the length from
     // the parameter number.
     return Command(CmdWriteParameter, static_cast<uint16_t>(No | WriteGuardByte << 8), 9, 0, block,
-                   [&] { return ReceiveStatus(); });
+                   WriteReply, DecodeStatusBlock);
 }
 
 int32_t TDevice::ChangeNumber(uint8_t NewNumber)
 {
-    int32_t status = Command(CmdChangeNumber, static_cast<uint16_t>(NewNumber | WriteGuardByte << 8),
-                             0, 0, {}, [&] { return ReceiveStatus(); });
+    const int32_t status = Command(CmdChangeNumber, static_cast<uint16_t>(NewNumber | WriteGuardByte << 8),
+                                   0, 0, {}, WriteReply, DecodeStatusBlock);
     if (status == 0)
         TxFrame[1] = NewNumber;
     return status;

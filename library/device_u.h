@@ -69,16 +69,100 @@ enum : uint8_t {
     ReplyResults = 4,   // results follow
 };
 
-// The 16-bit wrapping byte sum of all bytes but the last two, stored there low
-// byte first. Both answer StatusBadArgument for Length < 3.
-int32_t AppendChecksum(uint8_t* Block, uint16_t Length);
-int32_t VerifyChecksum(const uint8_t* Block, uint16_t Length);
-
 // Real6 -> DeviceFloat rounds half up in magnitude on the dropped fraction byte.
 // A carry out of exponent 255 cannot be represented: such a value (above 2^126)
 // is sent as the largest DeviceFloat of its sign rather than wrapping to zero.
 DeviceFloat RealToDeviceFloat(const Real6& Value);
 Real6 DeviceFloatToReal(const DeviceFloat& Value);
+
+// ---- replies as byte buffers --------------------------------------------------------
+// Every reply is one or two headers, then one data block of the N data bytes the
+// last header announces (byte 5) and their checksum. The functions below read
+// them without any port, so a captured reply is decoded exactly as the
+// exchange decodes it.
+
+// A reply header against the request's instrument number: its checksum, then
+// its byte 1. Bytes 0, 3, 4 and 6 are not examined.
+int32_t CheckReplyHeader(std::span<const uint8_t> Header, uint8_t Number);
+
+inline constexpr int AnyReplyCode = -1;
+
+// What a command expects back.
+struct ReplyForm {
+    uint8_t headers = 1;                        // 1 or 2 before the data block
+    std::array<int, 2> codes{AnyReplyCode, AnyReplyCode};  // code each header must carry
+    bool resultsLast = false;  // the last header ends a measurement (the long time-out)
+};
+inline constexpr ReplyForm MeasureReply{2, {ReplyAccepted, ReplyResults}, true};
+// EEPROM write, parameter write and change of number: "accepted", "done", status.
+inline constexpr ReplyForm WriteReply{2, {ReplyAccepted, ReplyDone}, false};
+inline constexpr ReplyForm EepromReadReply{1, {ReplyResults, AnyReplyCode}, false};
+// Instruments answer a parameter read with differing reply codes; any is taken.
+inline constexpr ReplyForm ParameterReadReply{1, {AnyReplyCode, AnyReplyCode}, false};
+
+// Receives exactly Length bytes into Buffer within TimeoutMs: the serial layer's
+// status, and Length set to the bytes that did arrive.
+using ReceiveBytes = std::function<int32_t(uint8_t* Buffer, uint16_t& Length, uint32_t TimeoutMs)>;
+
+struct ReplyTimeouts {
+    uint32_t replyMs = 0;   // every header and block
+    uint32_t resultMs = 0;  // the header that ends a measurement
+};
+
+// Reads one reply through Receive, piece by piece as its form says: the headers,
+// then the data block of the length the last header announces.
+class ReplyReader {
+public:
+    ReplyReader(const ReplyForm& Form, uint8_t Number, const ReplyTimeouts& Timeouts,
+                ReceiveBytes Receive);
+
+    // The whole reply. RxFrame takes each header that passed its checksum, Data
+    // the data block with its two checksum bytes (the decoders test them). The
+    // first failing status: the serial layer's, or a header's.
+    int32_t Read(std::array<uint8_t, FrameLength>& RxFrame, std::vector<uint8_t>& Data);
+
+    // After a failure: takes off the line what the instrument still owes of this
+    // reply, so that none of it is read as the next command's answer. A refused
+    // piece is passed over; one that did not come in time is waited for one reply
+    // time-out more; the pieces after it as long as each may take (a measurement's
+    // results their own time-out). Stops at a piece that does not come, and where
+    // the length of the rest is unknown (a last header with a wrong checksum).
+    // True when it stopped at a piece of which not a byte came: the line has been
+    // quiet for that whole wait.
+    bool SkipRest();
+
+private:
+    int32_t ReadPiece(uint32_t TimeoutMs);
+    // Checks the header just read; RxFrame (if given) takes it when it may be kept.
+    int32_t TakeHeader(std::array<uint8_t, FrameLength>* RxFrame);
+    uint32_t WaitFor(int Piece) const;
+    bool IsData(int Piece) const { return Piece == form_.headers; }
+
+    ReplyForm form_;
+    uint8_t number_;
+    ReplyTimeouts timeouts_;
+    ReceiveBytes receive_;
+    int piece_ = 0;           // 0.. the headers, form_.headers the data block
+    bool pieceWhole_ = false; // piece_ arrived whole (it was refused, not missing)
+    uint16_t got_ = 0;        // bytes of piece_ that arrived
+    int dataLength_ = -1;     // data block with its checksum; -1 while unknown
+    std::vector<uint8_t> buffer_;
+};
+
+// The data blocks of each command. A block too short for what the command needs,
+// N = 0 included, is the instrument's fault: StatusDeviceRefused.
+// The status block of a write: 0 in its first byte when the data was stored.
+int32_t DecodeStatusBlock(std::span<const uint8_t> Block);
+// A parameter record; Rec is written only on success.
+int32_t DecodeParameterBlock(uint8_t No, std::span<const uint8_t> Block, ParamRecord& Rec);
+// EEPROM bytes: exactly Out.size() of them, what the instrument left out reads
+// as 0 and what it sent beyond is dropped.
+int32_t DecodeEepromBlock(std::span<const uint8_t> Block, std::span<uint8_t> Out);
+// Measurement results: the value count, then one 32-bit sum per used step. Their
+// checksum is not tested (instruments in the field are known to send it wrong).
+// Sums is written only on success.
+int32_t DecodeMeasurementBlock(std::span<const uint8_t> Block, uint8_t UsedSteps,
+                               std::array<int32_t, MaxMeasureSteps>& Sums);
 
 // One entry of the parameter table; Corrected is kept for entries 0..5 only.
 // Aligned so that the packed record's Code sits on an 8-byte boundary in the
@@ -159,16 +243,16 @@ public:
     int32_t Correction();
 
 private:
-    int32_t Step(int32_t Status);
-    // One complete exchange: open, send header and data block, run Replies,
-    // close; the first non-zero status.
+    // Keeps a step's status in LastError and passes it on.
+    int32_t SetLastError(int32_t Status);
+    // One complete exchange: open, send header and data block, read the reply of
+    // that Form and hand its data block to Decode, close; the first non-zero status.
     int32_t Command(uint8_t Cmd, uint16_t Arg, uint8_t A, uint8_t B,
-                    std::span<const uint8_t> Data, const std::function<int32_t()>& Replies);
-    // ExpectedCode < 0 accepts any reply code.
-    int32_t ReceiveHeader(uint32_t TimeoutMs, int ExpectedCode);
-    // The block of RxFrame[5] data bytes and its checksum into Block.
-    int32_t ReceiveData(uint32_t TimeoutMs, bool TestChecksum, std::vector<uint8_t>& Block);
-    int32_t ReceiveStatus();
+                    std::span<const uint8_t> Data, const ReplyForm& Form,
+                    const std::function<int32_t(std::span<const uint8_t>)>& Decode);
+    // After a failed exchange: discards whatever still arrives until the line has
+    // been quiet for a few character times (one reply time-out at the most).
+    void LetLineFallQuiet();
     int32_t WriteEepromChunk(uint16_t Address, const uint8_t* Data, uint16_t Count);
     int32_t ReadEepromChunk(uint16_t Address, uint8_t* Buffer, uint16_t Count);
 };

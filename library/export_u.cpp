@@ -549,7 +549,8 @@ KORD_EXPORT int32_t KORD_ProtocolByPoints(uint8_t points, uint8_t code, uint8_t 
                                           int32_t outHigh, char** verdict)
 {
     return Guarded(StatusCalcFailed, [&]() -> int32_t {
-        if (code < 1 || code > 34)
+        if (!k::IsStandardResistance(code) && !k::IsStandardThermocouple(code) &&
+            !k::IsCurrentOutput(code))
             return StatusBadArgument;
         if (!ArrayOk(in, inHigh) || !ArrayOk(out, outHigh) || verdict == nullptr)
             return StatusBadArgument;
@@ -557,9 +558,9 @@ KORD_EXPORT int32_t KORD_ProtocolByPoints(uint8_t points, uint8_t code, uint8_t 
         const std::span<k::Extended> output(out, Count(outHigh));
         std::string text;
         int32_t status;
-        if (code <= 19)
+        if (k::IsStandardResistance(code))
             status = k::ProtocolByPointsRTD(points, code, toleranceClass, input, output, text);
-        else if (code <= 31)
+        else if (k::IsStandardThermocouple(code))
             status = k::ProtocolByPointsTC(points, code, toleranceClass, input, output, text);
         else
             status = k::ProtocolByPointsSignal(points, code, toleranceClass, tLow, tHigh, input,
@@ -581,7 +582,7 @@ KORD_EXPORT int32_t KORD_ProtocolByPointsKTPR(uint8_t points, uint8_t code, uint
                                               int32_t output2High, char** verdict)
 {
     return Guarded(StatusCalcFailed, [&]() -> int32_t {
-        if (code < 1 || code > 19)
+        if (!k::IsStandardResistance(code))
             return StatusBadArgument;
         if (!ArrayOk(tx, txHigh) || !ArrayOk(dT, dTHigh) || !ArrayOk(dev, devHigh) ||
             !ArrayOk(input, inputHigh) || !ArrayOk(output, outputHigh) ||

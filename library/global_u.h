@@ -52,4 +52,11 @@ Extended FromReal6(const Real6& value);
 Extended Real6Max();
 Extended Real6MinNormal();
 
+// The instrument's checksum, over its frames and over the ADC block alike: the
+// 16-bit wrapping byte sum of all bytes but the last two, stored there low byte
+// first. Both answer StatusBadArgument for Length < 3 (no room for a sum);
+// VerifyChecksum answers StatusChecksumError where the stored sum differs.
+int32_t AppendChecksum(uint8_t* Block, uint16_t Length);
+int32_t VerifyChecksum(const uint8_t* Block, uint16_t Length);
+
 }  // namespace kord4

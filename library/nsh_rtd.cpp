@@ -17,28 +17,15 @@ constexpr Extended NaN = std::numeric_limits<Extended>::quiet_NaN();
 // standard, deliberately not the branch threshold 1.617186.
 constexpr Extended NickelInverseCentre = 1.6172L;
 
-constexpr Extended CoeffBound = 1E10L;
-
 // ITS-90 triple point of water and the ice point, kelvin.
 constexpr Extended TripleOfWater = 273.16L;
 constexpr Extended IcePoint = 273.15L;
 // Below this temperature (the triple point of water, °C) code 37 uses the B function.
 constexpr Extended Its90SplitC = 0.01L;
 
-bool IsCopper(uint8_t code) { return code >= 1 && code <= 8; }
-bool IsCopper1426(uint8_t code) { return code >= 5 && code <= 8; }
-bool IsPlatinum(uint8_t code) { return code >= 9 && code <= 18; }
-
-bool CoeffsInBounds(std::span<const Extended> c)
-{
-    for (Extended v : c)
-        if (!(-CoeffBound <= v && v <= CoeffBound))
-            return false;
-    return true;
-}
-
-// Σ c[i]·x^i over i = first..last, the powers built up as IntPower builds them.
-Extended PowerSum(std::span<const Extended> c, size_t first, size_t last, Extended x)
+// Σ c[i]·x^i over i = first..last for first ≥ 1: the terms above the constant one,
+// the powers built up as IntPower builds them.
+Extended HigherTerms(std::span<const Extended> c, size_t first, size_t last, Extended x)
 {
     Extended sum = 0;
     Extended power = 1;
@@ -63,7 +50,7 @@ bool CopperDirect(uint8_t code, std::span<const Extended>, Extended resistance, 
     const NshRecord& r = Nsh(code);
     const Extended w = resistance / r.R0;
     if (w <= r.InvThreshold[0]) {
-        if (IsCopper1426(code)) {
+        if (FamilyOf(code) == NshFamily::Copper1426) {
             // The shared inverse polynomial belongs to W100 1.428 and is 0.23 °C off at
             // −50 °C for 1.426; solve this family's own rule instead: t = (W − 1 − B·t·(t + 6.7)
             // − C·t³)/A contracts strongly (|slope| < 0.1 down to −200 °C).
@@ -130,7 +117,7 @@ bool NickelReverse(uint8_t code, std::span<const Extended>, Extended t, Extended
 
 bool PolynomialDirect(uint8_t, std::span<const Extended> c, Extended resistance, Extended& t)
 {
-    if (c.size() < 4 || !CoeffsInBounds(c) || c[0] == 0 || c[1] == 0)
+    if (c.size() < 4 || !CoefficientsInBounds(c) || c[0] == 0 || c[1] == 0)
         return false;
     const Extended linear = (resistance / c[0] - 1) / c[1];
     return FixedPointIterate(
@@ -148,14 +135,14 @@ bool PolynomialDirect(uint8_t, std::span<const Extended> c, Extended resistance,
 
 bool PolynomialReverse(uint8_t, std::span<const Extended> c, Extended t, Extended& resistance)
 {
-    if (c.size() < 4 || !CoeffsInBounds(c))
+    if (c.size() < 4 || !CoefficientsInBounds(c))
         return false;
     // Above 0 °C only c0..c2 count, as the instrument has always computed it, while the
     // direct rule uses every coefficient; kept because the program never calls this rule.
     if (t > 0)
         resistance = c[0] * (1 + c[1] * t + c[2] * t * t);
     else
-        resistance = c[0] * (1 + PowerSum(c, 1, c.size() - 1, t));
+        resistance = c[0] * (1 + HigherTerms(c, 1, c.size() - 1, t));
     return std::isfinite(resistance);
 }
 
@@ -168,7 +155,7 @@ const NshSet& Its90B() { return Nsh(37).InvCoeffs[1]; }
 // Σ set[i]·x^i over i = first..last.
 Extended SetSum(const NshSet& set, size_t first, size_t last, Extended x)
 {
-    return PowerSum(set, first, last, x) + (first == 0 ? set[0] : 0);
+    return HigherTerms(set, first, last, x) + (first == 0 ? set[0] : 0);
 }
 
 // t90 in °C from Wr by the inverse reference function D (0 °C to 961.78 °C).
@@ -186,13 +173,13 @@ Extended Its90BPolynomial(Extended x)
 bool Its90Direct(uint8_t, std::span<const Extended> c, Extended resistance, Extended& t)
 {
     const size_t n = c.size();
-    if (n < 6 || !CoeffsInBounds(c) || c[0] == 0)
+    if (n < 6 || !CoefficientsInBounds(c) || c[0] == 0)
         return false;
     const Extended w = resistance / c[0];
     if (!(w > 0))
         return false;
     if (w >= 1) {
-        const Extended wr = w - PowerSum(c, 1, n - 3, w - 1);
+        const Extended wr = w - HigherTerms(c, 1, n - 3, w - 1);
         t = Its90AboveZero(wr);
     } else {
         const Extended wr = w - c[4] * (w - 1) - c[5] * (w - 1) * std::log(w);
@@ -243,7 +230,7 @@ bool Its90ReverseBelowZero(std::span<const Extended> c, Extended t, Extended& re
 bool Its90Reverse(uint8_t, std::span<const Extended> c, Extended t, Extended& resistance)
 {
     const size_t n = c.size();
-    if (n < 4 || !CoeffsInBounds(c) || c[0] == 0)
+    if (n < 4 || !CoefficientsInBounds(c) || c[0] == 0)
         return false;
     if (t < Its90SplitC)
         return Its90ReverseBelowZero(c, t, resistance);
@@ -260,7 +247,7 @@ bool Its90Reverse(uint8_t, std::span<const Extended> c, Extended t, Extended& re
         return false;
     const Extended c0 = c[0];
     return FixedPointIterate(
-        [&](Extended r) { return c0 * (wr + PowerSum(c, 1, n - 3, r / c0 - 1)); },
+        [&](Extended r) { return c0 * (wr + HigherTerms(c, 1, n - 3, r / c0 - 1)); },
         10, resistance);
 }
 
@@ -286,13 +273,16 @@ const RtdRules* RulesOf(uint8_t code)
         return &Copper;
     if (IsPlatinum(code))
         return &Platinum;
-    if (code == 19)
+    switch (FamilyOf(code)) {
+    case NshFamily::Nickel:
         return &Nickel;
-    if (code == 36)
+    case NshFamily::RtdPolynomial:
         return &Polynomial;
-    if (code == 37)
+    case NshFamily::Its90:
         return &Its90;
-    return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace

@@ -12,29 +12,12 @@ namespace kord4 {
 
 namespace {
 
-constexpr Extended CoeffBound = 1E10L;
-
 // Where a thermocouple's logarithmic inverse form shifts the EMF before ln().
 struct LogForm {
     uint8_t code;
     Extended offset;
 };
 constexpr LogForm LogForms[] = {{20, 6.9L}, {23, 6.4L}, {24, 4.4L}, {31, 10}};
-
-bool Finite(Extended x)
-{
-    return std::isfinite(x);
-}
-
-// Written so that a NaN coefficient fails the bound as well.
-bool InBounds(std::span<const Extended> c)
-{
-    for (Extended v : c) {
-        if (!(v >= -CoeffBound && v <= CoeffBound))
-            return false;
-    }
-    return true;
-}
 
 // E(t) = Σ c_i·t^i, the power form the individual characteristics are defined by.
 Extended PowerSum(std::span<const Extended> c, Extended t)
@@ -84,7 +67,7 @@ bool ThermocoupleDirect(uint8_t code, Extended e, Extended& t)
     } else {
         t = EvalCharPolynomial(1, r.InvCoeffs[1], e, 0, 1);
     }
-    return Finite(t);
+    return std::isfinite(t);
 }
 
 bool ThermocoupleReverse(uint8_t code, Extended t, Extended tHigh, Extended& e)
@@ -92,7 +75,7 @@ bool ThermocoupleReverse(uint8_t code, Extended t, Extended tHigh, Extended& e)
     const NshRecord& r = Nsh(code);
     if (tHigh != 2) {
         e = EvalCharPolynomial(1, r.DirCoeffs[0], t, 0, 1);
-        return Finite(e);
+        return std::isfinite(e);
     }
     // A temperature on a boundary belongs to the lower range.
     for (size_t s = 1; s <= 3; ++s) {
@@ -103,7 +86,7 @@ bool ThermocoupleReverse(uint8_t code, Extended t, Extended tHigh, Extended& e)
                 const Extended d = t - k.a2;
                 e += k.a0 * std::exp(k.a1 * d * d);
             }
-            return Finite(e);
+            return std::isfinite(e);
         }
     }
     return false;
@@ -114,7 +97,7 @@ bool ThermocoupleReverse(uint8_t code, Extended t, Extended tHigh, Extended& e)
 bool RangeLimits(uint8_t code, Extended& low, Extended& high)
 {
     const NshRecord& r = Nsh(code);
-    if (code == 35) {
+    if (FamilyOf(code) == NshFamily::VoltageOutput) {
         low = r.VoltageLow;
         high = r.VoltageHigh;
     } else {
@@ -130,7 +113,7 @@ bool UnifiedDirect(uint8_t code, Extended signal, Extended tLow, Extended tHigh,
     if (!RangeLimits(code, low, high))
         return false;
     t = tLow + (tHigh - tLow) * (signal - low) / (high - low);
-    return Finite(t);
+    return std::isfinite(t);
 }
 
 bool UnifiedReverse(uint8_t code, Extended t, Extended tLow, Extended tHigh, Extended& signal)
@@ -139,7 +122,7 @@ bool UnifiedReverse(uint8_t code, Extended t, Extended tLow, Extended tHigh, Ext
     if (!RangeLimits(code, low, high) || !(tHigh != tLow))
         return false;
     signal = low + (t - tLow) * (high - low) / (tHigh - tLow);
-    return Finite(signal);
+    return std::isfinite(signal);
 }
 
 // ---- individual polynomial, codes 38..50 ----
@@ -166,7 +149,7 @@ bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
     auto slope = [&](Extended x) { return sigma * HornerSlope(c, x); };
 
     Extended g0 = g(0);
-    if (!Finite(g0))
+    if (!std::isfinite(g0))
         return false;
     if (g0 == 0) {
         t = 0;
@@ -186,7 +169,7 @@ bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
             return false;
         const Extended gb = g(b);
         const Extended sb = slope(b);
-        if (!Finite(gb) || !Finite(sb) || !(sb > 0))
+        if (!std::isfinite(gb) || !std::isfinite(sb) || !(sb > 0))
             return false;
         if ((ga < 0) != (gb < 0) || gb == 0) {
             lo = dir > 0 ? a : b;
@@ -201,7 +184,7 @@ bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
     for (int step = 0; step < IterationLimit; ++step) {
         const Extended gx = g(x);
         const Extended sx = slope(x);
-        if (!Finite(gx) || !Finite(sx))
+        if (!std::isfinite(gx) || !std::isfinite(sx))
             return false;
         if (gx == 0) {
             t = x;
@@ -218,7 +201,7 @@ bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
         x = next;
         if (size <= ConvergenceTolerance) {
             t = x;
-            return Finite(t);
+            return std::isfinite(t);
         }
     }
     return false;
@@ -226,7 +209,7 @@ bool SolveMonotonic(std::span<const Extended> c, Extended e, Extended& t)
 
 bool PolynomialDirect(std::span<const Extended> c, Extended e, Extended& t)
 {
-    if (c.size() < PolynomialLeastCount || !InBounds(c) || c[1] == 0)
+    if (c.size() < PolynomialLeastCount || !CoefficientsInBounds(c) || c[1] == 0)
         return false;
     const Extended c0 = c[0], c1 = c[1];
     auto next = [c, e, c0, c1](Extended x) {
@@ -242,10 +225,10 @@ bool PolynomialDirect(std::span<const Extended> c, Extended e, Extended& t)
 
 bool PolynomialReverse(std::span<const Extended> c, Extended t, Extended& e)
 {
-    if (c.size() < PolynomialLeastCount || !InBounds(c))
+    if (c.size() < PolynomialLeastCount || !CoefficientsInBounds(c))
         return false;
     e = PowerSum(c, t);
-    return Finite(e);
+    return std::isfinite(e);
 }
 
 // ---- three points, codes 51, 52 ----
@@ -262,18 +245,18 @@ bool ThreePointQuadratic(std::span<const Extended> p, Quadratic& q)
     const Extended e1 = p[0], t1 = p[1], e2 = p[2], t2 = p[3], e3 = p[4], t3 = p[5];
     const Extended m[9] = {1, t1, t1 * t1, 1, t2, t2 * t2, 1, t3, t3 * t3};
     const Extended d = Determinant3(m);
-    if (!(d != 0) || !Finite(d))
+    if (!(d != 0) || !std::isfinite(d))
         return false;
     const Extended ma[9] = {e1, t1, t1 * t1, e2, t2, t2 * t2, e3, t3, t3 * t3};
     const Extended mb[9] = {1, e1, t1 * t1, 1, e2, t2 * t2, 1, e3, t3 * t3};
     const Extended mc[9] = {1, t1, e1, 1, t2, e2, 1, t3, e3};
     q = {Determinant3(ma) / d, Determinant3(mb) / d, Determinant3(mc) / d};
-    return Finite(q.a) && Finite(q.b) && Finite(q.c);
+    return std::isfinite(q.a) && std::isfinite(q.b) && std::isfinite(q.c);
 }
 
 bool ThreePointDirect(std::span<const Extended> p, Extended e, Extended& t)
 {
-    if (p.size() < ThreePointCount || !InBounds(p.first(ThreePointCount)))
+    if (p.size() < ThreePointCount || !CoefficientsInBounds(p.first(ThreePointCount)))
         return false;
     Quadratic q{};
     if (!ThreePointQuadratic(p, q) || q.b == 0)
@@ -284,13 +267,13 @@ bool ThreePointDirect(std::span<const Extended> p, Extended e, Extended& t)
 
 bool ThreePointReverse(std::span<const Extended> p, Extended t, Extended& e)
 {
-    if (p.size() < ThreePointCount || !InBounds(p))
+    if (p.size() < ThreePointCount || !CoefficientsInBounds(p))
         return false;
     Quadratic q{};
     if (!ThreePointQuadratic(p, q))
         return false;
     e = q.a + q.b * t + q.c * t * t;
-    return Finite(e);
+    return std::isfinite(e);
 }
 
 // ---- sensitivity table, codes 54, 55 (direct only) ----
@@ -333,7 +316,7 @@ bool SensitivityDirect(uint8_t code, std::span<const Extended> c, Extended e, Ex
     if (!(s != 0))
         return false;
     t = tb + (e - eb) / (SensitivityScale * s);
-    return Finite(t);
+    return std::isfinite(t);
 }
 
 // ---- two-point line of a unified output, code 56 ----
@@ -343,18 +326,18 @@ constexpr size_t LineCount = 4;
 
 bool LineDirect(std::span<const Extended> c, Extended current, Extended& t)
 {
-    if (c.size() < LineCount || !InBounds(c) || c[1] == c[0])
+    if (c.size() < LineCount || !CoefficientsInBounds(c) || c[1] == c[0])
         return false;
     t = c[2] + (c[3] - c[2]) * (current - c[0]) / (c[1] - c[0]);
-    return Finite(t);
+    return std::isfinite(t);
 }
 
 bool LineReverse(std::span<const Extended> c, Extended t, Extended& current)
 {
-    if (c.size() < LineCount || !InBounds(c) || c[3] == c[2])
+    if (c.size() < LineCount || !CoefficientsInBounds(c) || c[3] == c[2])
         return false;
     current = c[0] + (c[1] - c[0]) * (t - c[2]) / (c[3] - c[2]);
-    return Finite(current);
+    return std::isfinite(current);
 }
 
 }  // namespace
@@ -362,39 +345,47 @@ bool LineReverse(std::span<const Extended> c, Extended t, Extended& current)
 bool SignalDirect(uint8_t code, std::span<const Extended> coeffs, Extended signal,
                   Extended tLow, Extended tHigh, Extended& t)
 {
-    if (!Finite(signal) || !Finite(tLow) || !Finite(tHigh))
+    if (!std::isfinite(signal) || !std::isfinite(tLow) || !std::isfinite(tHigh))
         return false;
-    if (code >= 20 && code <= 31)
+    switch (FamilyOf(code)) {
+    case NshFamily::Thermocouple:
         return ThermocoupleDirect(code, signal, t);
-    if (code >= 32 && code <= 35)
+    case NshFamily::CurrentOutput:
+    case NshFamily::VoltageOutput:
         return UnifiedDirect(code, signal, tLow, tHigh, t);
-    if (code >= 38 && code <= 50)
+    case NshFamily::TcPolynomial:
         return PolynomialDirect(coeffs, signal, t);
-    if (code == 51 || code == 52)
+    case NshFamily::ThreePoint:
         return ThreePointDirect(coeffs, signal, t);
-    if (code == 54 || code == 55)
+    case NshFamily::Sensitivity:
         return SensitivityDirect(code, coeffs, signal, t);
-    if (code == 56)
+    case NshFamily::Line:
         return LineDirect(coeffs, signal, t);
-    return false;
+    default:
+        return false;
+    }
 }
 
 bool SignalReverse(uint8_t code, std::span<const Extended> coeffs, Extended t,
                    Extended tLow, Extended tHigh, Extended& signal)
 {
-    if (!Finite(t) || !Finite(tLow) || !Finite(tHigh))
+    if (!std::isfinite(t) || !std::isfinite(tLow) || !std::isfinite(tHigh))
         return false;
-    if (code >= 20 && code <= 31)
+    switch (FamilyOf(code)) {
+    case NshFamily::Thermocouple:
         return ThermocoupleReverse(code, t, tHigh, signal);
-    if (code >= 32 && code <= 35)
+    case NshFamily::CurrentOutput:
+    case NshFamily::VoltageOutput:
         return UnifiedReverse(code, t, tLow, tHigh, signal);
-    if (code >= 38 && code <= 50)
+    case NshFamily::TcPolynomial:
         return PolynomialReverse(coeffs, t, signal);
-    if (code == 51 || code == 52)
+    case NshFamily::ThreePoint:
         return ThreePointReverse(coeffs, t, signal);
-    if (code == 56)
+    case NshFamily::Line:
         return LineReverse(coeffs, t, signal);
-    return false;  // 54, 55 have no reverse conversion
+    default:
+        return false;  // a sensitivity table has no reverse conversion
+    }
 }
 
 }  // namespace kord4

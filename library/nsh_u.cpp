@@ -67,7 +67,7 @@ constexpr Descriptor Descriptors[NshRecordCount] = {
 // ГОСТ 6651-2009 resistance thermometers: one family shares A, B, C, the inverse
 // sets and the W100 values; R0 is the number in the name.
 struct ResistanceFamily {
-    int first, last;
+    NshFamily family;
     Extended A, B, C;
     Extended invThreshold;
     std::array<Extended, 5> inv0;
@@ -78,25 +78,22 @@ struct ResistanceFamily {
 };
 
 constexpr ResistanceFamily ResistanceFamilies[] = {
-    // copper, W100 1.428
-    {1, 4, 4.28E-3L, -6.2032E-7L, 8.5154E-10L, 1,
+    {NshFamily::Copper1428, 4.28E-3L, -6.2032E-7L, 8.5154E-10L, 1,
      {0, 233.87L, 7.937L, -2.0062L, -0.3953L}, {0, 1, 0, 0}, 0,
      1.428L, {1.4275L, 1.427L, 1.426L}},
-    // copper, W100 1.426: shares B, C and the inverse set of the 1.428 family
-    {5, 8, 4.26E-3L, -6.2032E-7L, 8.5154E-10L, 1,
+    // shares B, C and the inverse set of the 1.428 family
+    {NshFamily::Copper1426, 4.26E-3L, -6.2032E-7L, 8.5154E-10L, 1,
      {0, 233.87L, 7.937L, -2.0062L, -0.3953L}, {0, 1, 0, 0}, 0,
      1.426L, {1.4255L, 1.425L, 1.424L}},
-    // platinum, W100 1.391
-    {9, 13, 3.969E-3L, -5.841E-7L, -4.33E-12L, 1,
+    {NshFamily::Platinum1391, 3.969E-3L, -5.841E-7L, -4.33E-12L, 1,
      {0, 251.903L, 8.80035L, -2.91506L, 1.67611L}, {0, 0, 0, 0}, 0,
      1.391L, {1.3905L, 1.39L, 1.3895L}},
-    // platinum, W100 1.385 (the IEC 60751 curve)
-    {14, 18, 3.9083E-3L, -5.775E-7L, -4.183E-12L, 1,
+    {NshFamily::Platinum1385, 3.9083E-3L, -5.775E-7L, -4.183E-12L, 1,
      {0, 255.819L, 9.1455L, -2.92363L, 1.7909L}, {0, 0, 0, 0}, 0,
      1.385L, {1.3845L, 1.384L, 1.3835L}},
-    // nickel; the W100 values are those of the 1.385 platinum records, as the
-    // instrument has always carried them
-    {19, 19, 5.4963E-3L, 6.7556E-6L, 9.2004E-9L, 1.617186L,
+    // the W100 values are those of the 1.385 platinum records, as the instrument
+    // has always carried them
+    {NshFamily::Nickel, 5.4963E-3L, 6.7556E-6L, 9.2004E-9L, 1.617186L,
      {0, 0, 0, 0, 0}, {100, 144.096L, -25.502L, 4.4876L}, 100,
      1.385L, {1.3845L, 1.384L, 1.3835L}},
 };
@@ -125,6 +122,13 @@ constexpr Extended SensitivityS_S[10] = {9.1L,  9.6L,  9.9L,  10.2L, 10.5L,
                                          10.9L, 11.2L, 11.5L, 11.8L, 12.1L};
 
 constexpr std::array<Extended, 6> OutputAccuracy = {0.1L, 0.25L, 0.5L, 1, 1.5L, 2};
+
+// The unified outputs' signal ranges, by code (mA for current, mV for voltage).
+struct OutputRange {
+    uint8_t code;
+    Extended low, high;
+};
+constexpr OutputRange OutputRanges[] = {{32, 0, 5}, {33, 4, 20}, {34, 0, 20}, {35, 0, 300}};
 
 template <size_t N>
 void CopyInto(NshSet& set, const Extended (&values)[N])
@@ -156,7 +160,9 @@ NshTable BuildTable()
     }
 
     for (const ResistanceFamily& f : ResistanceFamilies) {
-        for (int code = f.first; code <= f.last; ++code) {
+        for (uint8_t code = 1; code < NshRecordCount; ++code) {
+            if (FamilyOf(code) != f.family)
+                continue;
             NshRecord& r = table[code];
             r.R0 = NominalR0[code];
             r.A = f.A;
@@ -173,15 +179,17 @@ NshTable BuildTable()
 
     FillThermocoupleRecords(table);
 
-    const Extended currentRanges[3][2] = {{0, 5}, {4, 20}, {0, 20}};
-    for (int i = 0; i < 3; ++i) {
-        NshRecord& r = table[32 + i];
-        r.CurrentLow = currentRanges[i][0];
-        r.CurrentHigh = currentRanges[i][1];
-        r.AccuracyClass = OutputAccuracy;
+    for (const OutputRange& o : OutputRanges) {
+        NshRecord& r = table[o.code];
+        if (FamilyOf(o.code) == NshFamily::VoltageOutput) {
+            r.VoltageLow = o.low;
+            r.VoltageHigh = o.high;
+        } else {
+            r.CurrentLow = o.low;
+            r.CurrentHigh = o.high;
+            r.AccuracyClass = OutputAccuracy;
+        }
     }
-    table[35].VoltageLow = 0;
-    table[35].VoltageHigh = 300;
 
     CopyInto(table[37].InvCoeffs[0], Its90D);
     CopyInto(table[37].InvCoeffs[1], Its90B);
@@ -214,15 +222,31 @@ bool RangeEndsValid(Extended tLow, Extended tHigh)
            tHigh - tLow >= 1E-10L;
 }
 
-// Limit of the signal (ohms, millivolts, milliamperes) by code; 0 where it is not checked.
+// Limit of the signal (ohms, millivolts, milliamperes) by family; 0 where it is not checked.
 Extended SignalLimit(uint8_t code)
 {
-    if ((code >= 1 && code <= 19) || code == 36 || code == 37)
+    switch (FamilyOf(code)) {
+    case NshFamily::Copper1428:
+    case NshFamily::Copper1426:
+    case NshFamily::Platinum1391:
+    case NshFamily::Platinum1385:
+    case NshFamily::Nickel:
+    case NshFamily::RtdPolynomial:
+    case NshFamily::Its90:
         return 1500;
-    if ((code >= 20 && code <= 31) || code == 35 || (code >= 38 && code <= 55))
+    case NshFamily::Thermocouple:
+    case NshFamily::VoltageOutput:
+    case NshFamily::TcPolynomial:
+    case NshFamily::ThreePoint:
+    case NshFamily::Sensitivity:
         return 320;
-    if ((code >= 32 && code <= 34) || code == 56)
+    case NshFamily::CurrentOutput:
+    case NshFamily::Line:
         return 32;
+    case NshFamily::None:
+    case NshFamily::Zero:
+        break;
+    }
     return 0;
 }
 
@@ -230,15 +254,18 @@ enum class Rule { Fails, Resistance, Signal, Zero };
 
 Rule RuleOf(uint8_t code, bool reverse)
 {
-    if ((code >= 1 && code <= 19) || code == 36 || code == 37)
+    if (IsResistance(code))
         return Rule::Resistance;
-    if ((code >= 20 && code <= 35) || (code >= 38 && code <= 52) || code == 56)
-        return Rule::Signal;
-    if (code == 54 || code == 55)
+    switch (FamilyOf(code)) {
+    case NshFamily::Sensitivity:
         return reverse ? Rule::Fails : Rule::Signal;  // a sensitivity table has no inverse
-    if (code == 57)
+    case NshFamily::Zero:
         return Rule::Zero;
-    return Rule::Fails;  // 0, 53, 58..255
+    case NshFamily::None:
+        return Rule::Fails;
+    default:
+        return Rule::Signal;
+    }
 }
 
 // Runs the rule the code dispatches to. The out value takes what the rule computed,
@@ -270,6 +297,15 @@ bool ApplyRule(Rule rule, ResistanceRule resistanceRule, SignalRule signalRule, 
 }
 
 }  // namespace
+
+bool CoefficientsInBounds(std::span<const Extended> coeffs)
+{
+    // Written so that a NaN fails the bound as well.
+    for (Extended c : coeffs)
+        if (!(c >= -CoefficientBound && c <= CoefficientBound))
+            return false;
+    return true;
+}
 
 void InitNshTable()
 {

@@ -14,6 +14,92 @@ namespace kord4 {
 
 inline constexpr int NshRecordCount = 44;
 
+// The families of characteristic codes. Every rule that depends on what kind of
+// sensor a code stands for asks FamilyOf; no other place lists code ranges.
+enum class NshFamily : uint8_t {
+    None,           // 0, 53, 58..255: no characteristic
+    Copper1428,     // ГОСТ 6651-2009 copper, W100 1.428
+    Copper1426,     // copper, W100 1.426
+    Platinum1391,   // platinum, W100 1.391
+    Platinum1385,   // platinum, W100 1.385 (IEC 60751)
+    Nickel,         // nickel, W100 1.617
+    Thermocouple,   // the standard thermocouple types K, L, J, T, N, R, S, A-1..A-3, B, E
+    CurrentOutput,  // unified current outputs 0-5, 4-20, 0-20 mA
+    VoltageOutput,  // unified voltage output 0-300 mV
+    RtdPolynomial,  // reference resistance thermometer, individual polynomial
+    Its90,          // reference resistance thermometer, ITS-90 with deviation function
+    TcPolynomial,   // reference thermocouple, individual polynomial
+    ThreePoint,     // reference thermocouple by three points
+    Sensitivity,    // reference thermocouple pairs and a sensitivity table (direct only)
+    Line,           // unified current output by its own two points
+    Zero,           // converts to 0
+};
+
+struct NshFamilyCodes {
+    uint8_t first, last;
+    NshFamily family;
+};
+
+inline constexpr NshFamilyCodes NshFamilies[] = {
+    {1, 4, NshFamily::Copper1428},      {5, 8, NshFamily::Copper1426},
+    {9, 13, NshFamily::Platinum1391},   {14, 18, NshFamily::Platinum1385},
+    {19, 19, NshFamily::Nickel},        {20, 31, NshFamily::Thermocouple},
+    {32, 34, NshFamily::CurrentOutput}, {35, 35, NshFamily::VoltageOutput},
+    {36, 36, NshFamily::RtdPolynomial}, {37, 37, NshFamily::Its90},
+    {38, 50, NshFamily::TcPolynomial},  {51, 52, NshFamily::ThreePoint},
+    {54, 55, NshFamily::Sensitivity},   {56, 56, NshFamily::Line},
+    {57, 57, NshFamily::Zero},
+};
+
+constexpr NshFamily FamilyOf(uint8_t code)
+{
+    for (const NshFamilyCodes& f : NshFamilies)
+        if (code >= f.first && code <= f.last)
+            return f.family;
+    return NshFamily::None;
+}
+
+constexpr bool IsCopper(uint8_t code)
+{
+    return FamilyOf(code) == NshFamily::Copper1428 || FamilyOf(code) == NshFamily::Copper1426;
+}
+constexpr bool IsPlatinum(uint8_t code)
+{
+    return FamilyOf(code) == NshFamily::Platinum1391 || FamilyOf(code) == NshFamily::Platinum1385;
+}
+// The resistance thermometers of the standard: the sensors verified by points
+// and checked in pairs.
+constexpr bool IsStandardResistance(uint8_t code)
+{
+    return IsCopper(code) || IsPlatinum(code) || FamilyOf(code) == NshFamily::Nickel;
+}
+// A reference resistance thermometer's own characteristic.
+constexpr bool IsReferenceResistance(uint8_t code)
+{
+    return FamilyOf(code) == NshFamily::RtdPolynomial || FamilyOf(code) == NshFamily::Its90;
+}
+constexpr bool IsResistance(uint8_t code)
+{
+    return IsStandardResistance(code) || IsReferenceResistance(code);
+}
+constexpr bool IsStandardThermocouple(uint8_t code)
+{
+    return FamilyOf(code) == NshFamily::Thermocouple;
+}
+constexpr bool IsCurrentOutput(uint8_t code)
+{
+    return FamilyOf(code) == NshFamily::CurrentOutput;
+}
+constexpr bool IsUnifiedOutput(uint8_t code)
+{
+    return FamilyOf(code) == NshFamily::CurrentOutput || FamilyOf(code) == NshFamily::VoltageOutput;
+}
+
+// Individual coefficients beyond this magnitude (or not numbers) are refused by
+// every rule that takes them.
+inline constexpr Extended CoefficientBound = 1E10L;
+bool CoefficientsInBounds(std::span<const Extended> coeffs);
+
 using NshSet = std::array<Extended, 16>;
 
 struct NshRecord {

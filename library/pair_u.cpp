@@ -34,18 +34,16 @@ constexpr std::string_view DifferenceFails =
 // pair's own working values, not the characteristic table's B.
 Extended TwoPointB(uint8_t code)
 {
-    if (code <= 8)
+    switch (FamilyOf(code)) {
+    case NshFamily::Platinum1391:
+        return -5.87E-7L;
+    case NshFamily::Platinum1385:
+        return -5.65E-7L;
+    case NshFamily::Nickel:
+        return 6.76E-6L;
+    default:
         return 0;  // copper
-    if (code <= 13)
-        return -5.87E-7L;  // platinum, W100 1.391
-    if (code <= 18)
-        return -5.65E-7L;  // platinum, W100 1.385
-    return 6.76E-6L;  // nickel
-}
-
-bool InCoefficientBounds(Extended x)
-{
-    return x >= -1E10L && x <= 1E10L;
+    }
 }
 
 // B = c/a of R(t) = a + b·t + c·t² through the thermometer's three points
@@ -135,7 +133,7 @@ Extended PairR0Limit(uint8_t code, uint8_t cls)
     // The pair's classes A, B, C are the resistance-thermometer classes of the
     // same names (tolerance indices 1, 2, 3); the permitted deviation at 0 °C in °C
     // becomes ohms through the nominal slope R0·A at 0 °C.
-    if (code < 1 || code > 19 || cls > 2)
+    if (!IsStandardResistance(code) || cls > 2)
         return 0;
     Extended limit = 0;
     if (ToleranceLimit(code, static_cast<uint8_t>(cls + 1), limit, 0, 0, 0, 0) != StatusOk)
@@ -151,7 +149,7 @@ int32_t ProtocolByPointsPair(uint8_t points, uint8_t code, uint8_t classA, uint8
                              std::span<Extended> output2, std::string& verdict)
 {
     verdict.clear();
-    if ((points != 2 && points != 3) || code < 1 || code > 19 || classA > 2 || classB > 2 ||
+    if ((points != 2 && points != 3) || !IsStandardResistance(code) || classA > 2 || classB > 2 ||
         input.size() < 2 * PairInputsPerPoint || output.size() < PairOutputCount ||
         dT.size() < tx.size() || output2.size() < tx.size() || dev.size() < output2.size())
         return StatusCalcFailed;
@@ -173,9 +171,8 @@ int32_t ProtocolByPointsPair(uint8_t points, uint8_t code, uint8_t classA, uint8
     if (points == 3) {
         if (!thirdPoint)
             return StatusCalcFailed;
-        for (size_t i = 0; i < 3 * PairInputsPerPoint; ++i)
-            if (!InCoefficientBounds(input[i]))
-                return StatusCalcFailed;
+        if (!CoefficientsInBounds(input.first(3 * PairInputsPerPoint)))
+            return StatusCalcFailed;
         for (size_t k = 0; k < 2; ++k)
             if (!ThreePointB(input, k, b[k]))
                 return StatusCalcFailed;

@@ -25,12 +25,9 @@ struct ClassRanges {
     std::array<Segment, 2> seg{};
 };
 
+// A family's or type's classes, tightest first; for the thermocouples only the
+// first three are used.
 using FamilyClasses = std::array<ClassRanges, 4>;
-
-struct Family {
-    uint8_t first, last;
-    FamilyClasses classes;
-};
 
 constexpr Segment Closed(Extended lo, Extended hi, Extended base, Extended slope = 0,
                          Extended pivot = 0)
@@ -57,53 +54,70 @@ constexpr ClassRanges Two(Segment a, Segment b)
 
 // Permitted deviations of ГОСТ 6651-2009 (resistance thermometers, classes AA, A,
 // B, C) and IEC 60584-1 / ГОСТ Р 8.585-2001 (thermocouples, classes 1, 2, 3).
+constexpr FamilyClasses CopperClasses{
+    None, One(Closed(-50, 120, 0.15L, 0.002L)), One(Closed(-50, 200, 0.3L, 0.005L)),
+    One(Closed(-180, 200, 0.6L, 0.01L))};
+constexpr FamilyClasses PlatinumClasses{
+    One(Closed(-50, 250, 0.1L, 0.0017L)), One(Closed(-100, 450, 0.15L, 0.002L)),
+    One(Closed(-196, 660, 0.3L, 0.005L)), One(Closed(-196, 660, 0.6L, 0.01L))};
+constexpr FamilyClasses NickelClasses{None, None, None, One(Closed(-60, 180, 0.6L, 0.01L))};
+
 constexpr FamilyClasses KorN{
     Two(Open(-40, 375, 1.5L), Closed(375, 1300, 0, 0.004L)),
     Two(Open(-40, 333.4L, 2.5L), Closed(333.4L, 1300, 0, 0.0075L)),
     Two(Open(-250, -166.7L, 0, 0.015L), Closed(-166.7L, 40, 2.5L)),
     None,
 };
+constexpr FamilyClasses TypeL{
+    None, Two(Open(-40, 300, 2.5L), Closed(300, 800, 0.7L, 0.005L)),
+    Two(Open(-200, -100, 1.5L, 0.01L), Closed(-100, 100, 2.5L)), None};
+constexpr FamilyClasses TypeJ{
+    Two(Open(-40, 375, 1.5L), Closed(375, 750, 0, 0.004L)),
+    Two(Open(-40, 333.4L, 2.5L), Closed(333.4L, 900, 0, 0.0075L)), None, None};
+constexpr FamilyClasses TypeT{
+    Two(Open(-40, 125, 0.5L), Closed(125, 350, 0, 0.004L)),
+    Two(Open(-40, 135, 1), Closed(135, 400, 0, 0.0075L)),
+    Two(Open(-200, -66, 0, 0.015L), Closed(-66, 40, 1)), None};
+// R and S: above 1100 °C the limit grows from 1 °C with t − 1100.
+constexpr FamilyClasses RorS{
+    Two(Open(0, 1100, 1), Closed(1100, 1600, 1, 0.003L, 1100)),
+    Two(Open(0, 600, 1.5L), Closed(600, 1600, 0, 0.0025L)), None, None};
+constexpr FamilyClasses TypeA{
+    None, One(Closed(1000, 2500, 0, 0.005L)), One(Closed(1000, 2500, 0, 0.007L)), None};
+constexpr FamilyClasses TypeB{
+    None, One(Closed(600, 1800, 0, 0.0025L)), Two(Open(600, 800, 4), Closed(800, 1800, 0, 0.005L)),
+    None};
+constexpr FamilyClasses TypeE{
+    Two(Open(-40, 375, 1.5L), Closed(375, 800, 0, 0.004L)),
+    Two(Open(-40, 333.4L, 2.5L), Closed(333.4L, 900, 0, 0.0075L)),
+    Two(Open(-200, -166.7L, 0, 0.015L), Closed(-166.7L, 40, 2.5L)), None};
 
-constexpr std::array<Family, 12> Tolerances{{
-    {1, 8,  // copper
-     {None, One(Closed(-50, 120, 0.15L, 0.002L)), One(Closed(-50, 200, 0.3L, 0.005L)),
-      One(Closed(-180, 200, 0.6L, 0.01L))}},
-    {9, 18,  // platinum
-     {One(Closed(-50, 250, 0.1L, 0.0017L)), One(Closed(-100, 450, 0.15L, 0.002L)),
-      One(Closed(-196, 660, 0.3L, 0.005L)), One(Closed(-196, 660, 0.6L, 0.01L))}},
-    {19, 19,  // nickel
-     {None, None, None, One(Closed(-60, 180, 0.6L, 0.01L))}},
-    {20, 20, KorN},
-    {21, 21,  // L
-     {None, Two(Open(-40, 300, 2.5L), Closed(300, 800, 0.7L, 0.005L)),
-      Two(Open(-200, -100, 1.5L, 0.01L), Closed(-100, 100, 2.5L)), None}},
-    {22, 22,  // J
-     {Two(Open(-40, 375, 1.5L), Closed(375, 750, 0, 0.004L)),
-      Two(Open(-40, 333.4L, 2.5L), Closed(333.4L, 900, 0, 0.0075L)), None, None}},
-    {23, 23,  // T
-     {Two(Open(-40, 125, 0.5L), Closed(125, 350, 0, 0.004L)),
-      Two(Open(-40, 135, 1), Closed(135, 400, 0, 0.0075L)),
-      Two(Open(-200, -66, 0, 0.015L), Closed(-66, 40, 1)), None}},
-    {24, 24, KorN},
-    {25, 26,  // R, S: above 1100 °C the limit grows from 1 °C with t − 1100
-     {Two(Open(0, 1100, 1), Closed(1100, 1600, 1, 0.003L, 1100)),
-      Two(Open(0, 600, 1.5L), Closed(600, 1600, 0, 0.0025L)), None, None}},
-    {27, 29,
-     {None, One(Closed(1000, 2500, 0, 0.005L)), One(Closed(1000, 2500, 0, 0.007L)), None}},
-    {30, 30,  // B
-     {None, One(Closed(600, 1800, 0, 0.0025L)),
-      Two(Open(600, 800, 4), Closed(800, 1800, 0, 0.005L)), None}},
-    {31, 31,  // E
-     {Two(Open(-40, 375, 1.5L), Closed(375, 800, 0, 0.004L)),
-      Two(Open(-40, 333.4L, 2.5L), Closed(333.4L, 900, 0, 0.0075L)),
-      Two(Open(-200, -166.7L, 0, 0.015L), Closed(-166.7L, 40, 2.5L)), None}},
-}};
+// The thermocouple types by their codes in the characteristic table.
+struct TypeClasses {
+    uint8_t code;
+    const FamilyClasses* classes;
+};
+constexpr TypeClasses ThermocoupleClasses[] = {
+    {20, &KorN},  // K
+    {21, &TypeL}, {22, &TypeJ}, {23, &TypeT},
+    {24, &KorN},  // N
+    {25, &RorS},  // R
+    {26, &RorS},  // S
+    {27, &TypeA}, {28, &TypeA}, {29, &TypeA},
+    {30, &TypeB}, {31, &TypeE},
+};
 
-const Family* FindFamily(uint8_t code)
+const FamilyClasses* ClassesOf(uint8_t code)
 {
-    for (const Family& f : Tolerances)
-        if (code >= f.first && code <= f.last)
-            return &f;
+    if (IsCopper(code))
+        return &CopperClasses;
+    if (IsPlatinum(code))
+        return &PlatinumClasses;
+    if (FamilyOf(code) == NshFamily::Nickel)
+        return &NickelClasses;
+    for (const TypeClasses& t : ThermocoupleClasses)
+        if (t.code == code)
+            return t.classes;
     return nullptr;
 }
 
@@ -129,22 +143,23 @@ constexpr Extended ReferenceA = 0.003985L;
 constexpr Extended ReferenceB = -5.8E-7L;
 
 // The argument checks of the three routines, one row each: least number of
-// points, code range, greatest class index, values per point in In and Out.
+// points, the codes taken, greatest class index, values per point in In and Out.
 struct ArgumentChecks {
-    uint8_t minPoints, firstCode, lastCode, maxClass;
+    uint8_t minPoints;
+    bool (*takes)(uint8_t code);
+    uint8_t maxClass;
     size_t inPerPoint, outPerPoint;
 };
 
-constexpr ArgumentChecks RtdChecks{1, 1, 19, 3, RtdInputsPerPoint, RtdOutputsPerPoint};
-constexpr ArgumentChecks TcChecks{1, 20, 31, 2, TcInputsPerPoint, TcOutputsPerPoint};
-constexpr ArgumentChecks SignalChecks{2, 32, 34, 5, SignalInputsPerPoint, SignalOutputsPerPoint};
+constexpr ArgumentChecks RtdChecks{1, IsStandardResistance, 3, RtdInputsPerPoint, RtdOutputsPerPoint};
+constexpr ArgumentChecks TcChecks{1, IsStandardThermocouple, 2, TcInputsPerPoint, TcOutputsPerPoint};
+constexpr ArgumentChecks SignalChecks{2, IsCurrentOutput, 5, SignalInputsPerPoint, SignalOutputsPerPoint};
 
 bool ArgumentsOk(const ArgumentChecks& c, uint8_t points, uint8_t code, uint8_t cls,
                  size_t inSize, size_t outSize)
 {
-    return points >= c.minPoints && code >= c.firstCode && code <= c.lastCode &&
-           cls <= c.maxClass && inSize >= c.inPerPoint * points &&
-           outSize >= c.outPerPoint * points;
+    return points >= c.minPoints && c.takes(code) && cls <= c.maxClass &&
+           inSize >= c.inPerPoint * points && outSize >= c.outPerPoint * points;
 }
 
 constexpr std::array<std::string_view, 4> RtdClassNames{"AA", "A", "B", "C"};
@@ -175,17 +190,17 @@ int32_t ToleranceLimit(uint8_t code, uint8_t cls, Extended& L, Extended t, Exten
                        Extended tLow, Extended tHigh)
 {
     L = NoValue;
-    if (code >= 32 && code <= 35) {
+    if (IsUnifiedOutput(code)) {
         const Extended span = tHigh - tLow;
         if (!(span > 0))
             return StatusCalcFailed;
         L = (t - tRef) * 100 / span;
         return StatusOk;
     }
-    const Family* family = FindFamily(code);
-    if (family == nullptr || cls > 3)
+    const FamilyClasses* classes = ClassesOf(code);
+    if (classes == nullptr || cls > 3)
         return StatusCalcFailed;
-    const ClassRanges& ranges = family->classes[cls];
+    const ClassRanges& ranges = (*classes)[cls];
     for (int i = 0; i < ranges.count; ++i) {
         const Segment& s = ranges.seg[static_cast<size_t>(i)];
         if (t >= s.lo && (s.hiOpen ? t < s.hi : t <= s.hi)) {
@@ -212,8 +227,9 @@ Extended PointUncertainty(uint8_t code, std::span<const Extended> p)
     if (p.size() < RtdInputsPerPoint)
         return 0;
     const Extended sqrt3 = std::sqrt(3.0L);
-    if (code == 36) {
-        // A fixed-point cell states its own expanded uncertainty.
+    if (FamilyOf(code) == NshFamily::RtdPolynomial) {
+        // The reference thermometer's own budget. A fixed-point cell states its own
+        // expanded uncertainty.
         if (IsCalibratorKind(p[4], {5, 6}))
             return p[6] / 2;
         const Extended w = std::fabs(p[2] - p[1]) / (2 * sqrt3);
@@ -222,7 +238,7 @@ Extended PointUncertainty(uint8_t code, std::span<const Extended> p)
         return std::sqrt(Square(p[11]) + Square(w) + Square(p[7] / 2) + Square(v) +
                          Square(p[9] / sqrt3));
     }
-    if (code < 1 || code > 19)
+    if (!IsStandardResistance(code))
         return 0;
     const NshRecord& rec = Nsh(code);
     // dR/dt of the nominal characteristic; like the reference's, a zero slope

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,8 +12,11 @@
 #include <iconv.h>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "text.h"
 
 namespace kord4 {
 
@@ -148,7 +152,11 @@ std::string OneLine(std::string s)
 
 std::string Encode(std::string_view utf8) { return OneLine(Utf8ToCp1251(utf8)); }
 
-std::string FoldedName(std::string_view utf8) { return Fold(Trim(Utf8ToCp1251(utf8))); }
+// A section or key name as it is written and as it is looked up: the same form on
+// both paths, or a name would be written one way and never found again.
+std::string NameOf(std::string_view utf8) { return std::string(Trim(Encode(utf8))); }
+
+std::string FoldedName(std::string_view utf8) { return Fold(NameOf(utf8)); }
 
 std::string SystemError(const char* what, int err)
 {
@@ -188,32 +196,7 @@ bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
 
 std::string FormatIniFloat(double value)
 {
-    // Delphi's general format: fixed notation for magnitudes from 1E-5 up to 15 digits
-    // before the point, scientific otherwise; no trailing zeros, exponent unpadded.
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
-    if (value == 0)
-        return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    std::string s(buf);
-    size_t e = s.find('e');
-    int exponent = std::atoi(s.c_str() + e + 1);
-    auto trimZeros = [](std::string t) {
-        if (t.find('.') != std::string::npos) {
-            while (t.back() == '0')
-                t.pop_back();
-            if (t.back() == '.')
-                t.pop_back();
-        }
-        return t;
-    };
-    if (exponent >= 15 || exponent < -5)
-        return trimZeros(s.substr(0, e)) + "E" + std::to_string(exponent);
-    std::snprintf(buf, sizeof buf, "%.*f", 14 - exponent, value);
-    return trimZeros(buf);
+    return FormatGeneral(value, 15);
 }
 
 // ---- IniFile ---------------------------------------------------------------------
@@ -401,8 +384,8 @@ std::vector<std::string> IniFile::ReadSections() const
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string sectionName(Trim(Encode(section)));
-    std::string keyName(Trim(Encode(key)));
+    const std::string sectionName = NameOf(section);
+    const std::string keyName = NameOf(key);
     std::string encodedValue = Encode(value);
     size_t header = FindSection(Fold(sectionName));
     size_t i = FindKey(header, Fold(keyName));
@@ -457,6 +440,47 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+void IniFile::WriteSectionValues(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& values)
+{
+    const std::string sectionName(Trim(Encode(section)));
+    const std::string folded = Fold(sectionName);
+    std::vector<Line> body;
+    body.reserve(values.size());
+    for (const auto& [key, value] : values)
+        body.push_back(ParseLine(std::string(Trim(Encode(key))) + "=" + Encode(value)));
+
+    const size_t header = FindSection(folded);
+    if (header == npos) {
+        if (body.empty())
+            return;
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty())
+            lines_.push_back(ParseLine(""));
+        lines_.push_back(ParseLine("[" + sectionName + "]"));
+        lines_.insert(lines_.end(), body.begin(), body.end());
+        return;
+    }
+    for (size_t i = SectionEnd(header); i < lines_.size();) {
+        if (lines_[i].kind == LineKind::Section && lines_[i].folded == folded)
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
+                         lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(i)));
+        else
+            ++i;
+    }
+    if (body.empty()) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+        return;
+    }
+    // The blank lines that separate the section from the next one stay.
+    size_t end = SectionEnd(header);
+    while (end > header + 1 && Trim(lines_[end - 1].raw).empty())
+        --end;
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    lines_.insert(at, body.begin(), body.end());
+}
+
 std::string IniFile::FileBytes() const
 {
     std::string out;
@@ -467,20 +491,85 @@ std::string IniFile::FileBytes() const
     return out;
 }
 
+namespace {
+
+// The file a save replaces: a symbolic link is followed (a chain of them to its
+// end), so the link stays a link and the file it names is the one rewritten.
+std::filesystem::path SaveTarget(const std::filesystem::path& fileName)
+{
+    std::filesystem::path at = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)))
+            return at;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec)
+            throw IniWriteError(fileName, SystemError("readlink", ec.value()));
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    throw IniWriteError(fileName, SystemError("readlink", ELOOP));
+}
+
+// The temporary files of a save are "<name>.<8 hex digits>~" beside the file, held
+// under a lock while the save runs.
+constexpr size_t TempSuffixDigits = 8;
+
+bool IsTempOf(const std::string& entry, const std::string& fileName)
+{
+    if (entry.size() != fileName.size() + TempSuffixDigits + 2 || entry.compare(0, fileName.size(), fileName) != 0 ||
+        entry[fileName.size()] != '.' || entry.back() != '~')
+        return false;
+    for (size_t i = fileName.size() + 1; i < entry.size() - 1; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(entry[i])) || std::isupper(static_cast<unsigned char>(entry[i])))
+            return false;
+    return true;
+}
+
+// A save killed between writing and renaming leaves its temporary file; the next
+// save of the file removes every such file that no running save holds.
+void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileName)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsTempOf(name, fileName))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        // Still the same file under that name once the lock is ours: its save is gone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(entry.path().c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev && S_ISREG(named.st_mode))
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 void IniFile::UpdateFile() const
 {
     // What was read is not what the file holds, so writing it back would lose the file.
     if (unreadable_)
         throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
     const std::string content = FileBytes();
-    const std::filesystem::path target = fileName_;
+    const std::filesystem::path target = SaveTarget(fileName_);
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
     // The rename below would replace a file whatever its own permissions; one that may
-    // not be written (marked read-only) stays, as with the Windows functions.
+    // not be written (marked read-only) stays, as with the Windows functions. Its mode
+    // says so even where the access test does not: root may write anything.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         throw IniWriteError(target, SystemError("access", errno));
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        throw IniWriteError(target, "the file is read-only");
+
+    RemoveLeftovers(dir, target.filename().string());
 
     // The temporary file is created with the usual permissions (0666 less the umask)
     // and then given the mode of the file it replaces.
@@ -505,8 +594,10 @@ void IniFile::UpdateFile() const
         throw IniWriteError(target, SystemError(what, err));
     };
 
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0)
+    // Held until the rename: another save's clean-up leaves a locked file alone.
+    if (::flock(fd, LOCK_EX) != 0)
+        fail("lock", errno);
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
         fail("chmod", errno);
     const char* p = content.data();
     size_t left = content.size();
@@ -522,12 +613,10 @@ void IniFile::UpdateFile() const
     }
     if (::fsync(fd) != 0)
         fail("sync", errno);
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0)
-        fail("close", errno);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         fail("rename", errno);
+    // The contents are on disk since the sync; closing only gives the lock up.
+    ::close(fd);
     // Make the rename itself durable; a failure here no longer endangers the file.
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -51,7 +51,8 @@ public:
     const std::filesystem::path& FileName() const { return fileName_; }
 
     // Reads: the first section of that name, the first key of that name in it. The
-    // value comes trimmed of blanks and of one pair of surrounding quotes.
+    // value comes trimmed of blanks and of one pair of surrounding quotes. Names are
+    // looked up as they are written: trimmed, a line break inside read as a blank.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // A whole decimal number (optional sign); anything else gives the default.
@@ -85,12 +86,22 @@ public:
     void EraseSection(std::string_view section);
     // Removes the first key of that name from the section.
     void DeleteKey(std::string_view section, std::string_view key);
+    // Replaces the keys of the section by these, in this order, repeated keys kept (a
+    // key name equal to another but for letter case gets a line of its own, which
+    // WriteString would overwrite). The section keeps its place in the file, its
+    // comments and old keys go, and so do further sections of the same name; a
+    // missing section is appended at the end. No values removes the section, as an
+    // erase followed by no write does.
+    void WriteSectionValues(std::string_view section,
+                            const std::vector<std::pair<std::string, std::string>>& values);
 
     // Writes the whole file: a temporary file beside the target, flushed to disk and
-    // renamed over it, so an interrupted save leaves the old file whole. Throws
-    // IniWriteError when the file cannot be written (a read-only file included), or
-    // when it existed but could not be read (the save would replace contents it
-    // never saw).
+    // renamed over it, so an interrupted save leaves the old file whole. A symbolic
+    // link is followed: the file it names is rewritten and the link stays. Temporary
+    // files that killed saves of the same file left behind are removed. Throws
+    // IniWriteError when the file cannot be written (a read-only file included, for
+    // root as well), or when it existed but could not be read (the save would
+    // replace contents it never saw).
     void UpdateFile() const;
 
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace kord4::workbook {
 
@@ -18,6 +20,21 @@ using namespace detail;
 namespace {
 
 QString AreaText(const Area& a) { return QString::fromStdString(AreaName(a)); }
+
+// Loading a template reads whatever the file holds: whatever fails on the way, an
+// allocation included, is the caller's failed result, never an exception that
+// ends the program.
+template <class Load>
+Result Loading(const QString& templatePath, Load load)
+{
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        return Result::Fail(QStringLiteral("not enough memory to load the template %1").arg(templatePath));
+    } catch (const std::exception& e) {
+        return Result::Fail(QStringLiteral("cannot load the template %1: %2").arg(templatePath, QString::fromLocal8Bit(e.what())));
+    }
+}
 
 bool Valid(const Area& a)
 {
@@ -417,7 +434,7 @@ Workbook::~Workbook() = default;
 Result Workbook::Sheet(const QString& name, Worksheet*& out)
 {
     out = nullptr;
-    return model_->OpenSheet(name, out);
+    return Loading(model_->templatePath, [&] { return model_->OpenSheet(name, out); });
 }
 
 Result Workbook::SaveAs(const QString& path) { return model_->Save(path); }
@@ -445,13 +462,16 @@ Result Application::Bind() { return Result::Ok(); }
 
 Result Application::NewWorkbook(const QString& templatePath, std::shared_ptr<Workbook>& out)
 {
-    auto model = std::make_unique<WorkbookModel>();
-    model->id = nextId_++;
-    model->clipboard = clipboard_;
-    if (auto r = model->Load(templatePath); !r) return r;
-    out = std::shared_ptr<Workbook>(new Workbook(std::move(model)));
-    unshown_.push_back(out);
-    return Result::Ok();
+    return Loading(templatePath, [&] {
+        auto model = std::make_unique<WorkbookModel>();
+        model->id = nextId_++;
+        model->clipboard = clipboard_;
+        if (auto r = model->Load(templatePath); !r) return r;
+        auto made = std::shared_ptr<Workbook>(new Workbook(std::move(model)));
+        unshown_.push_back(made);
+        out = std::move(made);
+        return Result::Ok();
+    });
 }
 
 void Application::EndCopy() { *clipboard_ = Clipboard(); }

@@ -541,6 +541,38 @@ std::string SerializeSheet(SheetModel& s)
     return xml;
 }
 
+// A protocol template is a few pages of XML, tens of kilobytes unpacked. Anything
+// near this is no template, and a zip directory may claim any size at all (a
+// 6 KB file can announce gigabytes), so no claim is believed beyond it.
+constexpr zip_uint64_t MaxTemplateBytes = 64u << 20;
+constexpr zip_uint64_t ReadChunk = 64u << 10;
+
+// One entry into data, read in chunks as it really unpacks; false when it would
+// grow beyond `allowance` bytes or cannot be read.
+bool ReadEntry(zip_t* za, zip_uint64_t index, zip_uint64_t allowance, std::string& data, bool& tooLarge)
+{
+    zip_file_t* f = zip_fopen_index(za, index, 0);
+    if (!f) return false;
+    std::string chunk(ReadChunk, '\0');
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t got = zip_fread(f, chunk.data(), chunk.size());
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (data.size() + static_cast<zip_uint64_t>(got) > allowance) {
+            tooLarge = true;
+            ok = false;
+            break;
+        }
+        data.append(chunk.data(), static_cast<size_t>(got));
+    }
+    zip_fclose(f);
+    return ok;
+}
+
 Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<std::string, std::string>& parts)
 {
     int err = 0;
@@ -554,6 +586,13 @@ Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<st
         zip_error_fini(&ze);
         return Result::Fail(QStringLiteral("cannot open the workbook %1: %2").arg(path, why));
     }
+    auto tooLarge = [&] {
+        zip_discard(za);
+        return Result::Fail(QStringLiteral("the template %1 is too large to be a protocol template (more than %2 MB unpacked)")
+                                .arg(path)
+                                .arg(MaxTemplateBytes >> 20));
+    };
+    zip_uint64_t total = 0;
     zip_int64_t n = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
@@ -561,14 +600,17 @@ Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<st
         if (!name || zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
         std::string entry = name;
         if (entry.empty() || entry.back() == '/') continue;
-        std::string data(static_cast<size_t>(st.size), '\0');
-        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-        zip_int64_t got = f ? zip_fread(f, data.data(), data.size()) : -1;
-        if (f) zip_fclose(f);
-        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
+        const zip_uint64_t allowance = MaxTemplateBytes - total;
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > allowance) return tooLarge();
+        std::string data;
+        bool overgrown = false;
+        const bool read = ReadEntry(za, static_cast<zip_uint64_t>(i), allowance, data, overgrown);
+        if (overgrown) return tooLarge();
+        if (!read || ((st.valid & ZIP_STAT_SIZE) && data.size() != st.size)) {
             zip_discard(za);
             return Result::Fail(QStringLiteral("the workbook %1 is damaged (%2)").arg(path, QString::fromStdString(entry)));
         }
+        total += data.size();
         order.push_back(entry);
         parts[entry] = std::move(data);
     }

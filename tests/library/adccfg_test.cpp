@@ -402,29 +402,35 @@ TEST(AdcCfgBlock, ParseChecks)
 
 TEST(AdcCfgFields, SettersHonourBoundsAndKeepValue)
 {
+    // Every field starts at 1, 2, 3, 1, 2, 3 over the six steps (below every bound),
+    // so a kept value and one set to 0 can never look alike.
+    const std::array<uint8_t, 6> start{1, 2, 3, 1, 2, 3};
     struct Case {
         AdcField field;
         std::vector<uint8_t> values;
-        std::array<uint8_t, 6> expected;  // from the defaults
+        std::array<uint8_t, 6> expected;
     } cases[] = {
-        {AdcField::GainFactor, {3, 255, 8}, {3, 0, 0, 0, 0, 0}},
+        {AdcField::GainFactor, {3, 255, 8}, {3, 2, 3, 1, 2, 3}},
         {AdcField::GainFactor, {7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7}},
-        {AdcField::FilterFrequency, {7, 8}, {7, 0, 0, 0, 0, 0}},
-        {AdcField::MeasureChannel, {15, 16, 255}, {15, 0, 0, 0, 0, 0}},
-        {AdcField::SupportingResistor, {3, 4}, {3, 0, 0, 0, 0, 0}},
-        {AdcField::ValuePolarityCurrent, {15, 16}, {15, 0, 0, 0, 0, 0}},
-        {AdcField::VoltageChannel, {6, 7}, {6, 0, 0, 0, 0, 0}},
-        {AdcField::PauseBeforeMeasure, {253, 254, 255, 0}, {253, 1, 1, 0, 1, 1}},
-        {AdcField::AmountMeasurements, {253, 254}, {253, 1, 1, 1, 1, 1}},
-        {AdcField::AmountAverage, {0, 254}, {0, 1, 1, 1, 1, 1}},
+        {AdcField::GainFactor, {0, 0}, {0, 0, 3, 1, 2, 3}},
+        {AdcField::FilterFrequency, {7, 8}, {7, 2, 3, 1, 2, 3}},
+        {AdcField::MeasureChannel, {15, 16, 255}, {15, 2, 3, 1, 2, 3}},
+        {AdcField::SupportingResistor, {0, 4}, {0, 2, 3, 1, 2, 3}},
+        {AdcField::ValuePolarityCurrent, {15, 16}, {15, 2, 3, 1, 2, 3}},
+        {AdcField::VoltageChannel, {6, 7}, {6, 2, 3, 1, 2, 3}},
+        {AdcField::PauseBeforeMeasure, {253, 254, 255, 0}, {253, 2, 3, 0, 2, 3}},
+        {AdcField::AmountMeasurements, {253, 254}, {253, 2, 3, 1, 2, 3}},
+        {AdcField::AmountAverage, {0, 254}, {0, 2, 3, 1, 2, 3}},
         // On/off fields have no bound: only 255 keeps.
-        {AdcField::UnsetADC, {254, 255, 1}, {254, 0, 1, 0, 0, 0}},
-        {AdcField::StateCurrent, {2}, {2, 0, 0, 0, 0, 0}},
-        {AdcField::InputBuffer, {}, {0, 0, 0, 0, 0, 0}},
+        {AdcField::UnsetADC, {254, 255, 0}, {254, 2, 0, 1, 2, 3}},
+        {AdcField::StateCurrent, {2}, {2, 2, 3, 1, 2, 3}},
+        {AdcField::InputBuffer, {}, {1, 2, 3, 1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "field " << static_cast<int>(c.field));
         TADCCfg cfg;
+        for (size_t i = 0; i < 6; ++i)
+            cfg.Steps[i][c.field] = start[i];
         EXPECT_EQ(cfg.SetField(c.field, c.values), StatusOk);
         std::array<uint8_t, 6> got{};
         EXPECT_EQ(cfg.GetField(c.field, got), StatusOk);

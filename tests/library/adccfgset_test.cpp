@@ -542,39 +542,46 @@ TEST(AdcDialogCaption, CaptionArrivesAsWindows1251)
 
 TEST_F(AdcDialogTest, ClearResetsByMode)
 {
+    // Modes 1..3 keep which steps are used and how they are wired, and zero the rest.
+    const auto keepsWiring = [](const TADCCfg& before, const TADCCfg& after) {
+        EXPECT_EQ(after.UseMeasureStep, before.UseMeasureStep);
+        for (size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const auto& b = before.Steps[i];
+            const auto& a = after.Steps[i];
+            EXPECT_EQ(a.MeasureChannel, b.MeasureChannel);
+            EXPECT_EQ(a.SupportingResistor, b.SupportingResistor);
+            EXPECT_EQ(a.ValuePolarityCurrent, b.ValuePolarityCurrent);
+            EXPECT_EQ(a.VoltageChannel, b.VoltageChannel);
+            for (auto f : {AdcField::UnsetADC, AdcField::AutoCalibrationADC, AdcField::UnsetFilter,
+                           AdcField::InputBuffer, AdcField::StateCurrent})
+                EXPECT_EQ(a[f], b[f]);
+            EXPECT_EQ(a.GainFactor, 0);
+            EXPECT_EQ(a.FilterFrequency, 0);
+            EXPECT_EQ(a.PauseBeforeMeasure, 0);
+            EXPECT_EQ(a.AmountMeasurements, 0);
+            EXPECT_EQ(a.AmountAverage, 0);
+        }
+    };
     struct Case {
         uint8_t mode;
-        std::function<void(const TADCCfg& before, const TADCCfg& after)> check;
+        std::function<void(const TADCCfg& before, TADCCfg& after)> check;
     };
     const Case cases[] = {
-        {0, [](const TADCCfg&, const TADCCfg& after) {
+        {0, [](const TADCCfg&, TADCCfg& after) {
              TADCCfg zero;
              for (auto& s : zero.Steps)
                  s = kord4::TADCStep{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
              EXPECT_EQ(after.Steps, zero.Steps);
              EXPECT_EQ(after.UseMeasureStep, (std::array<uint8_t, 6>{1, 1, 1, 1, 1, 1}));
+             EXPECT_EQ(after.GetPack(),
+                       "|1|1|1|1|1|1|6|6|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0"
+                       "|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|6|0|");
          }},
-        {1, [](const TADCCfg& before, const TADCCfg& after) {
-             EXPECT_EQ(after.UseMeasureStep, before.UseMeasureStep);
-             for (size_t i = 0; i < 6; ++i) {
-                 SCOPED_TRACE(i);
-                 const auto& b = before.Steps[i];
-                 const auto& a = after.Steps[i];
-                 EXPECT_EQ(a.MeasureChannel, b.MeasureChannel);
-                 EXPECT_EQ(a.SupportingResistor, b.SupportingResistor);
-                 EXPECT_EQ(a.ValuePolarityCurrent, b.ValuePolarityCurrent);
-                 EXPECT_EQ(a.VoltageChannel, b.VoltageChannel);
-                 for (auto f : {AdcField::UnsetADC, AdcField::AutoCalibrationADC, AdcField::UnsetFilter,
-                                AdcField::InputBuffer, AdcField::StateCurrent})
-                     EXPECT_EQ(a[f], b[f]);
-                 EXPECT_EQ(a.GainFactor, 0);
-                 EXPECT_EQ(a.FilterFrequency, 0);
-                 EXPECT_EQ(a.PauseBeforeMeasure, 0);
-                 EXPECT_EQ(a.AmountMeasurements, 0);
-                 EXPECT_EQ(a.AmountAverage, 0);
-             }
-         }},
-        {4, [](const TADCCfg& before, const TADCCfg& after) { EXPECT_EQ(after.Steps, before.Steps); }},
+        {1, keepsWiring},
+        {2, keepsWiring},
+        {3, keepsWiring},
+        {4, [](const TADCCfg& before, TADCCfg& after) { EXPECT_EQ(after.Steps, before.Steps); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));

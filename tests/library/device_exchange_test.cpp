@@ -12,52 +12,6 @@ using sim::Fault;
 
 namespace {
 
-enum class Op { ReadParam, ReadParam16, ReadParam17, WriteParam, ChangeNumber, ReadEeprom, WriteEeprom, Measure };
-
-const char* OpName(Op op)
-{
-    switch (op) {
-    case Op::ReadParam: return "read parameter 3";
-    case Op::ReadParam16: return "read parameter 16";
-    case Op::ReadParam17: return "read parameter 17";
-    case Op::WriteParam: return "write parameter 3";
-    case Op::ChangeNumber: return "change number";
-    case Op::ReadEeprom: return "read EEPROM";
-    case Op::WriteEeprom: return "write EEPROM";
-    case Op::Measure: return "measure";
-    }
-    return "?";
-}
-
-// A two-step ADC block: 1 + 2 x 9 bytes and the checksum.
-std::vector<uint8_t> TwoStepBlock()
-{
-    std::vector<uint8_t> b{2, 0x1F, 0x1B, 0, 1, 0, 2, 8, 4, 8, 0x1F, 0x1B, 0, 1, 0, 3, 8, 4, 8, 0, 0};
-    AppendChecksum(b.data(), static_cast<uint16_t>(b.size()));
-    return b;
-}
-
-int32_t RunOp(SimulatedDevice& link, Op op)
-{
-    ParamRecord rec;
-    std::vector<uint8_t> bytes(10, 0x5A);
-    uint16_t count = 10;
-    std::array<int32_t, MaxMeasureSteps> sums{};
-    switch (op) {
-    case Op::ReadParam: return link.dev.ReadParameter(3, rec);
-    case Op::ReadParam16: return link.dev.ReadParameter(16, rec);
-    case Op::ReadParam17: return link.dev.ReadParameter(17, rec);
-    case Op::WriteParam:
-        rec.Value = MakeReal6(99.5L);
-        return link.dev.WriteParameter(3, rec);
-    case Op::ChangeNumber: return link.dev.ChangeNumber(7);
-    case Op::ReadEeprom: return link.dev.ReadEEPROM(100, bytes.data(), count);
-    case Op::WriteEeprom: return link.dev.WriteEEPROM(100, bytes.data(), 10);
-    case Op::Measure: return link.dev.MeasureExchange(TwoStepBlock(), 2, sums);
-    }
-    return 0;
-}
-
 struct FaultCase {
     Op op;
     Fault fault;
@@ -87,7 +41,7 @@ const FaultCase FaultCases[] = {
     {Op::WriteParam, Fault::WrongReplyCode, 0, StatusDeviceRefused, "5 expected"},
     {Op::WriteParam, Fault::WrongReplyCode, 1, StatusDeviceRefused, "9 expected"},
     {Op::WriteParam, Fault::NonZeroStatus, -1, StatusDeviceRefused, ""},
-    {Op::WriteParam, Fault::ShortData, -1, StatusBadArgument, "an empty status block has no checksum to test"},
+    {Op::WriteParam, Fault::ShortData, -1, StatusDeviceRefused, "a status block without its status byte"},
     {Op::WriteParam, Fault::TruncatedReply, -1, QX_ERR_TIMEOUT, ""},
     {Op::WriteParam, Fault::Silence, -1, QX_ERR_TIMEOUT, ""},
 
@@ -118,24 +72,30 @@ const FaultCase FaultCases[] = {
     {Op::Measure, Fault::LateReply, -1, QX_ERR_TIMEOUT, ""},
 };
 
-TEST(DeviceFaults, EachInjectedFaultGivesItsStatusAndLeavesThePortClosed)
+void PrintTo(const FaultCase& c, std::ostream* os)
 {
-    for (const auto& c : FaultCases) {
-        SCOPED_TRACE(std::string(OpName(c.op)) + ", fault " + std::string(sim::FaultName(c.fault)) +
-                     ", header " + std::to_string(c.header) + ": " + c.why);
-        SimulatedDevice link;
-        link.sim.SetParameter(3, 1, 150.0L);
-        link.sim.SetStepSums({1000, -2000});
-        link.sim.SetLateDelay(std::chrono::milliseconds(2 * ShortTimeoutMs));
-        link.sim.SetFault(c.fault, c.header);
-
-        EXPECT_EQ(RunOp(link, c.op), c.status);
-        EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
-        EXPECT_EQ(link.dev.LastError, 0) << "LastError ends with the close";
-    }
+    *os << Describe(c.op, c.fault, c.header) << ": " << c.why;
 }
 
-TEST(DeviceFaults, ReplyFromAnotherNumberIsKeptInRxFrame)
+class DeviceFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DeviceFaults, EachInjectedFaultGivesItsStatusAndLeavesThePortClosed)
+{
+    const FaultCase& c = GetParam();
+    SimulatedDevice link;
+    link.sim.SetParameter(3, 1, 150.0L);
+    link.sim.SetStepSums({1000, -2000});
+    link.sim.SetLateDelay(std::chrono::milliseconds(3 * ShortTimeoutMs));
+    link.sim.SetFault(c.fault, c.header);
+
+    EXPECT_EQ(RunOp(link.dev, c.op), c.status);
+    EXPECT_EQ(link.OpenOnPort(), 1) << "port left open";
+    EXPECT_EQ(link.dev.LastError, 0) << "LastError ends with the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceFaults, ::testing::ValuesIn(FaultCases));
+
+TEST(DeviceFault, ReplyFromAnotherNumberIsKeptInRxFrame)
 {
     SimulatedDevice link;
     link.sim.SetFault(Fault::OtherNumber);
@@ -145,7 +105,7 @@ TEST(DeviceFaults, ReplyFromAnotherNumberIsKeptInRxFrame)
     EXPECT_EQ(link.dev.RxFrame[2], 4);
 }
 
-TEST(DeviceFaults, RefusedReadLeavesTheCallersRecord)
+TEST(DeviceFault, RefusedReadLeavesTheCallersRecord)
 {
     const ParamRecord before{42.0, MakeReal6(7)};
     for (Fault f : {Fault::ShortData, Fault::BadDataChecksum, Fault::Silence}) {
@@ -160,7 +120,7 @@ TEST(DeviceFaults, RefusedReadLeavesTheCallersRecord)
     }
 }
 
-TEST(DeviceFaults, ShortMeasurementReplyLeavesTheSums)
+TEST(DeviceFault, ShortMeasurementReplyLeavesTheSums)
 {
     SimulatedDevice link;
     link.sim.SetStepSums({1000, -2000});
@@ -170,24 +130,42 @@ TEST(DeviceFaults, ShortMeasurementReplyLeavesTheSums)
     EXPECT_EQ(sums, (std::array<int32_t, MaxMeasureSteps>{11, 22, 33, 44, 55, 66}));
 }
 
+// A reply that comes after its command gave up must not answer the next command,
+// neither when it is already waiting as that command opens the port, nor when it
+// is still on its way as the command is called (a command that sent its request
+// at once would read the old reply as its own).
 TEST(DeviceExchange, LateReplyIsNotTakenByTheNextCommand)
 {
-    SimulatedDevice link;
-    link.sim.SetParameter(3, 3, 150.0L);
-    link.sim.SetParameter(4, 4, 2500.0L);
-    link.sim.SetLateDelay(std::chrono::milliseconds(2 * ShortTimeoutMs));
-    link.sim.SetFault(Fault::LateReply);
-    link.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 3; });
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds lateBy;  // after the request, the reply starts
+        bool waitForIt;                    // the next command only once it has arrived
+    };
+    const Case cases[] = {
+        {"already waiting", std::chrono::milliseconds(3 * ShortTimeoutMs), true},
+        {"still on its way", std::chrono::milliseconds(ShortTimeoutMs * 3 / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedDevice link;
+        link.sim.SetParameter(3, 3, 150.0L);
+        link.sim.SetParameter(4, 4, 2500.0L);
+        link.sim.SetLateDelay(c.lateBy);
+        link.sim.SetFault(Fault::LateReply);
+        link.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 3; });
 
-    ParamRecord rec;
-    ASSERT_EQ(link.dev.ReadParameter(3, rec), QX_ERR_TIMEOUT);
-    // The reply to parameter 3 now waits in the terminal's input queue.
-    ASSERT_TRUE(link.sim.WaitForLateReplies(std::chrono::seconds(5)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ParamRecord rec;
+        ASSERT_EQ(link.dev.ReadParameter(3, rec), QX_ERR_TIMEOUT);
+        if (c.waitForIt) {
+            // The reply to parameter 3 now waits in the terminal's input queue.
+            ASSERT_TRUE(link.sim.WaitForLateReplies(std::chrono::seconds(5)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
 
-    ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);
-    EXPECT_EQ(double(rec.Code), 4.0);
-    EXPECT_EQ(FromReal6(rec.Value), 2500.0L);
+        ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);
+        EXPECT_EQ(double(rec.Code), 4.0);
+        EXPECT_EQ(FromReal6(rec.Value), 2500.0L);
+    }
 }
 
 TEST(DeviceExchange, MeasurementSumsInStepOrder)

@@ -111,13 +111,52 @@ TEST(NshTable, SignalAndTableRecords)
     EXPECT_EQ(Nsh(41).InvCoeffs[0][10], 0);
 }
 
-TEST(NshTable, FilledOnceAndNeverMoved)
+// The whole table as one reader sees it: where each record lives and what it holds.
+struct TableView {
+    std::vector<const NshRecord*> where;
+    std::vector<std::string> names;
+    std::vector<std::vector<Extended>> contents;
+    friend bool operator==(const TableView&, const TableView&) = default;
+};
+
+TableView ReadWholeTable()
 {
-    const NshRecord* before = &Nsh(16);
+    TableView view;
+    for (int code = 0; code < NshRecordCount; ++code) {
+        const NshRecord& r = Nsh(code);
+        view.where.push_back(&r);
+        view.names.push_back(r.Name);
+        std::vector<Extended> c = Coefficients(r);
+        c.insert(c.end(), {r.SignalMin, r.SignalMax, r.TempMin, r.TempMax});
+        view.contents.push_back(std::move(c));
+    }
+    return view;
+}
+
+// The program converts from its worker threads from the start: the table is built
+// once, whole, by whichever thread comes first, and later calls of InitNshTable
+// neither rebuild nor move it. Nothing in this test process has touched the table
+// before the threads race to it.
+TEST(NshTable, BuiltOnceWholeWhicheverThreadComesFirst)
+{
+    constexpr int Threads = 8;
+    std::vector<TableView> seen(Threads);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < Threads; ++i)
+        readers.emplace_back([&seen, i] { seen[static_cast<size_t>(i)] = ReadWholeTable(); });
+    for (auto& t : readers)
+        t.join();
+    for (int i = 1; i < Threads; ++i)
+        EXPECT_TRUE(seen[static_cast<size_t>(i)] == seen[0]) << "thread " << i << " saw another table";
+
+    const TableView& first = seen[0];
+    EXPECT_EQ(first.names[16], "Pt100");
+    EXPECT_EQ(first.contents[16][0], 100) << "R0 of Pt100";
+    EXPECT_EQ(Nsh(37).InvCoeffs[0][0], 439.932854L) << "ITS-90 D0";
+
     InitNshTable();
     InitNshTable();
-    EXPECT_EQ(&Nsh(16), before);
-    EXPECT_EQ(Nsh(16).R0, 100);
+    EXPECT_TRUE(ReadWholeTable() == first) << "InitNshTable rebuilt or moved the table";
 }
 
 // ---- conversion entry -----------------------------------------------------------------

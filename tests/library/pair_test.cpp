@@ -322,13 +322,22 @@ TEST_F(PairTest, CableIsSubtractedInPlaceOnEveryCall)
     }
 }
 
+// Both points at 50 °C: the second is moved up by one step of 1E-7 °C, after which
+// the fit through two equal resistances is R0 = R/(1 − B·t1·t2) and A = −B·(t1 + t2),
+// with the pair's B of −5.65E-7 for platinum 1.385. Worked by hand:
+// R0 = 119.4/(1 + 5.65E-7·50·50.0000001) = 119.4/1.00141250000282 = 119.2315853853 Ω,
+// W100 = 1 + 100·A + 10000·B = 1 + 5.65E-12, so neither meets a class.
 TEST_F(PairTest, EqualTemperaturesArePulledApart)
 {
     PairCall call;
     call.input = {119.4L, 119.4L, 50, 119.4L, 119.4L, 50};
     ASSERT_EQ(call.Run(), StatusOk);
-    EXPECT_TRUE(std::isfinite(call.output[0]));
-    EXPECT_TRUE(std::isfinite(call.output[3]));
+    for (size_t first : {0, 6}) {
+        SCOPED_TRACE(first == 0 ? "thermometer 1" : "thermometer 2");
+        EXPECT_NEAR(static_cast<double>(call.output[first]), 119.2315853853, 1e-7);
+        EXPECT_NEAR(static_cast<double>(call.output[first + 3]), 1.0, 1e-9);
+    }
+    EXPECT_EQ(call.verdict, Verdict(NoClass, NoClass, true));
 }
 
 TEST_F(PairTest, InPercent)

@@ -417,52 +417,68 @@ TEST(ClassDecisionTest, AchievedClassIsTheFirstEveryPointPasses)
 
 // ---- The three routines -----------------------------------------------------
 
-Extended Signal(uint8_t code, Extended t, Extended tLow, Extended tHigh)
-{
-    Extended s = 0;
-    EXPECT_EQ(CalcReverse(code, {}, t, tLow, tHigh, s), StatusOk) << "code " << int(code);
-    return s;
-}
+// The verdict cases are worked out by hand, apart from the library: the sensor's
+// signal from the standard's equation at the temperature it reads, the expected
+// temperature by the documented inverse, the class limit by its formula.
 
-// One point of a resistance thermometer read at tSensor, compared in a
-// fixed-point cell whose expanded uncertainty is 0.035 °C.
+// One point of a resistance thermometer, compared in a fixed-point cell whose
+// expanded uncertainty is 0.035 °C.
 std::array<Extended, 12> CellPoint(Extended resistance, Extended tRef)
 {
     return {resistance, tRef, tRef, 0, 5, 0, 0.035L, 0, 0, 0, 0, 0};
 }
 
-// A point as the sensor reads it (its signal is the nominal one at tSensor) and
-// its reference temperature.
-struct SensorPoint {
-    Extended tSensor, tRef;
+// A resistance point and the three outputs it must give.
+struct RtdPoint {
+    Extended resistance, tRef;
+    Extended deviation;  // sensor temperature − reference
+    Extended limit;      // of the requested class at tRef, NoValue where it is not defined
+    Extended expanded;   // 2·√(uRef² + uSensor²)
 };
 
-struct VerdictCase {
+struct RtdVerdictCase {
     const char* what;
     uint8_t code, cls;
-    std::vector<SensorPoint> points;
+    std::vector<RtdPoint> points;
     std::string verdict;
 };
 
+// Resistances of ГОСТ 6651-2009: Pt100 R = 100·(1 + A·t + B·t² + C·(t − 100)·t³ below
+// 0 °C) with A = 3.9083E-3, B = −5.775E-7, C = −4.183E-12; 100М R = 100·(1 + 4.28E-3·t)
+// above 0 °C; 100Н R = 100·(1 + 5.4963E-3·t + 6.7556E-6·t²) up to 100 °C. Back to
+// temperature: the root of the quadratic above 0 °C (the linear form for copper), the
+// standard's inverse polynomial in W − 1 below (255.819, 9.1455, −2.92363, 1.7909), which
+// puts −100.6 °C at −100.6002325. Limits: AA 0.1 + 0.0017·|t|, A 0.15 + 0.002·|t|,
+// B 0.3 + 0.005·|t|, C 0.6 + 0.01·|t|. Expanded uncertainty: the cell's 0.035/2 and the
+// instrument's u(R) = 0.001 + 1E-5·R over 3·R0·(A + 2·B·t), e.g. at 138.5244639 Ω and
+// 100 °C: 0.0023852/(3·0.37928) = 0.0020963, U = 2·√(0.0175² + 0.0020963²) = 0.0352502.
 TEST_F(PointsTest, ResistanceThermometerVerdicts)
 {
-    const VerdictCase cases[] = {
-        {"Pt100 0.05 above at 100 °C, AA asked", 16, 0, {{100.05L, 100}}, Meets + "AA"},
-        {"Pt100 0.05 above at 100 °C, C asked", 16, 3, {{100.05L, 100}}, Meets + "AA"},
-        {"Pt100 0.3 above at 100 °C", 16, 0, {{100.3L, 100}}, FailsButMeets + "A"},
-        {"the worst point decides", 16, 1, {{0, 0}, {100.3L, 100}}, Meets + "A"},
-        {"below the reference, B", 16, 2, {{-100.6L, -100}}, Meets + "B"},
-        {"AA not defined at 300 °C", 16, 0, {{300, 300}}, FailsButMeets + "A"},
-        {"copper never reaches AA", 4, 0, {{50, 50}}, FailsButMeets + "A"},
-        {"copper A asked", 4, 1, {{50, 50}}, Meets + "A"},
-        {"nickel has class C only", 19, 3, {{50, 50}}, Meets + "C"},
-        {"10 °C off", 16, 3, {{110, 100}}, NoClass},
+    const RtdVerdictCase cases[] = {
+        {"Pt100 0.05 above at 100 °C, AA asked", 16, 0,
+         {{138.5244638556L, 100, 0.0499999999L, 0.27L, 0.0352502164L}}, Meets + "AA"},
+        {"Pt100 0.05 above at 100 °C, C asked", 16, 3,
+         {{138.5244638556L, 100, 0.0499999999L, 1.6L, 0.0352502164L}}, Meets + "AA"},
+        {"Pt100 0.3 above at 100 °C", 16, 0,
+         {{138.6192788025L, 100, 0.3L, 0.27L, 0.0352504147L}}, FailsButMeets + "A"},
+        {"the worst point decides", 16, 1,
+         {{100, 0, 0, 0.15L, 0.0351658730L}, {138.6192788025L, 100, 0.3L, 0.35L, 0.0352504147L}},
+         Meets + "A"},
+        {"below the reference, B", 16, 2,
+         {{60.0126207518L, -100, -0.6002324895L, 0.8L, 0.0351002614L}}, Meets + "B"},
+        {"AA not defined at 300 °C", 16, 0,
+         {{212.0515L, 300, 0, NoValue, 0.0354839945L}}, FailsButMeets + "A"},
+        {"copper never reaches AA", 4, 0, {{121.4L, 50, 0, NoValue, 0.0351744966L}},
+         FailsButMeets + "A"},
+        {"copper A asked", 4, 1, {{121.4L, 50, 0, 0.25L, 0.0351744966L}}, Meets + "A"},
+        {"nickel has class C only", 19, 3, {{129.1704L, 50, 0, 1.1L, 0.0350874304L}}, Meets + "C"},
+        {"10 °C off", 16, 3, {{142.292525L, 100, 10, 1.6L, 0.0352581552L}}, NoClass},
     };
-    for (const VerdictCase& c : cases) {
+    for (const RtdVerdictCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Extended> in;
-        for (const SensorPoint& p : c.points) {
-            const auto point = CellPoint(Signal(c.code, p.tSensor, 0, 1), p.tRef);
+        for (const RtdPoint& p : c.points) {
+            const auto point = CellPoint(p.resistance, p.tRef);
             in.insert(in.end(), point.begin(), point.end());
         }
         std::vector<Extended> out(3 * c.points.size(), -1);
@@ -472,35 +488,66 @@ TEST_F(PointsTest, ResistanceThermometerVerdicts)
                   StatusOk);
         EXPECT_EQ(verdict, Cp1251(c.verdict));
         for (size_t i = 0; i < c.points.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(out[3 * i]),
-                        static_cast<double>(c.points[i].tSensor - c.points[i].tRef), 0.01);
-            Extended limit = 0;
-            ToleranceLimit(c.code, c.cls, limit, c.points[i].tRef, 0, 0, 0);
-            EXPECT_EQ(out[3 * i + 1], limit);
-            EXPECT_GT(out[3 * i + 2], 0.035L);
-            EXPECT_LT(out[3 * i + 2], 0.036L);
+            SCOPED_TRACE(i);
+            const RtdPoint& p = c.points[i];
+            EXPECT_NEAR(static_cast<double>(out[3 * i]), static_cast<double>(p.deviation), 1e-9);
+            EXPECT_NEAR(static_cast<double>(out[3 * i + 1]), static_cast<double>(p.limit), 1e-12);
+            EXPECT_NEAR(static_cast<double>(out[3 * i + 2]), static_cast<double>(p.expanded), 1e-10);
         }
     }
 }
 
+// A thermocouple point and the outputs it must give.
+struct TcPoint {
+    Extended emf, tRef;
+    Extended temperature;  // of the sensor, by the type's inverse approximation
+    Extended limit;        // of the requested class at tRef, NoValue where it is not defined
+    Extended nominal;      // the reference function at tRef
+};
+
+struct TcVerdictCase {
+    const char* what;
+    uint8_t code, cls;
+    std::vector<TcPoint> points;
+    std::string verdict;
+};
+
+// EMF of IEC 60584-1 (the NIST ITS-90 reference functions, K with its exponential term
+// above 0 °C) at the temperature the sensor reads; its temperature by the type's
+// inverse approximation (K above 8.138 mV, J and S above their thresholds, T above
+// 0 mV: a power series in E; K below: a series in ln(E + 6.9)), which carries the
+// approximation's own error (K at 500.5 °C reads 500.4944). Limits: K class 1
+// 1.5 below 375 °C, 0.004·|t| above; class 3 0.015·|t| below −166.7 °C; T class 1
+// 0.5; S class 2 1.5 below 600 °C, 0.0025·|t| above.
 TEST_F(PointsTest, ThermocoupleVerdicts)
 {
-    const VerdictCase cases[] = {
-        {"K 0.5 above at 500 °C", 20, 2, {{500.5L, 500}}, Meets + "1"},
-        {"K 2 above at 100 °C", 20, 0, {{102, 100}}, FailsButMeets + "2"},
-        {"K 0.5 above at -200.5 °C", 20, 2, {{-200, -200.5L}}, Meets + "3"},
-        {"K at 1300 °C", 20, 0, {{1300, 1300}}, Meets + "1"},
-        {"K at 1300.5 °C", 20, 2, {{1300.5L, 1300.5L}}, NoClass},
-        {"J at -100 °C", 22, 1, {{-100, -100}}, NoClass},
-        {"J at 800 °C reaches class 2 only", 22, 0, {{800, 800}}, FailsButMeets + "2"},
-        {"T 0.3 above at 100 °C", 23, 0, {{100.3L, 100}}, Meets + "1"},
-        {"S two points", 26, 1, {{300, 300}, {1000.5L, 1000}}, Meets + "1"},
+    const TcVerdictCase cases[] = {
+        {"K 0.5 above at 500 °C", 20, 2,
+         {{20.66560074L, 500, 500.4943693598L, NoValue, 20.64428639L}}, Meets + "1"},
+        {"K 2 above at 100 °C", 20, 0,
+         {{4.178935948L, 100, 102.018959638L, 1.5L, 4.0962302187L}}, FailsButMeets + "2"},
+        {"K 0.5 above at -200.5 °C", 20, 2,
+         {{-5.891403592L, -200.5L, -200.0464912458L, 3.0075L, -5.8990097643L}}, Meets + "3"},
+        {"K at 1300 °C", 20, 0,
+         {{52.410274713L, 1300, 1300.0044525752L, 5.2L, 52.4102747133L}}, Meets + "1"},
+        {"K at 1300.5 °C", 20, 2,
+         {{52.427738669L, 1300.5L, 1300.5043561006L, NoValue, 52.4277386688L}}, NoClass},
+        {"J at -100 °C", 22, 1,
+         {{-4.63252368L, -100, -99.9877570307L, NoValue, -4.6325236797L}}, NoClass},
+        {"J at 800 °C reaches class 2 only", 22, 0,
+         {{45.494394256L, 800, 799.9797935051L, NoValue, 45.4943942559L}}, FailsButMeets + "2"},
+        {"T 0.3 above at 100 °C", 23, 0,
+         {{4.292557377L, 100, 100.3216985429L, 0.5L, 4.2785186158L}}, Meets + "1"},
+        {"S two points", 26, 1,
+         {{2.323041916L, 300, 300.0303099025L, 1.5L, 2.3230419156L},
+          {9.592867715L, 1000, 1000.4826789111L, 2.5L, 9.5870976569L}},
+         Meets + "1"},
     };
-    for (const VerdictCase& c : cases) {
+    for (const TcVerdictCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Extended> in;
-        for (const SensorPoint& p : c.points) {
-            in.push_back(Signal(c.code, p.tSensor, 0, 2));
+        for (const TcPoint& p : c.points) {
+            in.push_back(p.emf);
             in.push_back(p.tRef);
         }
         std::vector<Extended> out(5 * c.points.size(), -1);
@@ -510,18 +557,14 @@ TEST_F(PointsTest, ThermocoupleVerdicts)
                   StatusOk);
         EXPECT_EQ(verdict, Cp1251(c.verdict));
         for (size_t i = 0; i < c.points.size(); ++i) {
-            const Extended emf = in[2 * i], tRef = in[2 * i + 1];
-            Extended limit = 0;
-            ToleranceLimit(c.code, c.cls, limit, tRef, 0, 0, 0);
-            Extended temperature = 0;
-            CalcDirect(c.code, {}, emf, 0, 1, temperature);
-            EXPECT_EQ(out[5 * i + 3], temperature);
-            EXPECT_NEAR(static_cast<double>(temperature), static_cast<double>(c.points[i].tSensor),
-                        0.05);
-            EXPECT_EQ(out[5 * i], temperature - tRef);
-            EXPECT_EQ(out[5 * i + 1], limit);
-            EXPECT_EQ(out[5 * i + 2], Signal(c.code, tRef, 0, 2));
-            EXPECT_EQ(out[5 * i + 4], emf - out[5 * i + 2]);
+            SCOPED_TRACE(i);
+            const TcPoint& p = c.points[i];
+            const auto o = std::span(out).subspan(5 * i, 5);
+            EXPECT_NEAR(static_cast<double>(o[3]), static_cast<double>(p.temperature), 1e-8);
+            EXPECT_NEAR(static_cast<double>(o[0]), static_cast<double>(p.temperature - p.tRef), 1e-8);
+            EXPECT_NEAR(static_cast<double>(o[1]), static_cast<double>(p.limit), 1e-12);
+            EXPECT_NEAR(static_cast<double>(o[2]), static_cast<double>(p.nominal), 1e-9);
+            EXPECT_NEAR(static_cast<double>(o[4]), static_cast<double>(p.emf - p.nominal), 1e-9);
         }
     }
 }
@@ -542,21 +585,22 @@ struct SignalCase {
     Extended tLow, tHigh;
     std::vector<std::array<Extended, 2>> points;  // current, reference temperature
     std::vector<Extended> reduced;               // expected reduced errors, %
+    Extended accuracy;                           // of the requested class, %
     std::string verdict;
 };
 
 TEST_F(PointsTest, UnifiedOutputVerdicts)
 {
     const SignalCase cases[] = {
-        {"4-20 exact", 33, 5, 0, 100, {{4, 0}, {12, 50}}, {0, 0}, Meets + "0.10 %."},
-        {"4-20 0.3 %", 33, 0, 0, 100, {{4, 0}, {12.048L, 50}}, {0, 0.3L},
+        {"4-20 exact", 33, 5, 0, 100, {{4, 0}, {12, 50}}, {0, 0}, 2, Meets + "0.10 %."},
+        {"4-20 0.3 %", 33, 0, 0, 100, {{4, 0}, {12.048L, 50}}, {0, 0.3L}, 0.1L,
          FailsButMeets + "0.50 %."},
-        {"4-20 0.2 % first", 33, 2, 0, 100, {{12.032L, 50}, {4, 0}}, {0.2L, 0},
+        {"4-20 0.2 % first", 33, 2, 0, 100, {{12.032L, 50}, {4, 0}}, {0.2L, 0}, 0.5L,
          Meets + "0.25 %."},
-        {"0-20 1.4 %", 34, 3, 0, 100, {{0, 0}, {10.28L, 50}}, {0, 1.4L},
+        {"0-20 1.4 %", 34, 3, 0, 100, {{0, 0}, {10.28L, 50}}, {0, 1.4L}, 1,
          FailsButMeets + "1.50 %."},
-        {"0-5 10 %", 32, 5, 0, 100, {{0, 0}, {3, 50}}, {0, 10}, NoClass + "."},
-        {"0-5 over -50..150", 32, 1, -50, 150, {{1.25L, 0}, {2.5L, 50}}, {0, 0},
+        {"0-5 10 %", 32, 5, 0, 100, {{0, 0}, {3, 50}}, {0, 10}, 2, NoClass + "."},
+        {"0-5 over -50..150", 32, 1, -50, 150, {{1.25L, 0}, {2.5L, 50}}, {0, 0}, 0.25L,
          Meets + "0.10 %."},
     };
     for (const SignalCase& c : cases) {
@@ -572,10 +616,9 @@ TEST_F(PointsTest, UnifiedOutputVerdicts)
         EXPECT_EQ(verdict, Cp1251(c.verdict));
         for (size_t i = 0; i < c.points.size(); ++i) {
             EXPECT_NEAR(static_cast<double>(out[2 * i]), static_cast<double>(c.reduced[i]), 1e-9);
-            EXPECT_EQ(out[2 * i + 1], Nsh(c.code).AccuracyClass[c.cls]);
+            EXPECT_EQ(out[2 * i + 1], c.accuracy);
         }
     }
-    EXPECT_EQ(Nsh(33).AccuracyClass[1], 0.25L);
 }
 
 // An open circuit or a missing reading (NoValue) must never pass a class, least

@@ -10,6 +10,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,6 +110,26 @@ const WriteCase writeCases[] = {
      "[Current Cable Values]\r\nk=1\r\nk=2\r\n",
      [](IniFile& f) { f.DeleteKey("current cable values", "K"); },
      "[Current Cable Values]\r\nk=2\r\n"},
+    {"a section write keeps repeated keys, case-only twins too, in the section's place",
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteSectionValues("a", {{"Эталон", "p"}, {"ЭТАЛОН", "q"}, {"Эталон", "r"}}); },
+     "[A]\r\nЭталон=p\r\nЭТАЛОН=q\r\nЭталон=r\r\n\r\n[B]\r\ny=2\r\n"},
+    {"a section write drops the old keys, comments and later sections of the name",
+     "[a]\r\n;c\r\nold=1\r\n[B]\r\ny=2\r\n[A]\r\nz=3\r\n",
+     [](IniFile& f) { f.WriteSectionValues("A", {{"k", "v"}}); },
+     "[a]\r\nk=v\r\n[B]\r\ny=2\r\n"},
+    {"a section write of no values removes the section",
+     "[A]\r\nx=1\r\n[B]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteSectionValues("A", {}); },
+     "[B]\r\ny=2\r\n"},
+    {"a section write of a missing section appends it; an empty value is written",
+     "[B]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteSectionValues("A", {{"Thermoelement 4", ""}}); },
+     "[B]\r\ny=2\r\n\r\n[A]\r\nThermoelement 4=\r\n"},
+    {"a section write trims key names and keeps values on their line",
+     "",
+     [](IniFile& f) { f.WriteSectionValues("A", {{" k ", "one\r\n[Forged]"}}); },
+     "[A]\r\nk=one  [Forged]\r\n"},
     {"typed values: integers, booleans, reals in general format with \".\"",
      "",
      [](IniFile& f) {
@@ -235,6 +258,20 @@ TEST_F(IniFileTest, ListsKeysInFileOrderWithDuplicates)
     EXPECT_EQ(f.ReadSectionValues("calibrators"),
               (std::vector<KV>{{"Calibrator 9", "x"}, {"Prescribed 3", "y"}, {"Calibrator 9", "w"}}));
     EXPECT_EQ(f.ReadSections(), (std::vector<std::string>{"Other", "Calibrators"}));
+}
+
+TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)
+{
+    // Thermometer names equal but for letter case keep one line and one value each.
+    using KV = std::pair<std::string, std::string>;
+    const std::vector<KV> values{{"Эталон", "|1|"}, {"ЭТАЛОН", "|2|"}, {"Термометр 1", ""}};
+    {
+        IniFile f = Open(Cp1251("[Exemplary Thermometers ADC Config]\r\nЭталон=|9|\r\n"));
+        f.WriteSectionValues("Exemplary Thermometers ADC Config", values);
+        f.UpdateFile();
+    }
+    IniFile back(path.toStdString());
+    EXPECT_EQ(back.ReadSectionValues("exemplary thermometers adc config"), values);
 }
 
 TEST_F(IniFileTest, StoresWindows1251AndCrlfOnDisk)
@@ -378,6 +415,201 @@ TEST_F(IniFileTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileWhole)
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"})
         << "the temporary file must not be left behind";
+}
+
+// ---- where a save writes: links, read-only files, leftovers, names ------------------
+
+std::string Link(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink(path.toStdString(), ec).string();
+}
+
+// A save through a symbolic link rewrites the file the link names; the link stays.
+TEST_F(IniFileTest, SaveThroughALinkRewritesItsTarget)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // link -> as written, first opened
+        const char* target;  // the file that must take the save, relative to the folder
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"a link beside its file", {{"kord4.ini", "real.ini"}}, "real.ini", true},
+        {"a link to another folder", {{"kord4.ini", "data/project.prj"}}, "data/project.prj", true},
+        {"a relative link through ..", {{"kord4.ini", "links/../data/project.prj"}}, "data/project.prj", true},
+        {"a chain of two links", {{"kord4.ini", "middle.ini"}, {"middle.ini", "data/project.prj"}},
+         "data/project.prj", true},
+        {"a link whose file is missing", {{"kord4.ini", "data/new.prj"}}, "data/new.prj", false},
+    };
+    const std::string old = "[A]\r\nk=1\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QDir(folder.path()).mkpath("data");
+        QDir(folder.path()).mkpath("links");
+        const QString target = folder.filePath(c.target);
+        if (c.targetExists)
+            WriteBytes(target, old);
+        for (const auto& [link, to] : c.links)
+            ASSERT_EQ(symlink(to, folder.filePath(link).toLocal8Bit().constData()), 0);
+
+        IniFile f(folder.filePath(c.links.front().first).toStdString());
+        EXPECT_EQ(f.ReadString("A", "k", "none"), c.targetExists ? "1" : "none");
+        f.WriteString("A", "k", "2");
+        f.UpdateFile();
+
+        EXPECT_EQ(ReadBytes(target), "[A]\r\nk=2\r\n");
+        for (const auto& [link, to] : c.links)
+            EXPECT_EQ(Link(folder.filePath(link)), to) << link << " is no longer the same link";
+        for (const char* sub : {".", "data"})
+            for (const QString& name : QDir(folder.filePath(sub)).entryList(QDir::Files | QDir::System))
+                EXPECT_FALSE(name.endsWith('~')) << "temporary file left: " << name.toStdString();
+    }
+}
+
+// A file marked read-only is never replaced, whoever saves it: the rename would
+// succeed for root (the program runs as root on the workstations), so the mode
+// bits decide, not only the access test.
+TEST_F(IniFileTest, ReadOnlyFileRaisesTheWriteErrorForRootToo)
+{
+    struct Case {
+        mode_t mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {0444, false}, {0440, false}, {0400, false}, {0555, false},
+        {0644, true},  {0640, true},  {0600, true},
+    };
+    const std::string old = "[Common]\r\nActivePage=2\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode 0" << std::oct << c.mode << ", uid " << std::dec << geteuid());
+        QFile::remove(path);
+        WriteBytes(path, old);
+        ASSERT_EQ(chmod(path.toLocal8Bit().constData(), c.mode), 0);
+        IniFile f(path.toStdString());
+        f.WriteString("Common", "ActivePage", "1");
+        bool raised = false;
+        try {
+            f.UpdateFile();
+        } catch (const IniWriteError&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, !c.written);
+        struct stat st {};
+        ASSERT_EQ(stat(path.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << "the file keeps its mode";
+        chmod(path.toLocal8Bit().constData(), 0644);
+        EXPECT_EQ(ReadBytes(path), c.written ? "[Common]\r\nActivePage=1\r\n" : old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"});
+    }
+}
+
+// Temporary files that saves killed before their rename left behind are removed by
+// the next save of the same file; nothing else beside it is touched, nor the
+// temporary file of a save that is still running.
+TEST_F(IniFileTest, SaveRemovesTheLeftoversOfKilledSaves)
+{
+    // A save killed after writing its temporary file, before the rename: the child
+    // holds the file as a save does, then dies by SIGKILL.
+    auto killedSave = [&](const char* name) {
+        const QString temp = dir.filePath(name);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(temp.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, "[A]\r\nk=half", 11) != 11)
+                _exit(1);
+            const char go = 1;
+            if (write(ready[1], &go, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        char go = 0;
+        ASSERT_EQ(read(ready[0], &go, 1), 1);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(ready[0]);
+        close(ready[1]);
+    };
+
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"kord4.ini.0123abcd~", true},
+        {"kord4.ini.ffffffff~", true},
+        {"kord4.ini.0123ABCD~", false},   // not a name a save makes
+        {"kord4.ini.0123abc~", false},    // seven digits
+        {"kord4.ini.0123abcd", false},    // no "~"
+        {"kord4.ini~", false},
+        {"other.ini.0123abcd~", false},   // another file's
+        {"kord4.ini.0123abcd~.bak", false},
+    };
+    WriteBytes(path, "[A]\r\nk=1\r\n");
+    for (const Case& c : cases)
+        WriteBytes(dir.filePath(c.name), "leftover");
+    killedSave("kord4.ini.9999aaaa~");
+    // A save still running holds its temporary file.
+    const QString running = dir.filePath("kord4.ini.5555bbbb~");
+    const int held = open(running.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    IniFile f(path.toStdString());
+    f.WriteString("A", "k", "2");
+    f.UpdateFile();
+    close(held);
+
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nk=2\r\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.removed) << c.name;
+    EXPECT_FALSE(QFile::exists(dir.filePath("kord4.ini.9999aaaa~"))) << "the killed save's file";
+    EXPECT_TRUE(QFile::exists(running)) << "the running save's file";
+}
+
+// A name with a line break is written with a blank in its place; it must be found
+// again under the name it was written with, in memory and after a save.
+TEST_F(IniFileTest, NamesWithLineBreaksReadBackUnderTheSameName)
+{
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* onDisk;  // UTF-8
+    };
+    const Case cases[] = {
+        {"a key with LF inside", "A", "Point\n1", "[A]\r\nPoint 1=v\r\n"},
+        {"a key with CR LF inside", "A", "Point\r\n1", "[A]\r\nPoint  1=v\r\n"},
+        {"a key ending in a line break", "A", "Point 1\r\n", "[A]\r\nPoint 1=v\r\n"},
+        {"a section with a line break", "Measure\nResults", "k", "[Measure Results]\r\nk=v\r\n"},
+        {"a Cyrillic section ending in CR", "Термометры\r", "Термометр 1", "[Термометры]\r\nТермометр 1=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        {
+            IniFile f(path.toStdString());
+            f.WriteString(c.section, c.key, "v");
+            EXPECT_EQ(f.ReadString(c.section, c.key, "none"), "v");
+            EXPECT_TRUE(f.ValueExists(c.section, c.key));
+            f.UpdateFile();
+        }
+        EXPECT_EQ(ReadBytes(path), Cp1251(c.onDisk));
+        IniFile back(path.toStdString());
+        EXPECT_EQ(back.ReadString(c.section, c.key, "none"), "v");
+        EXPECT_TRUE(back.SectionExists(c.section));
+        back.WriteString(c.section, c.key, "w");  // in place, not a second key
+        back.DeleteKey(c.section, "no such key");
+        EXPECT_EQ(back.ReadSection(c.section).size(), 1u);
+        back.DeleteKey(c.section, c.key);
+        EXPECT_TRUE(back.ReadSection(c.section).empty());
+        back.EraseSection(c.section);
+        EXPECT_FALSE(back.SectionExists(c.section));
+    }
 }
 
 TEST_F(IniFileTest, SaveKeepsTheFilePermissions)

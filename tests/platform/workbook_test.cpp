@@ -14,9 +14,15 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace wb = kord4::workbook;
 
@@ -528,6 +534,115 @@ TEST_F(WorkbookTest, UnusableTemplatesAreRefused)
         }
         EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.error))) << r.error().toStdString();
     }
+}
+
+// Rewrites the unpacked size that the zip's local and central headers state for
+// one entry, leaving its data as it is: a directory that lies about a size.
+void ClaimSize(const QString& path, const std::string& entry, uint32_t size)
+{
+    QByteArray bytes = ReadFile(path);
+    int patched = 0;
+    // Local header: signature PK 3 4, the size at 22, the name's length at 26, the name at 30.
+    // Central header: signature PK 1 2, the size at 24, the name's length at 28, the name at 46.
+    for (const auto& [signature, sizeAt, nameLengthAt, nameAt] :
+         {std::tuple{QByteArray("PK\x03\x04"), 22, 26, 30}, std::tuple{QByteArray("PK\x01\x02"), 24, 28, 46}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const auto u = [&](qsizetype i) { return static_cast<uint8_t>(bytes[at + i]); };
+            const int nameLength = u(nameLengthAt) | u(nameLengthAt + 1) << 8;
+            if (bytes.mid(at + nameAt, nameLength).toStdString() != entry) continue;
+            for (int i = 0; i < 4; ++i) bytes[at + sizeAt + i] = static_cast<char>(size >> (8 * i));
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << "both headers of " << entry;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Templates are small; a file that is not must cost neither the memory nor the time
+// its zip directory claims, and must come back as a failed result.
+TEST_F(WorkbookTest, OversizedTemplatesAreRefusedWithoutReadingTheirClaim)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* error;
+    };
+    const std::string blanks40(40u << 20, ' ');
+    const Case cases[] = {
+        {"a small file whose directory claims 4 GB for its sheet",
+         [](const QString& path) {
+             PackTemplate(path);
+             ClaimSize(path, "xl/worksheets/sheet1.xml", 0xF0000000u);
+         },
+         "too large"},
+        {"a sheet that really unpacks to 70 MB",
+         [](const QString& path) {
+             PackTemplate(path, {{"xl/worksheets/sheet1.xml",
+                                  Replace(FixturePart("xl/worksheets/sheet1.xml"), "<sheetData>",
+                                          std::string(70u << 20, ' ') + "<sheetData>")}});
+         },
+         "too large"},
+        {"two parts of 40 MB each",
+         [&](const QString& path) { PackTemplate(path, {{"xl/media/a.bin", blanks40}, {"xl/media/b.bin", blanks40}}); },
+         "too large"},
+        {"a directory claiming less than the sheet unpacks to",
+         [](const QString& path) {
+             PackTemplate(path);
+             ClaimSize(path, "xl/worksheets/sheet1.xml", 10);
+         },
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("oversized-%1.xlsx").arg(&c - cases));
+        c.make(path);
+        ASSERT_LT(QFileInfo(path).size(), 1 << 20) << "the file itself is small";
+        std::shared_ptr<wb::Workbook> made;
+        const auto r = app.NewWorkbook(path, made);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(made, nullptr);
+        EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.error))) << r.error().toStdString();
+    }
+}
+
+// Under a memory limit, an allocation that fails while a template loads is the
+// layer's failed result, not an exception that ends the program. The child may
+// grow by 16 MB; the template's extra part of 40 MB stays within the size a
+// template may have.
+TEST_F(WorkbookTest, TemplateThatExhaustsMemoryIsAFailedResult)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than a limit allows";
+#else
+    const QString path = dir.filePath("heavy.xlsx");
+    PackTemplate(path, {{"xl/media/heavy.bin", std::string(40u << 20, ' ')}});
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+        rlimit as{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &as) != 0) _exit(3);
+        try {
+            std::shared_ptr<wb::Workbook> made;
+            const auto r = app.NewWorkbook(path, made);
+            _exit(r.ok() ? 1 : r.error().contains(QStringLiteral("memory")) ? 0 : 2);
+        } catch (...) {
+            _exit(4);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: loaded after all, 2: failed for another reason, 3: no limit set, "
+                                           "4: an exception escaped";
+#endif
 }
 
 TEST_F(WorkbookTest, ShowSavesUnderTheTemplateNameAndTheTimeAndOpensIt)
