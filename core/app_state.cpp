@@ -7,8 +7,10 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "pointrez_u.h"
 #include "prompts.h"
 #include "term_u.h"
+#include "thread_izm.h"
 
 namespace kord4 {
 
@@ -44,6 +46,9 @@ void AppState::CreateChannels()
 
 void AppState::FreeAll()
 {
+    // The run uses the channels, thermometers and handles freed below.
+    IzmThread.reset();
+    PointList.clear();
     TermList.clear();
     CalibrList.clear();
     ChanList.clear();

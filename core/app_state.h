@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data_u.h"
 #include "forms.h"
 #include "kord4.h"
+#include "term_ex_u.h"
 
 class QListWidget;
 
@@ -26,7 +28,9 @@ class Grid;
 class Prompts;
 class TCalibrat;
 class TChan;
+class TPointRez;
 class TTerm;
+class ThreadIzm;
 
 // The folder of the settings file: the user's configuration folder plus "kord4"
 // ($XDG_CONFIG_HOME/kord4, normally ~/.config/kord4), the same for every program
@@ -55,6 +59,13 @@ public:
     std::vector<std::unique_ptr<TCalibrat>> CalibrList;  // parallel to clbCalibr
     int CurTerm = -1;   // entry shown on the thermometer editor
     int CurCalibr = -1;  // entry shown on the calibrator page
+
+    // ---- recorded points and the reference tracker (main thread) ----
+    std::vector<std::unique_ptr<TPointRez>> PointList;  // parallel to clbRez
+    // The measurement run's tracker as the run last handed it to the main thread:
+    // empty before the first run; after a run its last state stays until the next
+    // run starts, so a point recorded then takes that run's reference.
+    std::optional<TTermEx> TermEx;
 
     // ---- the library's handles (created by the main window) ----
     DeviceHandle Device = nullptr;
@@ -86,6 +97,18 @@ public:
     std::function<void()> UpdateStatus = [] {};
     // The message pane's text.
     std::function<void(const QString&)> ShowMessage = [](const QString&) {};
+
+    // ---- the graph view's series, filled by the graph page ----
+    // Empties every channel's four series (a run starts).
+    std::function<void()> ClearSeries = [] {};
+    // One reading of channel 1..16 at x minutes since the run started: each of the
+    // value, temperature, deviation and drift that is not NoValue goes to its series.
+    std::function<void(int channel, double minutes, long double value, long double temperature,
+                       long double deviation, long double drift)>
+        AddGraphPoints = [](int, double, long double, long double, long double, long double) {};
+
+    // ---- the measurement run (thread_izm), the last one started; main thread ----
+    std::unique_ptr<ThreadIzm> IzmThread;
 
     // ---- seams ----
     Prompts* prompts = nullptr;  // never nil after construction

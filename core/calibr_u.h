@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "entry_ref.h"
+
 namespace kord4 {
 
 class AppState;
@@ -27,6 +29,8 @@ public:
     uint8_t accuracyClass = 0;  // 0 "Класс A", 1 "Класс B"
     std::array<long double, 4> values{};  // gradients a, b (vertical, horizontal) or cell T, U
     bool modified = true;
+    // Identity of the entry for the points (kept by a rename).
+    const uint64_t entryId = NewEntryId();
 
     // The name a kind gets at creation ("-", "ДЛ-1", …, "Нулевая точка"); empty for 8.
     static QString BuiltInName(uint8_t kind);

@@ -8,6 +8,7 @@
 
 #include "data_u.h"
 #include "kord4.h"
+#include "reading_window_u.h"
 
 namespace kord4 {
 
@@ -55,6 +56,9 @@ public:
     QString termName;            // bound reference thermometer, empty when not bound
 
     AdcCfgHandle adcCfg = nullptr;  // own configuration
+
+    // The measurement run's window of the last readings, counts and stable start.
+    ReadingWindow window;
 
     // ---- latest results, written by the measurement run ----
     long double value = NoValue;

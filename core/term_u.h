@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "entry_ref.h"
 #include "kord4.h"
 
 class QIcon;
@@ -49,6 +50,8 @@ public:
     long double at = 0;  // aт, °C
     bool modified = true;
     AdcCfgHandle adcCfg = nullptr;
+    // Identity of the entry for the points and the reference tracker (kept by a rename).
+    const uint64_t entryId = NewEntryId();
 
     // The unified-output coefficients in the order the library reads them for its
     // two-point line: Imin, Imax, Tmin, Tmax.
