@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSpinBox>
 #include <QComboBox>
 #include <QVBoxLayout>
@@ -191,7 +192,7 @@ void CalibThread::run()
 // ---- the frame ----------------------------------------------------------------------
 
 TfrmCalibFrame::TfrmCalibFrame(MainLink& link, int adcIndex, QWidget* parent)
-    : QDialog(parent), link_(link), adcIndex_(adcIndex)
+    : QDialog(parent), link_(link), state_(link.State()), adcIndex_(adcIndex)
 {
     cb1 = new QComboBox(this);
     spin1 = new QSpinBox(this);
@@ -231,7 +232,7 @@ TfrmCalibFrame::TfrmCalibFrame(MainLink& link, int adcIndex, QWidget* parent)
 
 TfrmCalibFrame::~TfrmCalibFrame() { WaitForJob(); }
 
-AppState& TfrmCalibFrame::State() const { return link_.State(); }
+AppState& TfrmCalibFrame::State() const { return state_; }
 
 AdcCfgHandle TfrmCalibFrame::Cfg() const
 {
@@ -259,13 +260,15 @@ void TfrmCalibFrame::BuildFrame(QLayout* inputs, const QString& resultLabel, QWi
     resultRow->addWidget(btnWrite);
     left->addLayout(resultRow);
     left->addStretch(1);
-    body->addLayout(left, 3);
+    body->addLayout(left, 1);
+    body->addSpacing(8);
 
     auto* right = new QVBoxLayout;
     right->addWidget(asgCalib, 1);
     if (belowGrid != nullptr)
         right->addWidget(belowGrid);
-    body->addLayout(right, 2);
+    right->addStretch(0);
+    body->addLayout(right, 0);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSetADC);
@@ -277,6 +280,25 @@ void TfrmCalibFrame::BuildFrame(QLayout* inputs, const QString& resultLabel, QWi
 }
 
 void TfrmCalibFrame::SetStatus(const QString& text) { spCalib->setText(text); }
+
+void TfrmCalibFrame::FitGridWidth(bool scrolls)
+{
+    int width = 2 * asgCalib->frameWidth();
+    for (int c = 0; c < asgCalib->columnCount(); ++c)
+        width += asgCalib->columnWidth(c);
+    asgCalib->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    asgCalib->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+        width += asgCalib->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, asgCalib);
+    } else {
+        // A table of fixed rows shows them all and no more.
+        int height = 2 * asgCalib->frameWidth();
+        for (int r = 0; r < asgCalib->rowCount(); ++r)
+            height += asgCalib->rowHeight(r);
+        asgCalib->setFixedHeight(height);
+    }
+    asgCalib->setFixedWidth(width);
+}
 
 // ---- buttons ------------------------------------------------------------------------
 

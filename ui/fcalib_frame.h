@@ -196,6 +196,7 @@ protected:
     // adcIndex: the dialog's element of CalibAdcCfg.
     TfrmCalibFrame(MainLink& link, int adcIndex, QWidget* parent);
 
+    // The state object, also for the jobs (its instrument flag is atomic).
     AppState& State() const;
     AdcCfgHandle Cfg() const;
 
@@ -246,6 +247,8 @@ protected:
 
     // Status pane text.
     void SetStatus(const QString& text);
+    // The grid as wide as its columns (and a vertical scroll bar, when it may need one).
+    void FitGridWidth(bool scrolls);
     // Lays out the frame's controls around the dialog's input rows: the inputs,
     // the calibration buttons and the result on the left, the grid (with the
     // widget beside it, if any) on the right, the buttons and the status below.
@@ -257,6 +260,7 @@ protected:
     MainLink& link_;
 
 private:
+    AppState& state_;
     void JobEnded(CalibJob kind);
     void btnCalibClick();
     void btnCancelClick();

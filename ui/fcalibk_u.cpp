@@ -111,8 +111,11 @@ void TfrmCalibK::BuildControls()
     BuildFrame(inputs, U("Результат, Ом"), btnNew);
     asgCalib->setText(0, 0, U("Токовый кабель"));
     asgCalib->setText(0, ColumnValue, U("Значение"));
-    asgCalib->setColumnWidth(0, 130);
-    asgCalib->setColumnWidth(ColumnValue, 110);
+    asgCalib->setColumnWidth(0, 120);
+    asgCalib->setColumnWidth(ColumnValue, 100);
+    FitGridWidth(true);
+    cb1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cb1->setMinimumContentsLength(18);
     asgCalib->getAlignment = [this](int row, int col) { return asgCalibGetAlignment(row, col); };
 
     PopupMenu = new QMenu(this);
@@ -132,7 +135,7 @@ void TfrmCalibK::BuildControls()
     for (QSpinBox* spin : {spin1, spin2})
         connect(spin, &QSpinBox::valueChanged, this, [this, spin] { Changed(spin); });
     connect(edit2, &QLineEdit::textChanged, this, [this] { Changed(edit2); });
-    resize(640, 340);
+    resize(700, 340);
 }
 
 void TfrmCalibK::FormCreate()

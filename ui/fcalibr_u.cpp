@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "app_state.h"
 #include "clock.h"
@@ -77,8 +78,12 @@ void TfrmCalibReference::BuildReferenceControls(const QStringList& choices,
     asgCalib->setText(0, ColumnValue, U("Значение"));
     for (int i = 0; i < rowTitles.size(); ++i)
         asgCalib->setText(i + 1, 0, rowTitles[i]);
-    asgCalib->setColumnWidth(0, 190);
-    asgCalib->setColumnWidth(ColumnValue, 110);
+    int titleWidth = asgCalib->fontMetrics().horizontalAdvance(gridTitle);
+    for (const QString& title : rowTitles)
+        titleWidth = std::max(titleWidth, asgCalib->fontMetrics().horizontalAdvance(title));
+    asgCalib->setColumnWidth(0, titleWidth + 16);
+    asgCalib->setColumnWidth(ColumnValue, 100);
+    FitGridWidth(false);
     asgCalib->getAlignment = [this](int row, int col) { return asgCalibGetAlignment(row, col); };
     paramCount_ = static_cast<int>(choices.size());
 
@@ -294,7 +299,7 @@ TfrmCalibR::TfrmCalibR(MainLink& link, QWidget* parent)
         U("Опорное сопротивление"), true);
     btnClose->setText("Ok");
     FormCreate();
-    resize(640, 330);
+    resize(760, 330);
 }
 
 TfrmCalibR::~TfrmCalibR() { WaitForJob(); }

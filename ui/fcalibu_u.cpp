@@ -51,7 +51,7 @@ TfrmCalibU::TfrmCalibU(MainLink& link, QWidget* parent)
                            U("Значение образцового напряжения, мВ"), U("Результат, мВ"),
                            U("Опорное напряжение"), false);
     FormCreate();
-    resize(640, 300);
+    resize(720, 300);
 }
 
 TfrmCalibU::~TfrmCalibU() { WaitForJob(); }
