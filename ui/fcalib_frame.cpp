@@ -391,10 +391,18 @@ void TfrmCalibFrame::btnHelpClick()
 
 // ---- toggles ------------------------------------------------------------------------
 
+namespace {
+
+// Inverts the widget's own enabled state, whatever its parents' (a dialog disabled
+// around it must not turn the inversion round).
+void InvertEnabled(QWidget* w) { w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled)); }
+
+}  // namespace
+
 void TfrmCalibFrame::ToggleCalibrationControls()
 {
     for (QWidget* w : JobInputs())
-        w->setEnabled(!w->isEnabled());
+        InvertEnabled(w);
     for (QWidget* w : {static_cast<QWidget*>(pbCalib), static_cast<QWidget*>(btnCancel),
                        static_cast<QWidget*>(btnCalib)})
         w->setVisible(w->isHidden());
@@ -405,7 +413,7 @@ void TfrmCalibFrame::ToggleParamControls()
     QList<QWidget*> inputs = JobInputs();
     inputs << btnCalib;
     for (QWidget* w : inputs)
-        w->setEnabled(!w->isEnabled());
+        InvertEnabled(w);
 }
 
 // ---- jobs ---------------------------------------------------------------------------

@@ -92,7 +92,13 @@ TfrmCalibK::TfrmCalibK(MainLink& link, QWidget* parent)
     FormCreate();
 }
 
-TfrmCalibK::~TfrmCalibK() { WaitForJob(); }
+TfrmCalibK::~TfrmCalibK() { FormDestroy(); }
+
+void TfrmCalibK::FormDestroy()
+{
+    WaitForJob();
+    CableNumbers.clear();
+}
 
 void TfrmCalibK::BuildControls()
 {

@@ -65,6 +65,8 @@ public:
 
     void FormCreate();
     void FormShow() override;
+    // Joins the last job before the lists it reads go.
+    void FormDestroy();
     void BtnClick(QAbstractButton* sender) override;
     // The selected cable's row bold and in view, the result read-only, "Записать"
     // disabled, StateChanged set.
