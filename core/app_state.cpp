@@ -7,6 +7,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "pointrez_u.h"
 #include "prompts.h"
 #include "term_u.h"
 
@@ -44,6 +45,7 @@ void AppState::CreateChannels()
 
 void AppState::FreeAll()
 {
+    PointList.clear();
     TermList.clear();
     CalibrList.clear();
     ChanList.clear();

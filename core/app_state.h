@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data_u.h"
 #include "forms.h"
 #include "kord4.h"
+#include "term_ex_u.h"
 
 class QListWidget;
 
@@ -26,6 +28,7 @@ class Grid;
 class Prompts;
 class TCalibrat;
 class TChan;
+class TPointRez;
 class TTerm;
 
 // The folder of the settings file: the user's configuration folder plus "kord4"
@@ -55,6 +58,13 @@ public:
     std::vector<std::unique_ptr<TCalibrat>> CalibrList;  // parallel to clbCalibr
     int CurTerm = -1;   // entry shown on the thermometer editor
     int CurCalibr = -1;  // entry shown on the calibrator page
+
+    // ---- recorded points and the reference tracker (main thread) ----
+    std::vector<std::unique_ptr<TPointRez>> PointList;  // parallel to clbRez
+    // The measurement run's tracker as the run last handed it to the main thread:
+    // empty before the first run; after a run its last state stays until the next
+    // run starts, so a point recorded then takes that run's reference.
+    std::optional<TTermEx> TermEx;
 
     // ---- the library's handles (created by the main window) ----
     DeviceHandle Device = nullptr;

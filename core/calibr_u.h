@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "entry_ref.h"
+
 namespace kord4 {
 
 class AppState;
@@ -27,13 +29,29 @@ public:
     uint8_t accuracyClass = 0;  // 0 "Класс A", 1 "Класс B"
     std::array<long double, 4> values{};  // gradients a, b (vertical, horizontal) or cell T, U
     bool modified = true;
+    // Identity of the entry for the points (kept by a rename).
+    const uint64_t entryId = NewEntryId();
 
     // The name a kind gets at creation ("-", "ДЛ-1", …, "Нулевая точка"); empty for 8.
     static QString BuiltInName(uint8_t kind);
 
+    // The calibrator's position in CalibrList (and clbCalibr), -1 when not in it.
+    int Position() const;
+
+    // "|" name "|" modification "|" class "|" the four values joined by ";" "|"; the
+    // kind and the in-use mark are not part of it.
     QString ToText() const;
+    // Stops at the first bad field (false), the fields before it keeping their new
+    // values; clears `modified` on success.
     bool FromText(const QString& text);
+    // Reads back exactly what ShowInForm writes for the kind (the page's hidden
+    // controls still hold the previous calibrator's values): kinds 0 and 7 nothing
+    // but the in-use mark; 1 the class and values 0..3; 2, 3 the modification, the
+    // class and values 0..3; 4, 8 values 0..3; 5, 6 values 0 and 1. The name only for
+    // kinds 0 and 8.
     void ReadFromForm();
+    // The object onto the calibrator page, the controls shown by kind; the page's
+    // change signals stay quiet.
     void ShowInForm();
 
 private:

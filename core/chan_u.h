@@ -8,10 +8,12 @@
 
 #include "data_u.h"
 #include "kord4.h"
+#include "reading_window_u.h"
 
 namespace kord4 {
 
 class AppState;
+class TTerm;
 
 // The record text that clears a channel; 99 leaves the remembered characteristics
 // and classes as they are.
@@ -55,6 +57,9 @@ public:
 
     AdcCfgHandle adcCfg = nullptr;  // own configuration
 
+    // The measurement run's window of the last readings, counts and stable start.
+    ReadingWindow window;
+
     // ---- latest results, written by the measurement run ----
     long double value = NoValue;
     long double temperature = NoValue;
@@ -64,13 +69,23 @@ public:
 
     QString ToText() const;
     bool FromText(const QString& text);  // never fails; bad fields take their defaults
-    bool ReadFromGrid();                 // row `number` of asgChan
+    // Row `number` of asgChan into the object. A kind column that names no channel
+    // kind gives the kind byte 255 (or a ticked thermometer's position), which the
+    // record keeps and everything else treats as "-". False only without a grid.
+    bool ReadFromGrid();
+    // The object into its row (a kind above 7 shows as "-"). False only without a grid.
     bool ShowInGrid();
+    // Loads the channel's ADC configuration for the next run: the shared pack of its
+    // kind (or of the bound thermometer), the reference resistor and current of a
+    // resistance sensor, and the channel in every step. 0 and nothing changed for
+    // "-", a kind above 7 or a bound thermometer whose kind is not set.
     int32_t ConfigureADC();
     bool Clear();
 
     // The bound thermometer's position in clbTerm (exact name), -1 when not bound.
     int BoundTerm() const;
+    // The thermometer at that position of TermList, nil when not bound.
+    TTerm* BoundThermometer() const;
 
 private:
     AppState& state_;

@@ -1,7 +1,6 @@
 #include "data_u.h"
 
 #include <QListWidget>
-#include <QStringEncoder>
 #include <algorithm>
 
 #include "app_state.h"
@@ -142,9 +141,10 @@ bool IsRecordText(const QString& text)
     for (const QChar c : text)
         if (c == '|' || c == '\r' || c == '\n')
             return false;
-    QStringEncoder encoder("windows-1251");
-    const QByteArray bytes = encoder.encode(text);
-    return !encoder.hasError();
+    // Judged by the files' own conversion: what does not come back from Windows-1251
+    // unchanged would be stored as "?" (or U+FFFD for the one unused byte).
+    const std::string utf8 = text.toStdString();
+    return QString::fromStdString(Cp1251ToUtf8(Utf8ToCp1251(utf8))) == text;
 }
 
 Real6 ToReal6(long double value)

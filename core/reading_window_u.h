@@ -13,16 +13,17 @@
 
 namespace kord4 {
 
-// The window kept in each channel; the three arrays always have one length.
+// The window kept in each channel; the three arrays always have one length, and
+// the readings stored stand at indexes 0 .. count-1, oldest first.
 struct ReadingWindow {
     std::vector<double> times;        // days, oldest first
     std::vector<long double> values;  // reading values
     std::vector<long double> temps;   // reading temperatures as the library returned them
-    int32_t count = 0;                // readings stored since the window was emptied
+    int32_t count = 0;                // readings stored since the window was emptied (≤ length)
     double stableStart = 0;           // since when the drift stays within the limit
     int32_t stableCount = 0;          // consecutive stable readings
 
-    void Clear();  // empties the windows (end of a run)
+    void Clear();  // empties the windows (end of a run); their memory is kept for the next
 };
 
 struct WindowStepInput {
@@ -47,12 +48,21 @@ struct WindowStepResult {
     long double temperature = NoValue;
     long double drift = NoValue;  // °C per minute
     long double sd = NoValue;     // standard deviation of the window's values
+    long double sdMean = NoValue; // sd / √n, the channel's SD of the mean
     bool stable = false;
     bool ready = false;
     bool converted = false;       // the mean was converted (its status below)
+    // The conversion's status: 0, the library's status, or StatusBadArgument when a
+    // range text that a scheme takes as a limit is not a number (no conversion made).
     int32_t status = 0;
 };
 
 WindowStepResult ReadingWindowStep(ReadingWindow& window, const WindowStepInput& in);
+
+// The window size a step works with: n, but at least 2.
+int EffectiveWindowSize(int n);
+
+// The value as the 6-byte real holds it: FromReal6(ToReal6(value)), without the bytes.
+long double RoundToReal6(long double value);
 
 }  // namespace kord4

@@ -10,6 +10,12 @@ namespace kord4 {
 
 class AppState;
 
+// Columns of the results table asgRez (row = channel number).
+enum RezCol {
+    ColRezCheck = 0, ColRezChan = 1, ColRezSerial = 2, ColRezNsh = 3, ColRezSdMean = 4,
+    ColRezValue = 5, ColRezDeviation = 6, RezColCount = 7
+};
+
 class TChanRez {
 public:
     TChanRez(AppState& state, uint8_t number);
@@ -30,6 +36,8 @@ public:
     long double deviation = 0;
     long double sdMean = 0;
 
+    // Copies the channel's description and latest results; a channel of kind 0
+    // gives only its kind (the rest keeps what an older recording left).
     void FillFromChannel();
     void ShowInGrid() const;
     QString ToText() const;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "data_u.h"
+#include "entry_ref.h"
 
 namespace kord4 {
 
@@ -22,18 +23,28 @@ public:
     };
 
     uint8_t referenceRow = 0;  // measurement-table row of the reference; 0 = manual
-    int32_t termIndex = -1;     // position in the thermometer list; -1 none
+    EntryRef term;             // the reference thermometer; position -1 for none
     uint8_t sampleCount = 0;
     std::array<double, 2> sampleTime{0.0, 0.0};  // days; slot 0 the older
     std::array<long double, 2> sampleTemp{NoValue, NoValue};
 
-    // Takes the reference from the chooser; without a reference row, the manual
-    // temperature becomes the sample at `now`. Reads no control.
+    // Takes the reference from the chooser: a text "name (NN)", NN a row 1..16,
+    // gives that row and the thermometer of that name in TermList; anything else
+    // the manual temperature, which becomes the sample at `now`. Reads TermList but
+    // no control.
     void Init(const AppState& state, const Chooser& chooser, long double manual, double now);
     void AddSample(long double temperature, double time);
     // The reference temperature at `time` and x minus it (NoValue where the rules say).
     void ReferenceAt(long double& reference, long double& deviation, long double x,
                      double time) const;
+
+    // The thermometer's position in TermList now: -1 none, DeletedEntry when it has
+    // been deleted since Init.
+    int TermIndex(const AppState& state) const { return TermPosition(state, term); }
+    // The newer and the older sample temperature as a recorded point takes them:
+    // with one sample that sample for both, with none NoValue for both.
+    long double NewerTemperature() const;
+    long double OlderTemperature() const;
 };
 
 }  // namespace kord4

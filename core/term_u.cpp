@@ -1,8 +1,79 @@
 #include "term_u.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cmath>
+
 #include "app_state.h"
+#include "chan_u.h"
+#include "grid.h"
+#include "record_text.h"
+#include "text.h"
 
 namespace kord4 {
+
+namespace {
+
+// The editor shows coefficients with 12 significant digits; reading the page back
+// keeps only those.
+constexpr int EditorDigits = 12;
+// Rows of the table grid that carry the library's pairs: seven (EMF, temperature)
+// pairs fill values 0..13; value 14 has no cell and keeps what is stored.
+constexpr int TableRows = 7;
+
+// The number in a cell of an editor grid; false when the cell holds no number.
+bool CellNumber(const Grid* grid, int row, int col, long double& value)
+{
+    long double v = 0;
+    if (!ParseRecordReal(grid->text(row, col).toStdString(), v) || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+// A value from a data row of an editor grid: 0 when the grid lacks the row, kept
+// when its cell holds no number.
+void ReadCell(const Grid* grid, int row, int col, long double& value)
+{
+    if (grid == nullptr)
+        return;
+    if (row >= grid->rowCount() || col >= grid->columnCount()) {
+        value = 0;
+        return;
+    }
+    CellNumber(grid, row, col, value);
+}
+
+void ShowCell(Grid* grid, int row, int col, long double value)
+{
+    if (grid != nullptr && row < grid->rowCount() && col < grid->columnCount())
+        grid->setText(row, col, GeneralText(value, EditorDigits));
+}
+
+// A chooser's selection as an 8-bit code: no selection is 255.
+uint8_t SelectedCode(const QComboBox* cb)
+{
+    const int i = cb->currentIndex();
+    return i < 0 ? NotSet : static_cast<uint8_t>(i);
+}
+
+// Shows a code as the chooser's selection: a code beyond its entries selects nothing.
+void SelectCode(QComboBox* cb, uint8_t code)
+{
+    const QSignalBlocker quiet(cb);
+    cb->setCurrentIndex(code < cb->count() ? code : -1);
+}
+
+}  // namespace
 
 TTerm::TTerm(AppState& state, const QString& name) : name(name), state_(state)
 {
@@ -13,6 +84,251 @@ TTerm::~TTerm()
 {
     if (adcCfg != nullptr)
         KORD_ADCCfg_Free(&adcCfg);
+}
+
+std::array<long double, 4> TTerm::UnifiedCoefficients() const
+{
+    return {unified[0], unified[2], unified[1], unified[3]};
+}
+
+int TTerm::Position() const
+{
+    for (size_t i = 0; i < state_.TermList.size(); ++i)
+        if (state_.TermList[i].get() == this)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString TTerm::ToText() const
+{
+    QString t = "|";
+    const auto add = [&t](const QString& field) { t += field + '|'; };
+    const auto flag = [](bool b) { return QString(b ? "1" : "0"); };
+    add(name);
+    add(flag(inUse));
+    add(QString::number(kind));
+    add(grade);
+    add(type);
+    add(number);
+    add(QString::number(method));
+    add(JoinReals(polynomial.data(), polynomial.size()));
+    add(JoinReals(deviation.data(), deviation.size()));
+    add(JoinReals(threePoints.data(), threePoints.size()));
+    add(JoinReals(unified.data(), unified.size()));
+    add(QString::number(resistor));
+    add(QString::number(current));
+    add(cable);
+    add(flag(defaultAdc));
+    add(flag(coldJunction));
+    add(QString::number(tcType));
+    add(JoinReals(table.data(), table.size()));
+    add(GeneralText(ue));
+    add(GeneralText(at));
+    return t;
+}
+
+bool TTerm::FromText(const QString& text)
+{
+    RecordReader r(text);
+    if (!r.HasBar())
+        return false;
+    QString f;
+    const auto textField = [&](QString& field) {
+        if (!r.Next(f))
+            return false;
+        field = f;
+        return true;
+    };
+    const auto byteField = [&](uint8_t& field) {
+        return r.Next(f) && ParseByte(f, field);
+    };
+    const auto flagField = [&](bool& field) {
+        uint8_t b = 0;
+        if (!r.Next(f) || !ParseByte(f, b))
+            return false;
+        field = b != 0;
+        return true;
+    };
+    const auto arrayField = [&](auto& values) {
+        return r.Next(f) && SplitReals(f, values.data(), values.size());
+    };
+    const auto realField = [&](long double& field) {
+        return r.Next(f) && ParseReal(f, field);
+    };
+
+    const bool ok = textField(name) && flagField(inUse) && byteField(kind) && textField(grade) &&
+                    textField(type) && textField(number) && byteField(method) &&
+                    arrayField(polynomial) && arrayField(deviation) && arrayField(threePoints) &&
+                    arrayField(unified) && byteField(resistor) && byteField(current) &&
+                    textField(cable) && flagField(defaultAdc) && flagField(coldJunction) &&
+                    byteField(tcType) && arrayField(table) && realField(ue) && realField(at);
+    if (ok)
+        modified = false;
+    return ok;
+}
+
+void TTerm::ReadFromForm()
+{
+    const TermometrControls& p = state_.term;
+    if (p.ed01 == nullptr)
+        return;
+
+    name = p.ed01->text();
+    const int pos = Position();
+    if (state_.clbTerm != nullptr && pos >= 0 && pos < state_.clbTerm->count())
+        inUse = state_.clbTerm->item(pos)->checkState() == Qt::Checked;
+    switch (p.cb01->currentIndex()) {
+    case 0: kind = TermResistance; break;
+    case 1: kind = TermThermocouple; break;
+    case 2: kind = TermUnified; break;
+    default: break;
+    }
+    grade = p.ed02->text();
+    type = p.ed03->text();
+    number = p.ed04->text();
+
+    // Hidden tabs count too: the method is the page's position, not its place on
+    // screen. Without a marked tab the method stays as it is.
+    for (int i = 0; i < p.pc->count(); ++i)
+        if (MethodIcon(p.pc, i) != 0) {
+            method = static_cast<uint8_t>(i);
+            break;
+        }
+
+    for (size_t i = 0; i < polynomial.size(); ++i)
+        ReadCell(p.asgPolinom, static_cast<int>(i) + 1, 1, polynomial[i]);
+    for (size_t i = 0; i < deviation.size(); ++i)
+        ReadCell(p.asgMTS90, static_cast<int>(i) + 1, 1, deviation[i]);
+    for (int r = 1; r <= 3; ++r) {
+        ReadCell(p.asg3Points, r, 1, threePoints[2 * (r - 1)]);
+        ReadCell(p.asg3Points, r, 2, threePoints[2 * (r - 1) + 1]);
+    }
+    for (int r = 1; r <= TableRows; ++r) {
+        ReadCell(p.asgTable, r, 1, table[2 * (r - 1)]);
+        ReadCell(p.asgTable, r, 2, table[2 * (r - 1) + 1]);
+    }
+    // The page shows the unified output's limits only for that kind; other kinds
+    // keep what is stored.
+    if (kind == TermUnified) {
+        ReadCell(p.asgMinMax, 1, 1, unified[0]);
+        ReadCell(p.asgMinMax, 1, 2, unified[1]);
+        ReadCell(p.asgMinMax, 2, 1, unified[2]);
+        ReadCell(p.asgMinMax, 2, 2, unified[3]);
+    }
+
+    const int cableEntry = p.cb02->currentIndex();
+    cable = cableEntry < 0 ? QString() : p.cb02->itemText(cableEntry).right(2);
+    resistor = SelectedCode(p.cb03);
+    current = SelectedCode(p.cb04);
+    defaultAdc = p.ChBx01->isChecked();
+    coldJunction = p.chbx02->isChecked();
+    tcType = SelectedCode(p.cb05);
+    ue = p.ed05->value();
+    at = p.ed06->value();
+
+    for (const auto& chan : state_.ChanList)
+        if (chan->termName == name) {
+            chan->resistor = resistor;
+            chan->current = current;
+            chan->cable = cable;
+            chan->ShowInGrid();
+        }
+}
+
+void TTerm::ShowInForm()
+{
+    const TermometrControls& p = state_.term;
+    if (p.ed01 == nullptr)
+        return;
+
+    const int entry = kind >= TermResistance && kind <= TermUnified ? kind - TermResistance : 0;
+    SelectCode(p.cb01, static_cast<uint8_t>(entry < p.cb01->count() ? entry : 0));
+    {
+        const QSignalBlocker q2(p.ed02), q3(p.ed03), q4(p.ed04), q1(p.ed01);
+        p.ed02->setText(grade);
+        p.ed03->setText(type);
+        p.ed04->setText(number);
+        p.ed01->setText(name);
+    }
+    {
+        const QSignalBlocker quiet(p.pc);
+        for (int i = 0; i < p.pc->count(); ++i)
+            SetMethodIcon(p.pc, i, i == method ? 1 : 0);
+        if (method < p.pc->count())
+            p.pc->setCurrentIndex(method);
+    }
+
+    for (size_t i = 0; i < polynomial.size(); ++i)
+        ShowCell(p.asgPolinom, static_cast<int>(i) + 1, 1, polynomial[i]);
+    for (size_t i = 0; i < deviation.size(); ++i)
+        ShowCell(p.asgMTS90, static_cast<int>(i) + 1, 1, deviation[i]);
+    for (int r = 1; r <= 3; ++r) {
+        ShowCell(p.asg3Points, r, 1, threePoints[2 * (r - 1)]);
+        ShowCell(p.asg3Points, r, 2, threePoints[2 * (r - 1) + 1]);
+    }
+    for (int r = 1; r <= TableRows; ++r) {
+        ShowCell(p.asgTable, r, 1, table[2 * (r - 1)]);
+        ShowCell(p.asgTable, r, 2, table[2 * (r - 1) + 1]);
+    }
+    ShowCell(p.asgMinMax, 1, 1, unified[0]);
+    ShowCell(p.asgMinMax, 1, 2, unified[1]);
+    ShowCell(p.asgMinMax, 2, 1, unified[2]);
+    ShowCell(p.asgMinMax, 2, 2, unified[3]);
+
+    const QString cableTitle = QString::fromUtf8(CableTitlePrefix) + cable;
+    int cableEntry = 0;
+    for (int i = 0; i < p.cb02->count(); ++i)
+        if (QString::compare(p.cb02->itemText(i), cableTitle, Qt::CaseInsensitive) == 0) {
+            cableEntry = i;
+            break;
+        }
+    SelectCode(p.cb02, static_cast<uint8_t>(cableEntry));
+    SelectCode(p.cb03, resistor);
+    SelectCode(p.cb04, current);
+    SelectCode(p.cb05, tcType);
+    {
+        const QSignalBlocker q1(p.ChBx01), q2(p.chbx02), q5(p.ed05), q6(p.ed06);
+        p.ChBx01->setChecked(defaultAdc);
+        p.chbx02->setChecked(coldJunction);
+        p.ed05->setValue(static_cast<double>(ue));
+        p.ed06->setValue(static_cast<double>(at));
+    }
+
+    if (p.cb01Change)
+        p.cb01Change();
+}
+
+int MethodIcon(const QTabWidget* pc, int page)
+{
+    return pc->tabBar()->tabData(page).toInt();
+}
+
+void SetMethodIcon(QTabWidget* pc, int page, int icon)
+{
+    pc->tabBar()->setTabData(page, icon);
+    pc->setTabIcon(page, MethodIconImage(icon));
+}
+
+QIcon MethodIconImage(int icon)
+{
+    // 14 × 14: an empty box for a method that is not used, a filled one with a tick
+    // for the thermometer's method.
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(90, 90, 90), 1));
+    if (icon == 0) {
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(1.5, 1.5, 11, 11));
+    } else {
+        painter.setBrush(QColor(40, 150, 60));
+        painter.drawRect(QRectF(1.5, 1.5, 11, 11));
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawPolyline(QPolygonF({QPointF(4, 7), QPointF(6, 10), QPointF(10, 4)}));
+    }
+    painter.end();
+    return QIcon(pixmap);
 }
 
 }  // namespace kord4

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "entry_ref.h"
 #include "kord4.h"
 
 class QIcon;
@@ -49,14 +50,32 @@ public:
     long double at = 0;  // aт, °C
     bool modified = true;
     AdcCfgHandle adcCfg = nullptr;
+    // Identity of the entry for the points and the reference tracker (kept by a rename).
+    const uint64_t entryId = NewEntryId();
 
     // The unified-output coefficients in the order the library reads them for its
     // two-point line: Imin, Imax, Tmin, Tmax.
     std::array<long double, 4> UnifiedCoefficients() const;
 
+    // The thermometer's position in TermList (and clbTerm), -1 when not in it.
+    int Position() const;
+
+    // The record line: 20 "|"-terminated fields, byte codes unsigned ("255"), reals
+    // with 15 significant digits, arrays joined by ";".
     QString ToText() const;
+    // Reads the fields in order and stops at the first bad one (false): the fields
+    // before it keep their new values, the bad one and the rest keep theirs (an array
+    // field is taken whole or not at all). Clears `modified` on success.
     bool FromText(const QString& text);
+    // The editor page into the object, then the measuring parameters into every
+    // channel bound to this name (their rows redrawn). Reads the limits of the
+    // unified output (asgMinMax) only for a kind-10 thermometer, the one kind the page
+    // shows them for; table rows 1..7 give values 0..13 as (EMF, temperature) pairs.
+    // A grid cell that holds no number keeps the value; a row the grid lacks gives 0.
     void ReadFromForm();
+    // The object onto the editor page (coefficients with 12 significant digits), then
+    // the page's view for the kind (cb01Change). The page's change signals stay
+    // quiet: showing a thermometer is no edit of it.
     void ShowInForm();
 
 private:
@@ -66,6 +85,7 @@ private:
 // The method tabs carry a plain (0) or marked (1) icon; the marked tab is the method.
 int MethodIcon(const QTabWidget* pc, int page);
 void SetMethodIcon(QTabWidget* pc, int page, int icon);
-const QIcon& MethodIconImage(int icon);
+// The picture of the plain (0) or marked (1) icon, 14 × 14 pixels.
+QIcon MethodIconImage(int icon);
 
 }  // namespace kord4

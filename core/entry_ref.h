@@ -1,0 +1,52 @@
+// Points and the reference tracker name a thermometer or calibrator by the entry's
+// identity rather than by its position in the list, so adding, deleting or
+// renaming entries never makes an older point name another thermometer. Readers
+// and record texts still see positions: the entry's position now.
+#pragma once
+
+#include <QStringList>
+#include <cstdint>
+
+namespace kord4 {
+
+class AppState;
+
+// A fresh identity for a thermometer or calibrator entry: never 0, never repeated
+// while the program runs. Each TTerm and TCalibrat takes one when it is created
+// and keeps it for its lifetime (a rename keeps it).
+uint64_t NewEntryId();
+
+// The position a record reads for an entry that has been deleted since: no entry
+// (-1 would claim the manual reference or no calibrator).
+inline constexpr int DeletedEntry = -2;
+
+// A thermometer or calibrator as a record refers to it.
+struct EntryRef {
+    uint64_t id = 0;        // the entry's identity; 0 when no entry is bound
+    int32_t position = -1;  // without an entry: the position as read (-1 none)
+};
+
+// The entry's position now in TermList / CalibrList: DeletedEntry when it is gone;
+// the bare position when no entry is bound.
+int TermPosition(const AppState& state, const EntryRef& ref);
+int CalibratorPosition(const AppState& state, const EntryRef& ref);
+
+// The entry standing at a position now, or the bare position when none does.
+EntryRef TermAt(const AppState& state, int position);
+EntryRef CalibratorAt(const AppState& state, int position);
+
+// The position of the entry of that name in TermList / CalibrList (the exact name
+// first, else the first that differs only in letter case), -1 when none.
+int TermNamed(const AppState& state, const QString& name);
+int CalibratorNamed(const AppState& state, const QString& name);
+
+// A position stored in a project file, read against the names the same file lists
+// (in the order the positions refer to): bound to the entry of that name now
+// (the exact name first, else the first that differs only in letter case), or
+// DeletedEntry when no entry has that name any more. A position beyond the saved
+// names is taken against the current list; one naming no entry there either stays
+// as read.
+EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames);
+EntryRef CalibratorFromSaved(const AppState& state, int position, const QStringList& savedNames);
+
+}  // namespace kord4

@@ -1,0 +1,45 @@
+// Reading and writing the record lines of the model objects: "|", then every field
+// followed by "|"; arrays inside a field joined by ";". Shared by the channel,
+// thermometer, calibrator and point records.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace kord4 {
+
+// Walks the fields of a record line from left to right.
+class RecordReader {
+public:
+    // Drops everything up to and including the first "|" (nothing when there is none).
+    explicit RecordReader(const QString& text);
+
+    // The line had a "|" at all.
+    bool HasBar() const { return hasBar_; }
+    // The next field: the text up to the next "|", which is consumed with it. False,
+    // with the field empty and nothing consumed, when no further "|" follows.
+    bool Next(QString& field);
+
+private:
+    QString rest_;
+    qsizetype pos_ = 0;
+    bool hasBar_ = false;
+};
+
+// A decimal integer of a record kept modulo 256 ("-1" gives 255, "256" gives 0).
+bool ParseByte(const QString& text, uint8_t& value);
+// A real of a record ("." as separator, general format as written).
+bool ParseReal(const QString& text, long double& value);
+
+// Values joined by ";" in the general format with 15 significant digits.
+QString JoinReals(const long double* values, size_t count);
+// Exactly `count` values: each but the last ends at a ";", the last is the rest of
+// the field (so a surplus ";" leaves it unreadable). Writes `values` only when the
+// whole field reads.
+bool SplitReals(const QString& field, long double* values, size_t count);
+
+// A byte code as the channel record writes it: signed, 255 as "-1".
+QString SignedByteText(uint8_t code);
+
+}  // namespace kord4

@@ -1,0 +1,119 @@
+#include "term_ex_u.h"
+
+#include "app_state.h"
+
+namespace kord4 {
+
+namespace {
+
+// The measurement page lists a reference row as the thermometer's name, " (", the
+// row's two-digit channel number and ")". Anything else names no row.
+bool ParseChooserText(const QString& s, int& row, QString& name)
+{
+    const qsizetype L = s.size();
+    if (L < 5 || s[L - 1] != ')' || s[L - 4] != '(' || s[L - 5] != ' ')
+        return false;
+    const QChar hi = s[L - 3];
+    const QChar lo = s[L - 2];
+    if (hi < '0' || hi > '9' || lo < '0' || lo > '9')
+        return false;
+    const int r = (hi.unicode() - '0') * 10 + (lo.unicode() - '0');
+    if (r < 1 || r > ChanCount)
+        return false;
+    row = r;
+    name = s.left(L - 5);
+    return true;
+}
+
+bool IsNoValue(long double v) { return v == NoValue; }
+
+}  // namespace
+
+void TTermEx::Init(const AppState& state, const Chooser& chooser, long double manual, double now)
+{
+    sampleCount = 0;
+    int row = 0;
+    QString name;
+    if (chooser.count >= 2 && chooser.selected != 0 && ParseChooserText(chooser.text, row, name)) {
+        referenceRow = static_cast<uint8_t>(row);
+        term = TermAt(state, TermNamed(state, name));
+        return;
+    }
+    referenceRow = 0;
+    term = EntryRef{};
+    AddSample(manual, now);
+}
+
+void TTermEx::AddSample(long double temperature, double time)
+{
+    if (referenceRow == 0) {
+        sampleTime = {time, time};
+        sampleTemp = {temperature, temperature};
+        sampleCount = 2;
+    } else if (sampleCount >= 2) {
+        sampleTime[0] = sampleTime[1];
+        sampleTemp[0] = sampleTemp[1];
+        sampleTime[1] = time;
+        sampleTemp[1] = temperature;
+    } else {
+        sampleTime[sampleCount] = time;
+        sampleTemp[sampleCount] = temperature;
+        ++sampleCount;
+    }
+}
+
+void TTermEx::ReferenceAt(long double& reference, long double& deviation, long double x,
+                          double time) const
+{
+    const auto deviationFrom = [x](long double r) { return IsNoValue(x) ? NoValue : x - r; };
+    const double t0 = sampleTime[0];
+    const double t1 = sampleTime[1];
+    const long double T0 = sampleTemp[0];
+    const long double T1 = sampleTemp[1];
+    if (sampleCount == 0) {
+        reference = NoValue;
+        deviation = NoValue;
+    } else if (referenceRow == 0) {
+        if (IsNoValue(T0) || IsNoValue(T1)) {
+            reference = NoValue;
+            deviation = NoValue;
+        } else {
+            reference = T0;
+            deviation = deviationFrom(T0);
+        }
+    } else if (t1 - t0 == 0) {
+        // Kept as the original answers it: two samples at one instant give no
+        // slope, and the channel is reported on the reference exactly.
+        reference = T0;
+        deviation = 0;
+    } else if (sampleCount >= 2) {
+        if (IsNoValue(T0) || IsNoValue(T1)) {
+            reference = T1;
+            deviation = NoValue;
+        } else {
+            reference = static_cast<long double>(time - t1) * (T1 - T0) /
+                            static_cast<long double>(t1 - t0) + T1;
+            deviation = deviationFrom(reference);
+        }
+    } else if (IsNoValue(T0)) {
+        reference = NoValue;
+        deviation = NoValue;
+    } else {
+        reference = T0;
+        deviation = deviationFrom(T0);
+    }
+}
+
+long double TTermEx::NewerTemperature() const
+{
+    if (sampleCount >= 2)
+        return sampleTemp[1];
+    return sampleCount == 1 ? sampleTemp[0] : NoValue;
+}
+
+long double TTermEx::OlderTemperature() const
+{
+    return sampleCount == 0 ? NoValue : sampleTemp[0];
+}
+
+}  // namespace kord4

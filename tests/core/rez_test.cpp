@@ -1,0 +1,415 @@
+// Recorded points as texts and on the results page: the channel result's text, the
+// point text (22 fields with 16 channels), what the parsers make of empty, cut and
+// odd fields, and the rules by which a point shows itself.
+#include <gtest/gtest.h>
+
+#include <QPalette>
+#include <cmath>
+#include <vector>
+
+#include "izm_fixture.h"
+
+namespace kord4::test {
+namespace {
+
+constexpr long double NV = NoValue;
+
+struct RezFields {
+    int kind;
+    bool measured;
+    bool included;
+    long double value;
+    long double temperature;
+    long double deviation;
+    long double sdMean;
+};
+
+void ExpectFields(const TChanRez& r, const RezFields& f)
+{
+    EXPECT_EQ(r.kind, f.kind);
+    EXPECT_EQ(r.measured, f.measured);
+    EXPECT_EQ(r.included, f.included);
+    EXPECT_EQ(r.value, f.value);
+    EXPECT_EQ(r.temperature, f.temperature);
+    EXPECT_EQ(r.deviation, f.deviation);
+    EXPECT_EQ(r.sdMean, f.sdMean);
+}
+
+class RezText : public ModelTest {};
+
+TEST_F(RezText, ChannelResultToText)
+{
+    struct Case {
+        const char* name;
+        RezFields fields;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the example: kind 1, measured, included", {1, true, true, 100.5L, 1.28L, 0.02L, 0.001L},
+         "1;1;1;100.5;1.28;0.02;0.001"},
+        {"NoValue as 9999", {4, true, false, NV, NV, NV, NV}, "4;1;0;9999;9999;9999;9999"},
+        {"general format, 15 digits", {7, false, true, 1e-6L, -273.15L, 123456789012345678.0L, 0},
+         "7;0;1;1E-6;-273.15;1.23456789012346E17;0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChanRez r(state, 3);
+        r.kind = static_cast<uint8_t>(c.fields.kind);
+        r.measured = c.fields.measured;
+        r.included = c.fields.included;
+        r.value = c.fields.value;
+        r.temperature = c.fields.temperature;
+        r.deviation = c.fields.deviation;
+        r.sdMean = c.fields.sdMean;
+        EXPECT_EQ(r.ToText(), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(TChanRez(state, 1).ToText(), "0;0;0;0;0;0;0");
+}
+
+TEST_F(RezText, ChannelResultFromText)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        RezFields fields;
+    };
+    const Case cases[] = {
+        {"the example", "1;1;1;100.5;1.28;0.02;0.001", {1, true, true, 100.5L, 1.28L, 0.02L, 0.001L}},
+        {"2 is not 1; a text that is no number", "4;1;2;abc", {4, true, false, NV, NV, NV, NV}},
+        {"empty: all defaults", "", {0, false, false, NV, NV, NV, NV}},
+        {"empty fields are no numbers", ";;;;;;", {0, false, false, NV, NV, NV, NV}},
+        {"kind kept modulo 256", "300;0;0;1;2;3;4", {44, false, false, 1, 2, 3, 4}},
+        {"kind -1 is 255", "-1;0;0;1;2;3;4", {255, false, false, 1, 2, 3, 4}},
+        {"kind beyond 32 bits is no number", "4294967296;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}},
+        {"kind no number", "x;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}},
+        {"flags: only 1 sets", "2;-1;01;5;6;7;8", {2, false, true, 5, 6, 7, 8}},
+        {"blanks around numbers", " 3 ; 1 ; 0 ; 1.5 ; 2 ; 3 ; 4 ", {3, true, false, 1.5L, 2, 3, 4}},
+        {"exponents and the last field's rest", "5;0;0;1E3;-2.5e-7;9999;1;2",
+         {5, false, false, 1000, -2.5e-7L, NV, NV}},
+        // A cut text: a field without its ";" is missing, and what is left over is
+        // read as the last field (the standard deviation of the mean).
+        {"cut after the value", "4;1;1;100.5", {4, true, true, NV, NV, NV, 100.5L}},
+        {"cut after the kind", "6", {0, false, false, NV, NV, NV, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChanRez r(state, 9);
+        r.name = "kept";
+        EXPECT_TRUE(r.FromText(QString::fromUtf8(c.text)));
+        ExpectFields(r, c.fields);
+        EXPECT_EQ(r.name, "kept");  // the description comes from the channel, not the text
+        EXPECT_EQ(r.number, 9);
+    }
+}
+
+class PointText : public ::testing::Test {
+protected:
+    IzmStandIns f;
+    AppState& state = f.State();
+};
+
+QStringList Fields(const QString& line)
+{
+    QStringList parts = line.split('|');
+    EXPECT_GE(parts.size(), 2);
+    EXPECT_TRUE(parts.front().isEmpty());
+    EXPECT_TRUE(parts.back().isEmpty());
+    return parts.mid(1, parts.size() - 2);
+}
+
+TEST_F(PointText, CreatedPoint)
+{
+    const TPointRez p(state, QStringLiteral("Точка №1"));
+    EXPECT_EQ(p.name, QStringLiteral("Точка №1"));
+    ASSERT_EQ(p.results.size(), static_cast<size_t>(ChanCount));
+    for (int n = 1; n <= ChanCount; ++n) {
+        const TChanRez& r = *p.results[static_cast<size_t>(n - 1)];
+        EXPECT_EQ(r.number, n);
+        EXPECT_EQ(r.nsh, 0);
+        EXPECT_EQ(r.cls, 0);
+        ExpectFields(r, {0, false, false, 0, 0, 0, 0});
+    }
+    QString channels;
+    for (int n = 0; n < ChanCount; ++n)
+        channels += "0;0;0;0;0;0;0|";
+    EXPECT_EQ(p.ToText(), "|9999|-1|" + channels + "-1|0|9999|9999|");
+    EXPECT_EQ(Fields(p.ToText()).size(), 22);
+}
+
+// Every field of a full point survives the text: 22 fields, channel by channel.
+TEST_F(PointText, RoundTripOf22Fields)
+{
+    f.AddThermometer("A", TermResistance);
+    f.AddThermometer("B", TermResistance);
+    f.AddCalibrator("K1", CalibratorUser);
+    f.AddCalibrator("K2", CalibratorUser);
+    f.AddCalibrator("K3", CalibratorUser);
+    TPointRez p(state, "P");
+    p.refTemperature = 20.125L;
+    p.prevRefTemperature = 20.0625L;
+    p.refValue = 107.7925L;
+    p.refSdMean = 0.00012L;
+    p.SetTermIndex(1);
+    p.SetCalibratorIndex(2);
+    for (int n = 1; n <= ChanCount; ++n) {
+        TChanRez& r = *p.results[static_cast<size_t>(n - 1)];
+        r.kind = static_cast<uint8_t>(n % 8);
+        r.measured = n % 2 == 0;
+        r.included = n % 3 == 0;
+        r.value = 100 + n * 0.125L;
+        r.temperature = n == 5 ? NV : n * 1.5L;
+        r.deviation = -0.001L * n;
+        r.sdMean = 1e-5L * n;
+    }
+    const QString text = p.ToText();
+    const QStringList fields = Fields(text);
+    ASSERT_EQ(fields.size(), 22);
+    EXPECT_EQ(fields[0], "20.125");
+    EXPECT_EQ(fields[1], "1");
+    EXPECT_EQ(fields[2], "1;0;0;100.125;1.5;-0.001;0.00001");
+    EXPECT_EQ(fields[6], "5;0;0;100.625;9999;-0.005;0.00005");
+    EXPECT_EQ(fields[17], "0;1;0;102;24;-0.016;0.00016");
+    EXPECT_EQ(fields[18], "2");
+    EXPECT_EQ(fields[19], "20.0625");
+    EXPECT_EQ(fields[20], "107.7925");
+    EXPECT_EQ(fields[21], "0.00012");
+
+    TPointRez q(state, "Q");
+    EXPECT_TRUE(q.FromText(text));
+    EXPECT_EQ(q.ToText(), text);
+    EXPECT_EQ(q.TermIndex(), 1);
+    EXPECT_EQ(q.CalibratorIndex(), 2);
+    EXPECT_EQ(q.refSdMean, 0.00012L);
+    for (int n = 1; n <= ChanCount; ++n) {
+        SCOPED_TRACE(n);
+        const TChanRez& a = *p.results[static_cast<size_t>(n - 1)];
+        const TChanRez& b = *q.results[static_cast<size_t>(n - 1)];
+        // 15 significant digits: the text is what survives, and binary fractions whole.
+        EXPECT_EQ(b.ToText(), a.ToText());
+        EXPECT_EQ(b.kind, a.kind);
+        EXPECT_EQ(b.measured, a.measured);
+        EXPECT_EQ(b.included, a.included);
+        EXPECT_EQ(b.value, a.value);
+        EXPECT_EQ(b.temperature, a.temperature);
+    }
+}
+
+TEST_F(PointText, FromTextFields)
+{
+    for (const char* name : {"A", "B", "C"})
+        f.AddThermometer(name, TermResistance);
+    for (const char* name : {"K1", "K2"})
+        f.AddCalibrator(name, CalibratorUser);
+    QString channels;
+    for (int n = 1; n <= ChanCount; ++n)
+        channels += QString("%1;1;0;%2;%3;0.01;0.001|").arg(n % 8).arg(100 + n).arg(n);
+    struct Case {
+        const char* name;
+        QString text;
+        long double ref;
+        int term;
+        int calibrator;
+        long double prev;
+        long double refValue;
+        long double refSd;
+        int channelKind1;  // kind of channel 1's result (-1: its default, kind 0 and NoValue)
+    };
+    const Case cases[] = {
+        {"a full line", "|20.5|2|" + channels + "1|20.25|101.5|0.0002|", 20.5L, 2, 1, 20.25L, 101.5L,
+         0.0002L, 1},
+        {"an empty thermometer field reads -1", "|20.5||" + channels + "0|20|1|2|", 20.5L, -1, 0, 20,
+         1, 2, 1},
+        {"cut after the reference temperature", "|25.5|", 25.5L, 0, 0, NV, NV, NV, -1},
+        {"cut inside the channels", "|25.5|1|1;1;1;5;6;7;8|2;0;0;1;2;3;4", 25.5L, 1, 0, NV, NV, NV, 1},
+        {"no field at all", "garbage", NV, 0, 0, NV, NV, NV, -1},
+        {"an empty line", "", NV, 0, 0, NV, NV, NV, -1},
+        {"a reference that is no number", "|abc|1|" + channels + "0|x|y|z|", NV, 1, 0, NV, NV, NV, 1},
+        {"indexes as signed 8-bit: 200 reads -56, 257 reads 1",
+         "|1|200|" + channels + "257|2|3|4|", 1, -56, 1, 2, 3, 4, 1},
+        {"127, -128 and -1 stay", "|1|127|" + channels + "-128|2|3|4|", 1, 127, -128, 2, 3, 4, 1},
+        {"255 reads -1, no number -1", "|1|255|" + channels + "x|2|3|4|", 1, -1, -1, 2, 3, 4, 1},
+        {"text before the first bar is skipped", "Point|1|0|" + channels + "1|2|3|4|", 1, 0, 1, 2, 3,
+         4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPointRez p(state, "P");
+        p.results[0]->kind = 3;
+        p.results[0]->name = "kept";
+        EXPECT_TRUE(p.FromText(c.text));
+        const auto expectReal = [](long double expected, long double actual) {
+            if (expected == NV)
+                EXPECT_EQ(actual, NV);
+            else
+                EXPECT_EQ(actual, expected);
+        };
+        expectReal(c.ref, p.refTemperature);
+        expectReal(c.prev, p.prevRefTemperature);
+        expectReal(c.refValue, p.refValue);
+        expectReal(c.refSd, p.refSdMean);
+        EXPECT_EQ(p.TermIndex(), c.term);
+        EXPECT_EQ(p.CalibratorIndex(), c.calibrator);
+        if (c.channelKind1 < 0)
+            ExpectFields(*p.results[0], {0, false, false, NV, NV, NV, NV});
+        else
+            EXPECT_EQ(p.results[0]->kind, c.channelKind1);
+        EXPECT_EQ(p.results[0]->name, "kept");
+        EXPECT_EQ(p.name, "P");
+    }
+}
+
+// A stored position with no entry standing there stays as read.
+TEST_F(PointText, PositionsWithoutAnEntryStayAsRead)
+{
+    f.AddThermometer("A", TermResistance);
+    TPointRez p(state, "P");
+    p.FromText("|1|5|");
+    EXPECT_EQ(p.TermIndex(), 5);
+    EXPECT_EQ(p.CalibratorIndex(), 0);
+    EXPECT_TRUE(p.ToText().startsWith("|1|5|"));
+    f.AddCalibrator("K", CalibratorUser);
+    // Position 0 of the calibrators was read before the entry existed.
+    EXPECT_EQ(p.CalibratorIndex(), 0);
+}
+
+// ---- the results page --------------------------------------------------------
+
+class PointShow : public PointText {};
+
+struct RowLook {
+    bool box;
+    bool ticked;
+    QStringList cells;  // columns 2..6
+    bool white;
+};
+
+RowLook LookOf(IzmStandIns& f, int row)
+{
+    Grid& g = f.Rez();
+    RowLook look{g.hasCheckBox(row, ColRezCheck), g.isChecked(row, ColRezCheck), {}, false};
+    for (int c = ColRezSerial; c <= ColRezDeviation; ++c)
+        look.cells << g.text(row, c);
+    const QColor base = g.palette().color(QPalette::Base);
+    const QColor grey = g.palette().color(QPalette::Midlight);
+    EXPECT_NE(base, grey);
+    for (int c = ColRezSerial; c < g.columnCount(); ++c) {
+        const QColor painted = g.cellColor(row, c);
+        EXPECT_TRUE(painted == base || painted == grey) << c;
+        if (c == ColRezSerial)
+            look.white = painted == base;
+        else
+            EXPECT_EQ(painted == base, look.white) << c;
+    }
+    return look;
+}
+
+TEST_F(PointShow, ChannelResultRows)
+{
+    struct Case {
+        const char* name;
+        int kindNow;  // the channel's kind when the point is shown
+        RezFields fields;
+        int nsh;
+        RowLook look;
+    };
+    const QStringList empty = {"", "", "", "", ""};
+    const Case cases[] = {
+        {"measured and included, Pt100", 1, {1, true, true, 100.5L, 1.28L, 0.02L, 0.001L}, 15,
+         {true, true, {"S-1", "Pt100", "   0.00100", " 100.50000", "   0.02000"}, true}},
+        {"measured, not included", 3, {3, true, false, 50, 1, -0.5L, 0}, 0,
+         {true, false, {"S-1", "10M1", "   0.00000", "  50.00000", "  -0.50000"}, true}},
+        {"NoValue shown as 9999", 1, {1, true, true, NV, NV, NV, NV}, 15,
+         {true, true, {"S-1", "Pt100", "9999.00000", "9999.00000", "9999.00000"}, true}},
+        {"thermocouple, type from its list", 5, {5, true, true, 4.1L, 100, 0.3L, 0.01L}, 0,
+         {true, true, {"S-1", "ХА(K)", "   0.01000", "   4.10000", "   0.30000"}, true}},
+        {"current output", 6, {6, true, false, 12, 50, 0, 0}, 1,
+         {true, false, {"S-1", "4-20мА", "   0.00000", "  12.00000", "   0.00000"}, true}},
+        {"voltage", 7, {7, true, false, 150, 150, 0, 0}, 0,
+         {true, false, {"S-1", "0-300мВ", "   0.00000", " 150.00000", "   0.00000"}, true}},
+        {"characteristic outside its list: cell empty", 1, {1, true, true, 1, 2, 3, 4}, 40,
+         {true, true, {"S-1", "", "   4.00000", "   1.00000", "   3.00000"}, true}},
+        {"not measured", 1, {1, false, true, 1, 2, 3, 4}, 15, {false, false, empty, false}},
+        {"kind 0", 0, {0, true, true, 1, 2, 3, 4}, 15, {false, false, empty, false}},
+        {"the channel's kind changed since", 4, {1, true, true, 1, 2, 3, 4}, 15,
+         {false, false, empty, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = 6;
+        // A row left by a shown point before: box, texts, white.
+        f.Rez().addCheckBox(row, ColRezCheck, true);
+        for (int col = ColRezSerial; col <= ColRezDeviation; ++col)
+            f.Rez().setText(row, col, "old");
+        f.Channel(row).kind = static_cast<uint8_t>(c.kindNow);
+        TChanRez r(state, row);
+        r.kind = static_cast<uint8_t>(c.fields.kind);
+        r.measured = c.fields.measured;
+        r.included = c.fields.included;
+        r.value = c.fields.value;
+        r.temperature = c.fields.temperature;
+        r.deviation = c.fields.deviation;
+        r.sdMean = c.fields.sdMean;
+        r.nsh = static_cast<uint8_t>(c.nsh);
+        r.serial = "S-1";
+        r.ShowInGrid();
+        const RowLook look = LookOf(f, row);
+        EXPECT_EQ(look.box, c.look.box);
+        EXPECT_EQ(look.ticked, c.look.ticked);
+        EXPECT_EQ(look.cells, c.look.cells);
+        EXPECT_EQ(look.white, c.look.white);
+        EXPECT_EQ(f.Rez().text(row, ColRezChan), "06");
+    }
+}
+
+TEST_F(PointShow, PointFields)
+{
+    f.AddCalibrator("ДЛ-1", 1);
+    f.AddCalibrator(QStringLiteral("Калибратор 1"), CalibratorUser);
+    struct Case {
+        const char* name;
+        int calibrator;  // position bound at recording
+        bool deleteIt;   // the calibrator is deleted before the point is shown
+        long double ref;
+        long double sd;
+        const char* edRez1;
+        const char* edRez2;
+        const char* edRez3;
+    };
+    const Case cases[] = {
+        {"a calibrator of the list", 1, false, 20.15L, 0.0003L, "  20.15000", "Калибратор 1",
+         "   0.00030"},
+        {"no calibrator", -1, false, 25, 0, "  25.00000", "-", "   0.00000"},
+        {"a position beyond the list", 7, false, NV, NV, "9999.00000", "-", "9999.00000"},
+        {"a deleted calibrator", 1, true, -5.5L, 0.25L, "  -5.50000", "-", "   0.25000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPointRez p(state, QStringLiteral("Точка №3"));
+        p.SetCalibratorIndex(c.calibrator);
+        p.refTemperature = c.ref;
+        p.refSdMean = c.sd;
+        p.results[1]->kind = 1;
+        p.results[1]->measured = true;
+        p.results[1]->serial = "77";
+        f.Channel(2).kind = 1;
+        if (c.deleteIt) {
+            f.InsertCalibrator(1, "spare");
+            f.DeleteCalibrator(2);
+        }
+        p.ShowInForm();
+        EXPECT_EQ(state.rez.lblRez->text(), QStringLiteral("Точка №3"));
+        EXPECT_EQ(state.rez.edRez1->text(), QString::fromUtf8(c.edRez1));
+        EXPECT_EQ(state.rez.edRez2->text(), QString::fromUtf8(c.edRez2));
+        EXPECT_EQ(state.rez.edRez3->text(), QString::fromUtf8(c.edRez3));
+        EXPECT_TRUE(f.Rez().hasCheckBox(2, ColRezCheck));
+        EXPECT_EQ(f.Rez().text(2, ColRezSerial), "77");
+        EXPECT_FALSE(f.Rez().hasCheckBox(3, ColRezCheck));
+        if (c.deleteIt) {
+            f.DeleteCalibrator(1);
+            f.InsertCalibrator(1, QStringLiteral("Калибратор 1"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kord4::test

@@ -1,0 +1,211 @@
+// Number texts of the records, tables and editors, and the readers of typed and
+// stored numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "text.h"
+
+namespace kord4 {
+namespace {
+
+struct GeneralCase {
+    long double value;
+    int digits;
+    const char* text;
+};
+
+TEST(FormatGeneral, Cases)
+{
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const GeneralCase cases[] = {
+        {0, 15, "0"},
+        {-0.0L, 15, "0"},
+        {100, 15, "100"},
+        {0.5, 15, "0.5"},
+        {-12.5, 15, "-12.5"},
+        // 15 digits before the point still fixed, 16 scientific.
+        {1E14L, 15, "100000000000000"},
+        {1E15L, 15, "1E15"},
+        {-1E15L, 15, "-1E15"},
+        {123456789012345.0L, 15, "123456789012345"},
+        // Fixed down to 1E-5, scientific below.
+        {0.00001L, 15, "0.00001"},
+        {-0.00001L, 15, "-0.00001"},
+        {0.000015L, 15, "0.000015"},
+        {0.000001L, 15, "1E-6"},
+        {0.0000015L, 15, "1.5E-6"},
+        {-5.775E-7L, 15, "-5.775E-7"},
+        {0.0039083, 15, "0.0039083"},  // a double's binary tail stays beyond digit 15
+        {1E-300L, 15, "1E-300"},
+        {1E300L, 15, "1E300"},
+        // Rounding at the last digit, and the rounded value deciding the notation.
+        {1.0L / 3, 15, "0.333333333333333"},
+        {2.0L / 3, 15, "0.666666666666667"},
+        {1.23456789012345678L, 15, "1.23456789012346"},
+        {123456789012345.6L, 15, "123456789012346"},
+        {999999999999999.6L, 15, "1E15"},
+        {9.9999999999999996L, 15, "10"},
+        {0.0000099999999999999996L, 15, "0.00001"},
+        // The editor's 12 digits.
+        {2.0L / 3, 12, "0.666666666667"},
+        {100.123456789012345L, 12, "100.123456789"},
+        {1E12L, 12, "1E12"},
+        {999999999999.0L, 12, "999999999999"},
+        {std::numeric_limits<long double>::quiet_NaN(), 15, "NAN"},
+        {inf, 15, "INF"},
+        {-inf, 15, "-INF"},
+    };
+    for (const GeneralCase& c : cases)
+        EXPECT_EQ(FormatGeneral(c.value, c.digits), c.text) << c.text;
+}
+
+// What FormatGeneral writes, the record reader reads back to the same text.
+TEST(FormatGeneral, ReadBackGivesTheSameText)
+{
+    const long double values[] = {0, 100, 1E15L, 0.00001L, 0.000001L, -5.775E-7L, 1.0L / 3,
+                                  123456.789012345L, 1E-4000L, 1E4000L, -2.5E-300L};
+    for (long double v : values) {
+        const std::string text = FormatGeneral(v);
+        long double back = 0;
+        ASSERT_TRUE(ParseRecordReal(text, back)) << text;
+        EXPECT_EQ(FormatGeneral(back), text);
+    }
+}
+
+struct FixedCase {
+    long double value;
+    int decimals;
+    int width;
+    const char* text;
+};
+
+TEST(FormatFixed, Cases)
+{
+    const FixedCase cases[] = {
+        {0, 5, 0, "0.00000"},
+        {12.5, 5, 0, "12.50000"},
+        {0.1234567L, 5, 0, "0.12346"},
+        {-3.14159L, 3, 0, "-3.142"},
+        {1E15L, 2, 0, "1000000000000000.00"},
+        {9999, 5, 10, "9999.00000"},
+        {1.5, 2, 8, "    1.50"},
+        {123456.5L, 1, 4, "123456.5"},  // never cut to the width
+        {7, 0, 0, "7"},
+    };
+    for (const FixedCase& c : cases)
+        EXPECT_EQ(FormatFixed(c.value, c.decimals, c.width), c.text) << c.text;
+}
+
+struct ReaderCase {
+    const char* text;
+    bool isNumber;
+    long double value;
+};
+
+// The number an operator may type into a table cell.
+TEST(ParseStrictNumber, Cases)
+{
+    const ReaderCase cases[] = {
+        {"12.5", true, 12.5L},
+        {" 1e3", true, 1000},
+        {"   -1.5E-3", true, -1.5E-3L},
+        {"+7", true, 7},
+        {"0", true, 0},
+        {".5", true, 0.5L},
+        {"5.", true, 5},
+        {"1E+2", true, 100},
+        {"12,5", false, 0},  // the caller turns the first comma into a point first
+        {"1,2,3", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {".", false, 0},
+        {"-.", false, 0},
+        {"1e", false, 0},
+        {"1e+", false, 0},
+        {"e5", false, 0},
+        {"1.2.3", false, 0},
+        {"12.5 ", false, 0},  // nothing after the number
+        {"12a", false, 0},
+        {"--1", false, 0},
+        {"0x10", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"1e99999", false, 0},  // beyond the 80-bit range
+    };
+    for (const ReaderCase& c : cases) {
+        long double v = -42;
+        EXPECT_EQ(ParseStrictNumber(c.text, v), c.isNumber) << '"' << c.text << '"';
+        if (c.isNumber)
+            EXPECT_EQ(v, c.value) << c.text;
+        else
+            EXPECT_EQ(v, -42) << "a refused text leaves the value: " << c.text;
+        EXPECT_EQ(StrictNumberOr(c.text, -7), c.isNumber ? c.value : -7) << c.text;
+    }
+}
+
+// The reals of the record texts: what FormatGeneral writes, blanks around it.
+TEST(ParseRecordReal, Cases)
+{
+    const ReaderCase cases[] = {
+        {"-5.775E-7", true, -5.775E-7L},
+        {" 12.5 ", true, 12.5L},
+        {"1E15", true, 1E15L},
+        {"0", true, 0},
+        {"12,5", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1;2", false, 0},
+        {"0.1.2", false, 0},
+    };
+    for (const ReaderCase& c : cases) {
+        long double v = -42;
+        EXPECT_EQ(ParseRecordReal(c.text, v), c.isNumber) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.isNumber ? c.value : -42) << c.text;
+    }
+    long double v = 0;
+    ASSERT_TRUE(ParseRecordReal("NAN", v));
+    EXPECT_TRUE(std::isnan(v));
+    ASSERT_TRUE(ParseRecordReal("-INF", v));
+    EXPECT_TRUE(std::isinf(v) && v < 0);
+}
+
+struct IntCase {
+    const char* text;
+    bool isNumber;
+    long long value;
+};
+
+TEST(ParseRecordInt, Cases)
+{
+    const IntCase cases[] = {
+        {"-1", true, -1},
+        {"255", true, 255},
+        {"+3", true, 3},
+        {" 7 ", true, 7},
+        {"2147483647", true, 2147483647LL},
+        {"-2147483648", true, -2147483648LL},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"1.0", false, 0},
+        {"1e2", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {"0x1F", false, 0},
+        {"1 2", false, 0},
+    };
+    for (const IntCase& c : cases) {
+        long long v = -42;
+        EXPECT_EQ(ParseRecordInt(c.text, v), c.isNumber) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.isNumber ? c.value : -42) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kord4
