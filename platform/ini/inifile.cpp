@@ -463,6 +463,47 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+void IniFile::WriteSectionValues(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& values)
+{
+    const std::string sectionName(Trim(Encode(section)));
+    const std::string folded = Fold(sectionName);
+    std::vector<Line> body;
+    body.reserve(values.size());
+    for (const auto& [key, value] : values)
+        body.push_back(ParseLine(std::string(Trim(Encode(key))) + "=" + Encode(value)));
+
+    const size_t header = FindSection(folded);
+    if (header == npos) {
+        if (body.empty())
+            return;
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty())
+            lines_.push_back(ParseLine(""));
+        lines_.push_back(ParseLine("[" + sectionName + "]"));
+        lines_.insert(lines_.end(), body.begin(), body.end());
+        return;
+    }
+    for (size_t i = SectionEnd(header); i < lines_.size();) {
+        if (lines_[i].kind == LineKind::Section && lines_[i].folded == folded)
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
+                         lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(i)));
+        else
+            ++i;
+    }
+    if (body.empty()) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+        return;
+    }
+    // The blank lines that separate the section from the next one stay.
+    size_t end = SectionEnd(header);
+    while (end > header + 1 && Trim(lines_[end - 1].raw).empty())
+        --end;
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    lines_.insert(at, body.begin(), body.end());
+}
+
 std::string IniFile::FileBytes() const
 {
     std::string out;

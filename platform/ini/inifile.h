@@ -86,6 +86,14 @@ public:
     void EraseSection(std::string_view section);
     // Removes the first key of that name from the section.
     void DeleteKey(std::string_view section, std::string_view key);
+    // Replaces the keys of the section by these, in this order, repeated keys kept (a
+    // key name equal to another but for letter case gets a line of its own, which
+    // WriteString would overwrite). The section keeps its place in the file, its
+    // comments and old keys go, and so do further sections of the same name; a
+    // missing section is appended at the end. No values removes the section, as an
+    // erase followed by no write does.
+    void WriteSectionValues(std::string_view section,
+                            const std::vector<std::pair<std::string, std::string>>& values);
 
     // Writes the whole file: a temporary file beside the target, flushed to disk and
     // renamed over it, so an interrupted save leaves the old file whole. A symbolic

@@ -110,6 +110,26 @@ const WriteCase writeCases[] = {
      "[Current Cable Values]\r\nk=1\r\nk=2\r\n",
      [](IniFile& f) { f.DeleteKey("current cable values", "K"); },
      "[Current Cable Values]\r\nk=2\r\n"},
+    {"a section write keeps repeated keys, case-only twins too, in the section's place",
+     "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteSectionValues("a", {{"Эталон", "p"}, {"ЭТАЛОН", "q"}, {"Эталон", "r"}}); },
+     "[A]\r\nЭталон=p\r\nЭТАЛОН=q\r\nЭталон=r\r\n\r\n[B]\r\ny=2\r\n"},
+    {"a section write drops the old keys, comments and later sections of the name",
+     "[a]\r\n;c\r\nold=1\r\n[B]\r\ny=2\r\n[A]\r\nz=3\r\n",
+     [](IniFile& f) { f.WriteSectionValues("A", {{"k", "v"}}); },
+     "[a]\r\nk=v\r\n[B]\r\ny=2\r\n"},
+    {"a section write of no values removes the section",
+     "[A]\r\nx=1\r\n[B]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteSectionValues("A", {}); },
+     "[B]\r\ny=2\r\n"},
+    {"a section write of a missing section appends it; an empty value is written",
+     "[B]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteSectionValues("A", {{"Thermoelement 4", ""}}); },
+     "[B]\r\ny=2\r\n\r\n[A]\r\nThermoelement 4=\r\n"},
+    {"a section write trims key names and keeps values on their line",
+     "",
+     [](IniFile& f) { f.WriteSectionValues("A", {{" k ", "one\r\n[Forged]"}}); },
+     "[A]\r\nk=one  [Forged]\r\n"},
     {"typed values: integers, booleans, reals in general format with \".\"",
      "",
      [](IniFile& f) {
@@ -238,6 +258,20 @@ TEST_F(IniFileTest, ListsKeysInFileOrderWithDuplicates)
     EXPECT_EQ(f.ReadSectionValues("calibrators"),
               (std::vector<KV>{{"Calibrator 9", "x"}, {"Prescribed 3", "y"}, {"Calibrator 9", "w"}}));
     EXPECT_EQ(f.ReadSections(), (std::vector<std::string>{"Other", "Calibrators"}));
+}
+
+TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)
+{
+    // Thermometer names equal but for letter case keep one line and one value each.
+    using KV = std::pair<std::string, std::string>;
+    const std::vector<KV> values{{"Эталон", "|1|"}, {"ЭТАЛОН", "|2|"}, {"Термометр 1", ""}};
+    {
+        IniFile f = Open(Cp1251("[Exemplary Thermometers ADC Config]\r\nЭталон=|9|\r\n"));
+        f.WriteSectionValues("Exemplary Thermometers ADC Config", values);
+        f.UpdateFile();
+    }
+    IniFile back(path.toStdString());
+    EXPECT_EQ(back.ReadSectionValues("exemplary thermometers adc config"), values);
 }
 
 TEST_F(IniFileTest, StoresWindows1251AndCrlfOnDisk)
