@@ -10,6 +10,7 @@
 #include "pointrez_u.h"
 #include "prompts.h"
 #include "term_u.h"
+#include "thread_izm.h"
 
 namespace kord4 {
 
@@ -45,6 +46,8 @@ void AppState::CreateChannels()
 
 void AppState::FreeAll()
 {
+    // The run uses the channels, thermometers and handles freed below.
+    IzmThread.reset();
     PointList.clear();
     TermList.clear();
     CalibrList.clear();

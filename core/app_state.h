@@ -30,6 +30,7 @@ class TCalibrat;
 class TChan;
 class TPointRez;
 class TTerm;
+class ThreadIzm;
 
 // The folder of the settings file: the user's configuration folder plus "kord4"
 // ($XDG_CONFIG_HOME/kord4, normally ~/.config/kord4), the same for every program
@@ -96,6 +97,18 @@ public:
     std::function<void()> UpdateStatus = [] {};
     // The message pane's text.
     std::function<void(const QString&)> ShowMessage = [](const QString&) {};
+
+    // ---- the graph view's series, filled by the graph page ----
+    // Empties every channel's four series (a run starts).
+    std::function<void()> ClearSeries = [] {};
+    // One reading of channel 1..16 at x minutes since the run started: each of the
+    // value, temperature, deviation and drift that is not NoValue goes to its series.
+    std::function<void(int channel, double minutes, long double value, long double temperature,
+                       long double deviation, long double drift)>
+        AddGraphPoints = [](int, double, long double, long double, long double, long double) {};
+
+    // ---- the measurement run (thread_izm), the last one started; main thread ----
+    std::unique_ptr<ThreadIzm> IzmThread;
 
     // ---- seams ----
     Prompts* prompts = nullptr;  // never nil after construction

@@ -3,8 +3,10 @@
 // fill it with bare widgets of the same types); a pointer stays nil until then.
 #pragma once
 
+#include <array>
 #include <functional>
 
+#include <QIcon>
 #include <QString>
 
 class QAbstractButton;
@@ -74,6 +76,18 @@ struct CalibratControls {
     QAbstractButton* btnPasp02 = nullptr;
 };
 
+// A channel's large-value window as the measurement run writes into it.
+class LargeValueView {
+public:
+    virtual ~LargeValueView() = default;
+    virtual bool IsShown() const = 0;
+    // Which column of the channel's row the window repeats: 0 the value, 1 the
+    // deviation, 2 the drift.
+    virtual int DisplayMode() const = 0;
+    // The value panel's caption.
+    virtual void SetValueText(const QString& text) = 0;
+};
+
 // The measurement page: the live table and the main window's measurement controls
 // beside it (parameters, reference choosers, modes, point list, start button).
 struct IzmControls {
@@ -96,6 +110,11 @@ struct IzmControls {
     QPushButton* btnIzmClear = nullptr;
     QPushButton* btnRezToFile = nullptr;
     QPushButton* btnChanClear = nullptr;  // on the channel page
+    // The start button's glyphs: 0 off ("Вкл."), 1 running ("Выкл."), 2 stopping.
+    std::array<QIcon, 3> ilIzmOnOff;
+    QIcon rowMarker;  // the current-row marker of column 0
+    // The channel's (1..16) large-value window; none when it returns nil.
+    std::function<LargeValueView*(int channel)> largeValues;
 };
 
 // The results page and the main window's point check list.

@@ -1,0 +1,207 @@
+// The measurement run's own cost per measured channel, against the simulator
+// pacing its replies at 9600 Bd: the time from one channel's shown reading to the
+// next (queued calls to the main thread, reading window, tracker and views
+// included) against the library's own KORD_Device_GetMeasureValue with the same
+// configuration, and the time the bytes need on the wire. Goal: the run adds at
+// most 2 % to the library's time ("added_pct"; "added_pct_median" for the typical
+// reading, unmoved by a loaded machine's occasional late wake-up).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app_state.h"
+#include "chan_u.h"
+#include "grid.h"
+#include "instrument_sim.h"
+#include "thread_izm.h"
+
+namespace {
+
+using namespace kord4;
+using Seconds = std::chrono::duration<double>;
+constexpr uint32_t Baud = 9600;
+
+// A request of the six-step block (9 + 57 bytes) and its replies (9 + 9 + 27).
+constexpr std::size_t MeasurementWireBytes = 9 + 57 + 9 + 9 + 27;
+double WireSeconds() { return 10.0 * MeasurementWireBytes / Baud; }
+
+double Now() { return Seconds(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double Median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Sixteen 4-wire Pt100 channels on bare widgets, the instrument on the simulator.
+struct Bench {
+    QTemporaryDir config;
+    sim::InstrumentSimulator sim;
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    std::unique_ptr<AppState> state;
+
+    Bench()
+    {
+        setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+        state = std::make_unique<AppState>();
+        AppState& s = *state;
+        CreateDataLists(s);
+        for (AdcCfgHandle& h : s.AdcCfg)
+            h = KORD_ADCCfg_Create();
+        s.Device = KORD_Device_Create();
+        s.clbTerm = new QListWidget(host.get());
+        s.asgChan = new Grid(ChanCount + 1, ChanColCount, host.get());
+        IzmControls& z = s.izm;
+        z.asgIzm = new Grid(ChanCount + 1, 10, host.get());
+        z.cbIzm1 = new QComboBox(host.get());
+        z.cbIzm1->addItem(QString::fromUtf8("Реперная темп-ра"));
+        z.seIzm1 = new QDoubleSpinBox(host.get());
+        z.seIzm2 = new QSpinBox(host.get());
+        z.seIzm3 = new QSpinBox(host.get());
+        z.seIzm3->setValue(10);
+        z.chbxIzm1 = new QCheckBox(host.get());
+        z.chbxIzmInvert = new QCheckBox(host.get());
+        z.edIzm01 = new QLineEdit(host.get());
+        z.edIzm01_ = new QDoubleSpinBox(host.get());
+        z.edIzm01_->setValue(25);
+        z.rb01 = new QRadioButton(host.get());
+        z.rb01->setChecked(true);
+        z.btnIzmGo = new QPushButton(host.get());
+        SettingsControls& set = s.set;
+        set.cbCOM = new QComboBox(host.get());
+        set.cbCOM->addItem(QString::fromStdString(sim.PortName()));
+        set.cbBaudRate = new QComboBox(host.get());
+        set.cbBaudRate->addItem("9600");
+        set.seAddr = new QSpinBox(host.get());
+        set.seAddr->setValue(1);
+        set.seTempCorrect = new QSpinBox(host.get());
+        set.seTempCorrect->setValue(5);
+        s.CreateChannels();
+        for (int n = 1; n <= ChanCount; ++n) {
+            s.asgChan->setText(n, ColKind, QString::fromUtf8("сопрот.4xW"));
+            s.asgChan->setText(n, ColNsh, "Pt100");
+            s.asgChan->setText(n, ColResistor, QString::fromUtf8("150 Ом"));
+            s.asgChan->setText(n, ColCurrent, QString::fromUtf8("1.0 мА"));
+            z.asgIzm->addCheckBox(n, 1, true);
+            z.asgIzm->addCheckBox(n, 9, false);
+        }
+        sim.SetParameter(1, 0, 150.0L);
+        sim.SetParameter(5, 0, 1000.0L);
+        sim.SetStepSums({10973466, 15000000, 0, 0, 0, 0});
+        sim.SetPacing(Baud);
+    }
+    ~Bench()
+    {
+        state.reset();
+        host.reset();
+    }
+};
+
+double LibrarySeconds = 0;
+
+void BM_LibraryGetMeasureValue(benchmark::State& st)
+{
+    Bench b;
+    AppState& s = *b.state;
+    ApplyDeviceConnection(s);
+    KORD_Device_Initialize(s.Device);
+    TChan& ch = *s.ChanList[0];
+    ch.ReadFromGrid();
+    ch.ConfigureADC();
+    const Real6 zero = ToReal6(0);
+    const Real6 one = ToReal6(1);
+    std::vector<double> times;
+    for (auto _ : st) {
+        Real6 value{};
+        Real6 temp{};
+        const double start = Now();
+        const int32_t status = KORD_Device_GetMeasureValue(s.Device, ch.adcCfg, 3, 16, zero, one,
+                                                           zero, nullptr, -1, &value, &temp);
+        const double seconds = Now() - start;
+        if (status != 0) {
+            st.SkipWithError("measurement failed");
+            return;
+        }
+        times.push_back(seconds);
+        st.SetIterationTime(seconds);
+    }
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    LibrarySeconds = sum / static_cast<double>(times.size());
+    st.counters["wire_ms"] = WireSeconds() * 1e3;
+    st.counters["ratio_to_wire"] = LibrarySeconds / WireSeconds();
+    st.counters["median_ms"] = Median(times) * 1e3;
+}
+
+void BM_RunPerMeasuredChannel(benchmark::State& st)
+{
+    Bench b;
+    AppState& s = *b.state;
+    std::vector<double> stamps;
+    s.AddGraphPoints = [&stamps](int, double, long double, long double, long double, long double) {
+        stamps.push_back(Now());
+    };
+    if (!StartIzmThread(s)) {
+        st.SkipWithError("the run did not start");
+        return;
+    }
+    // The run's start (initialisation, configuration) is not part of a reading.
+    while (stamps.size() < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::vector<double> times;
+    for (auto _ : st) {
+        const std::size_t target = stamps.size() + 1;
+        while (stamps.size() < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = stamps[target - 1] - stamps[target - 2];
+        times.push_back(seconds);
+        st.SetIterationTime(seconds);
+    }
+    s.IzmThread->StopAndWait();
+    double sum = 0;
+    for (double t : times)
+        sum += t;
+    const double mean = sum / static_cast<double>(times.size());
+    st.counters["wire_ms"] = WireSeconds() * 1e3;
+    st.counters["ratio_to_wire"] = mean / WireSeconds();
+    st.counters["median_ms"] = Median(times) * 1e3;
+    if (LibrarySeconds > 0) {
+        st.counters["library_ms"] = LibrarySeconds * 1e3;
+        st.counters["added_pct"] = (mean - LibrarySeconds) / LibrarySeconds * 100;
+        st.counters["added_pct_median"] = (Median(times) - LibrarySeconds) / LibrarySeconds * 100;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_LibraryGetMeasureValue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
+BENCHMARK(BM_RunPerMeasuredChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,54 @@
+// The text measurement log: a user file of fixed-width lines that records, at each
+// save, the time and one line per ticked row of the measurement table, under a
+// header naming the verifier, the measuring system, the reference and the
+// conditions of verification. The protocol writer takes its header texts too.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kord4 {
+
+class AppState;
+
+// The header texts built from the settings page and the thermometer and calibrator
+// lists.
+struct LogHeader {
+    QString system;    // "Измерительная система …"
+    QString ambient;   // "Температура окружающей среды … °C"
+    QString pressure;  // "Атмосферное давление …"
+    QString humidity;  // "Относительная влажность … %"
+    QString verifier;
+    QString date;  // today, the system's short date format
+    QString time;  // now, the system's long time format without the time zone
+    // One line per thermometer index; an index that names no thermometer (other
+    // than -1) leaves its line as the caller gave it.
+    QStringList thermometers;
+    // Packed: one line per valid calibrator index, in order; lines beyond them are
+    // left as the caller gave them.
+    QStringList calibrators;
+};
+
+// Index -1 stands for the manual reference ("Реперная температура"). Reads the
+// settings page and the lists: main thread.
+void BuildLogHeader(const AppState& state, const std::vector<int>& termIndexes,
+                    const std::vector<int>& calibrIndexes, LogHeader& header);
+
+// Reads the log, adds the header when it is new or empty (and the current
+// reference's line when the header lacks it), the time and the lines of the ticked
+// rows, and writes it back through a file beside it renamed over it. False, with
+// "Ошибка записи в файл " and the name in the message pane, when the file could
+// not be read or written; the file is then as it was. Main thread.
+bool WriteMeasurementLog(AppState& state, const QString& fileName);
+
+// The text with every blank (character 32) removed; a log name of blanks only is
+// no name.
+QString RemoveBlanks(const QString& text);
+
+// Date and time as the log and the protocols write them.
+QString LogDateText(const QDateTime& wall);
+QString LogTimeText(const QDateTime& wall);
+
+}  // namespace kord4

@@ -1,0 +1,799 @@
+#include "thread_izm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "app_state.h"
+#include "chan_u.h"
+#include "clock.h"
+#include "grid.h"
+#include "inifile.h"
+#include "log_u.h"
+#include "reading_window_u.h"
+#include "term_u.h"
+#include "text.h"
+
+namespace kord4 {
+
+const char* const ThreadIzm::PreparingText = "Идет подготовка к измерению...";
+const char* const ThreadIzm::MeasuringText = "Идет измерение";
+const char* const ThreadIzm::EndingText = "Завершение измерения...";
+const char* const ThreadIzm::StoppedText = "Измерение завершено";
+const char* const ThreadIzm::FailedText = "Измерение прервано, ошибка: ";
+
+namespace {
+
+// Measurement-table columns.
+constexpr int IzmColMarker = 0;
+constexpr int IzmColMeasure = 1;
+constexpr int IzmColValue = 5;
+constexpr int IzmColDeviation = 6;
+constexpr int IzmColSd = 7;
+constexpr int IzmColDrift = 8;
+constexpr int IzmColReady = 9;
+
+// A pass that measured no row waits this long before the next, rather than
+// spinning through the table.
+constexpr unsigned long EmptyPassPauseMs = 50;
+
+QByteArray Cp1251Of(const QString& text)
+{
+    const std::string bytes = Utf8ToCp1251(text.toStdString());
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool Checked(const QAbstractButton* box) { return box != nullptr && box->isChecked(); }
+
+bool RowTicked(const Grid* grid, int row)
+{
+    return grid != nullptr && grid->hasCheckBox(row, IzmColMeasure) &&
+           grid->isChecked(row, IzmColMeasure);
+}
+
+bool RangeNumber(const QString& text, long double& value)
+{
+    return ParseStrictNumber(text.toStdString(), value);
+}
+
+}  // namespace
+
+// ---- connection ---------------------------------------------------------------------
+
+DeviceConnection ReadDeviceConnection(const AppState& state)
+{
+    DeviceConnection c;
+    if (state.set.cbCOM != nullptr)
+        c.port = state.set.cbCOM->currentText();
+    if (state.set.cbBaudRate != nullptr)
+        c.baud = state.set.cbBaudRate->currentText();
+    if (state.set.seAddr != nullptr)
+        c.address = state.set.seAddr->value();
+    return c;
+}
+
+bool BaudRateOf(const QString& text, uint16_t& baud)
+{
+    long long value = 0;
+    if (!ParseRecordInt(text.toStdString(), value) || value < 0 || value > 0xFFFF)
+        return false;
+    baud = static_cast<uint16_t>(value);
+    return true;
+}
+
+int32_t ApplyDeviceConnection(DeviceHandle device, const DeviceConnection& connection)
+{
+    const QByteArray port = Cp1251Of(connection.port);
+    int32_t status = KORD_Device_SetCOMN(device, port.constData());
+    if (status != 0)
+        return status;
+    uint16_t baud = 0;
+    if (!BaudRateOf(connection.baud, baud))
+        return StatusBadArgument;
+    status = KORD_Device_SetBaudRate(device, baud);
+    if (status != 0)
+        return status;
+    return KORD_Device_SetNumber(device, static_cast<uint8_t>(connection.address));
+}
+
+int32_t ApplyDeviceConnection(AppState& state)
+{
+    return ApplyDeviceConnection(state.Device, ReadDeviceConnection(state));
+}
+
+void IdleMeasurement(DeviceHandle device)
+{
+    AdcCfgHandle cfg = KORD_ADCCfg_Create();
+    KORD_ADCCfg_SetPack(cfg, DefaultAdcPack);
+    Real6 value{};
+    Real6 temperature{};
+    const Real6 zero = ToReal6(0);
+    KORD_Device_GetMeasureValue(device, cfg, 2, 1, zero, zero, zero, nullptr, -1, &value,
+                                &temperature);
+    KORD_ADCCfg_Free(&cfg);
+}
+
+// ---- scheme, code, coefficients -------------------------------------------------------
+
+TermSnapshot TermSnapshot::Of(const TTerm& term)
+{
+    TermSnapshot s;
+    s.name = term.name;
+    s.kind = term.kind;
+    s.method = term.method;
+    s.tcType = term.tcType;
+    s.coldJunction = term.coldJunction;
+    s.polynomial = term.polynomial;
+    s.deviation = term.deviation;
+    s.threePoints = term.threePoints;
+    s.unified = term.UnifiedCoefficients();
+    s.table = term.table;
+    return s;
+}
+
+namespace {
+
+// Individual characteristics of reference thermometers (the library's codes).
+constexpr uint8_t CodeResistancePolynomial = 36;
+constexpr uint8_t CodeDeviationFunction = 37;
+constexpr uint8_t CodeThermocouplePolynomial = 38;
+constexpr uint8_t CodeCompensatedPolynomial = 39;  // + the thermocouple type
+constexpr uint8_t CodeThreePoints = 51;
+constexpr uint8_t CodeCompensatedThreePoints = 52;
+constexpr uint8_t CodeCompensatedTable = 54;
+constexpr uint8_t CodeUnifiedLine = 56;
+
+// Schemes of the reference kinds and the inverted current and voltage.
+constexpr uint8_t SchemeInvertedCurrent = 12;
+constexpr uint8_t SchemeInvertedVoltage = 13;
+
+template <size_t N>
+std::vector<long double> Coefficients(const std::array<long double, N>& values)
+{
+    return std::vector<long double>(values.begin(), values.end());
+}
+
+}  // namespace
+
+MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, bool complFunc,
+                           bool invert, const NshListLengths& lists)
+{
+    MeasureSetup s;
+    if (chan.kind >= 1 && chan.kind <= 7) {
+        s.ok = true;
+        s.scheme = chan.kind;
+        if (complFunc && invert) {
+            if (chan.kind == 6)
+                s.scheme = SchemeInvertedCurrent;
+            else if (chan.kind == 7)
+                s.scheme = SchemeInvertedVoltage;
+        }
+        // The codes count through the resistance, thermocouple, current-output and
+        // voltage lists in that order; an index outside its list names nothing.
+        int before = 0;
+        int length = lists.resistance;
+        if (chan.kind == 4 || chan.kind == 5) {
+            before = lists.resistance;
+            length = lists.thermocouple;
+        } else if (chan.kind == 6) {
+            before = lists.resistance + lists.thermocouple;
+            length = lists.current;
+        } else if (chan.kind == 7) {
+            before = lists.resistance + lists.thermocouple + lists.current;
+            length = lists.voltage;
+        }
+        s.code = chan.nsh < length ? static_cast<uint8_t>(before + chan.nsh + 1) : 0;
+        return s;
+    }
+    if (chan.kind != 0 || term == nullptr)
+        return s;
+
+    s.ok = true;
+    switch (term->kind) {
+    case TermResistance:
+        s.scheme = TermResistance;
+        if (term->method == MethodPolynomial) {
+            s.coeffs = Coefficients(term->polynomial);
+            s.code = CodeResistancePolynomial;
+        } else if (term->method == MethodDeviation) {
+            s.coeffs = Coefficients(term->deviation);
+            s.code = CodeDeviationFunction;
+        }
+        // Three points and table: the value is measured, the library converts none.
+        break;
+    case TermThermocouple:
+        s.scheme = TermThermocouple;
+        if (term->method == MethodPolynomial) {
+            s.coeffs = Coefficients(term->polynomial);
+            if (!term->coldJunction)
+                s.code = CodeThermocouplePolynomial;
+            else if (term->tcType < lists.thermocouple)
+                s.code = static_cast<uint8_t>(CodeCompensatedPolynomial + term->tcType);
+        } else if (term->method == MethodThreePoints) {
+            s.coeffs = Coefficients(term->threePoints);
+            s.code = term->coldJunction ? CodeCompensatedThreePoints : CodeThreePoints;
+        } else if (term->method == MethodTable) {
+            // The editor offers a table for the R and S types, whose cold junction
+            // the type S cubic of code 54 compensates; without compensation the
+            // table is read as three points.
+            s.coeffs = Coefficients(term->table);
+            s.code = term->coldJunction ? CodeCompensatedTable : CodeThreePoints;
+        }
+        break;
+    case TermUnified:
+        s.scheme = TermUnified;
+        s.coeffs = Coefficients(term->unified);
+        s.code = CodeUnifiedLine;
+        break;
+    default:
+        s.ok = false;
+        break;
+    }
+    return s;
+}
+
+// ---- row order ----------------------------------------------------------------------------
+
+bool NextRow(RowWalk& walk, int mode, int referenceRow, int rowCount)
+{
+    const bool backward = mode == ModeThermocouple && walk.backward;
+    const int step = backward ? -1 : 1;
+    if (walk.row == referenceRow)
+        walk.row = backward ? rowCount - 1 : 1;
+    else
+        walk.row += step;
+    if (referenceRow != 0 && walk.row == referenceRow)
+        walk.row += step;
+    if (walk.row > 0 && walk.row < rowCount)
+        return false;
+    if (mode == ModeThermocouple) {
+        if (referenceRow != 0)
+            walk.row = referenceRow;
+        else
+            walk.row = walk.row <= 0 ? 1 : rowCount - 1;
+        walk.backward = !walk.backward;
+    } else {
+        walk.row = referenceRow != 0 ? referenceRow : 1;
+    }
+    return true;
+}
+
+// ---- the run ---------------------------------------------------------------------------------
+
+struct ThreadIzm::StepParams {
+    std::vector<uint8_t> ticked;  // by row; row 0 is the header
+    int rowCount = 0;
+    int n = 2;
+    bool averaging = false;
+    long double driftLimit = 0;
+    int settleMinutes = 1;
+    bool invert = false;
+    bool logEvery = false;
+    int logMinutes = 1;
+    bool logContinuous = false;
+    bool logNamed = false;
+    int correctMinutes = 5;
+};
+
+ThreadIzm::ThreadIzm(AppState& state) : state_(state) {}
+
+ThreadIzm::~ThreadIzm()
+{
+    if (isRunning())
+        StopAndWait();
+    wait();
+}
+
+bool ThreadIzm::Start()
+{
+    if (started_)
+        return false;
+    started_ = true;
+    TakeSnapshot();
+    start(QThread::HighPriority);
+    return true;
+}
+
+void ThreadIzm::StopAndWait()
+{
+    StopFlag = 1;
+    // Inside one of this run's updates the worker waits for us: it sees the flag
+    // as soon as the update returns.
+    if (inUpdate_)
+        return;
+    if (isRunning() && !isFinished()) {
+        QEventLoop loop;
+        connect(this, &QThread::finished, &loop, &QEventLoop::quit);
+        // finished may have been sent before the connection was made.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (isFinished())
+                loop.quit();
+        });
+        poll.start(20);
+        if (!isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    wait();
+}
+
+template <class F>
+void ThreadIzm::Sync(F&& f)
+{
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            inUpdate_ = true;
+            try {
+                f();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            inUpdate_ = false;
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void ThreadIzm::TakeSnapshot()
+{
+    AppState& s = state_;
+    // The editor's last changes reach the selected thermometer, and through it the
+    // channels bound to it, before the channels are read.
+    if (s.clbTerm != nullptr) {
+        const int current = s.clbTerm->currentRow();
+        if (current >= 0 && current < static_cast<int>(s.TermList.size()))
+            s.TermList[current]->ReadFromForm();
+    }
+    for (const auto& ch : s.ChanList) {
+        ch->ReadFromGrid();
+        // An empty range reads as 0 to 1; the channel keeps the texts.
+        if (ch->tMin.isEmpty())
+            ch->tMin = QStringLiteral("0");
+        if (ch->tMax.isEmpty())
+            ch->tMax = QStringLiteral("1");
+        ch->window.count = 0;
+        ch->window.stableCount = 0;
+    }
+
+    connection_ = ReadDeviceConnection(s);
+    mode_ = Checked(s.izm.rb03) ? ModeThermocouple
+            : Checked(s.izm.rb02) ? ModeResistance
+                                  : ModeSurvey;
+    complFunc_ = s.ComplFunc;
+    lists_.resistance = static_cast<int>(s.lists.ResistanceNshItems.size());
+    lists_.thermocouple = static_cast<int>(s.lists.ThermocoupleNshItems.size());
+    lists_.current = static_cast<int>(s.lists.CurrentOutputItems.size());
+    lists_.voltage = static_cast<int>(s.lists.VoltageItems.size());
+
+    terms_.clear();
+    for (const auto& t : s.TermList)
+        terms_.push_back(TermSnapshot::Of(*t));
+    chans_.clear();
+    for (const auto& ch : s.ChanList) {
+        ChanSnapshot c;
+        c.number = ch->number;
+        c.kind = ch->kind;
+        c.nsh = ch->nsh;
+        c.tMin = ch->tMin;
+        c.tMax = ch->tMax;
+        c.cable = ch->cable;
+        const int bound = ch->BoundTerm();
+        c.term = bound < static_cast<int>(terms_.size()) ? bound : -1;
+        c.adcCfg = ch->adcCfg;
+        chans_.push_back(c);
+    }
+
+    // The shunts of the current cables; a missing settings file gives none.
+    cables_.clear();
+    const IniFile ini(s.SettingsPath().toStdString());
+    for (const std::string& key : ini.ReadSection(CableSection)) {
+        CableValue c;
+        c.key = QString::fromStdString(key);
+        if (!ParseStrictNumber(ini.ReadString(CableSection, key, ""), c.value))
+            c.value = 0;
+        cables_.push_back(c);
+    }
+}
+
+long double ThreadIzm::ShuntOf(const QString& cable) const
+{
+    for (const CableValue& c : cables_)
+        if (QString::compare(c.key, cable, Qt::CaseInsensitive) == 0)
+            return c.value;
+    return 0;
+}
+
+QString ThreadIzm::Failed(int32_t status) const
+{
+    return QString::fromUtf8(FailedText) + QString::number(status);
+}
+
+QString ThreadIzm::FailedAt(int32_t status, int row) const
+{
+    return Failed(status) + QStringLiteral(" (канал %1)").arg(row, 2, 10, QChar('0'));
+}
+
+void ThreadIzm::run()
+{
+    bool measured = false;
+    QString message;
+    try {
+        message = Execute();
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QString::fromUtf8(FailedText).trimmed();
+    }
+    measured = measured_;
+
+    // Every way out ends here, so that the page never stays in the running state.
+    if (measured) {
+        try {
+            Sync([this] { ShowMessage(QString::fromUtf8(EndingText)); });
+        } catch (...) {
+        }
+        IdleMeasurement(state_.Device);
+    }
+    try {
+        Sync([&] { ShowMessage(message); });
+    } catch (...) {
+    }
+    try {
+        Sync([this] { ShowStop(); });
+    } catch (...) {
+    }
+}
+
+QString ThreadIzm::Execute()
+{
+    const QString stopped = QString::fromUtf8(StoppedText);
+    Sync([this] { ShowStart(); });
+    tracker_ = TTermEx{};
+    const DeviceHandle device = state_.Device;
+    const Clock& clock = *state_.clock;
+
+    uint16_t baud = 0;
+    if (!BaudRateOf(connection_.baud, baud))
+        return Failed(StatusBadArgument);
+    const QByteArray port = Cp1251Of(connection_.port);
+    int32_t status = KORD_Device_SetTieParameters(device, port.constData(), baud,
+                                                  static_cast<uint8_t>(connection_.address));
+    if (status != 0)
+        return Failed(status);
+    if (StopFlag)
+        return stopped;
+
+    if (state_.DeviceInitialized == 0) {
+        status = KORD_Device_Initialize(device);
+        if (status != 0)
+            return Failed(status);
+        state_.DeviceInitialized = 1;
+        if (StopFlag)
+            return stopped;
+    }
+
+    status = KORD_Device_Correction(device);
+    if (status != 0)
+        return Failed(status);
+    if (StopFlag)
+        return stopped;
+    double lastCorrection = clock.Now();
+
+    // ConfigureADC looks the bound thermometer up in the thermometer list, a
+    // control: it runs on the main thread.
+    for (size_t i = 0; i < state_.ChanList.size(); ++i) {
+        Sync([&] { status = state_.ChanList[i]->ConfigureADC(); });
+        if (status != 0)
+            return Failed(status);
+        if (StopFlag)
+            return stopped;
+    }
+
+    RowWalk walk;
+    prevRow_ = 0;
+    RefChanged = 1;
+    runStart_ = clock.Now();
+    double lastLog = runStart_;
+    Sync([this] { ShowMessage(QString::fromUtf8(MeasuringText)); });
+
+    StepParams params;
+    bool passMeasured = false;
+    while (!StopFlag) {
+        Sync([&] { ReadStepParams(params); });
+
+        if (params.logEvery && params.logNamed &&
+            (clock.Now() - lastLog) * 1440 >= params.logMinutes) {
+            Sync([this] { SaveLog(); });
+            lastLog = clock.Now();
+        }
+
+        // A period of 0 corrects at every step.
+        if ((clock.Now() - lastCorrection) * 1440 >= params.correctMinutes) {
+            status = KORD_Device_Correction(device);
+            if (status != 0)
+                return Failed(status);
+            lastCorrection = clock.Now();
+            if (StopFlag)
+                return stopped;
+        }
+
+        // Cleared before the chooser is read, so a change made meanwhile is read
+        // again at the next step.
+        if (RefChanged.exchange(0) != 0) {
+            Sync([this] { InitTracker(); });
+            if (tracker_.referenceRow != 0)
+                walk.row = tracker_.referenceRow;
+        }
+
+        const int row = walk.row;
+        if (row >= 1 && row < params.rowCount && params.ticked[row]) {
+            QString failure;
+            Measure(row, params, failure);
+            if (!failure.isEmpty())
+                return failure;
+            passMeasured = true;
+        }
+
+        if (NextRow(walk, mode_, tracker_.referenceRow, params.rowCount)) {
+            if (params.logContinuous && params.logNamed) {
+                Sync([this] { SaveLog(); });
+                lastLog = clock.Now();
+            }
+            if (!passMeasured)
+                QThread::msleep(EmptyPassPauseMs);
+            passMeasured = false;
+        }
+    }
+    return stopped;
+}
+
+void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
+{
+    const Clock& clock = *state_.clock;
+    TChan& ch = *state_.ChanList[row - 1];
+    const ChanSnapshot& snap = chans_[row - 1];
+
+    curRow_ = row;
+    Sync([this] { ShowCurrentRow(); });
+    prevRow_ = row;
+
+    const TermSnapshot* term = snap.term >= 0 ? &terms_[snap.term] : nullptr;
+    const MeasureSetup setup = SchemeAndCode(snap, term, complFunc_, params.invert, lists_);
+    long double low = 0;
+    long double high = 0;
+    if (!setup.ok || !RangeNumber(snap.tMin, low) || !RangeNumber(snap.tMax, high)) {
+        failure = FailedAt(StatusBadArgument, row);
+        return;
+    }
+    const int32_t coeffsHigh = static_cast<int32_t>(setup.coeffs.size()) - 1;
+    const long double* coeffs = setup.coeffs.empty() ? nullptr : setup.coeffs.data();
+
+    Real6 value{};
+    Real6 temperature{};
+    const int32_t status = KORD_Device_GetMeasureValue(
+        state_.Device, snap.adcCfg, setup.scheme, setup.code, ToReal6(low), ToReal6(high),
+        ToReal6(ShuntOf(snap.cable)), coeffs, coeffsHigh, &value, &temperature);
+    measured_ = true;
+    if (status != 0) {
+        failure = Failed(status);
+        return;
+    }
+    readingTime_ = clock.Now();
+
+    WindowStepInput in;
+    in.n = params.n;
+    in.averaging = params.averaging;
+    in.driftLimit = params.driftLimit;
+    in.settleMinutes = params.settleMinutes;
+    in.mode = mode_;
+    in.scheme = setup.scheme;
+    in.code = setup.code;
+    in.coeffs = coeffs;
+    in.coeffsHigh = coeffsHigh;
+    in.tMin = snap.tMin;
+    in.tMax = snap.tMax;
+    in.value = value;
+    in.temperature = temperature;
+    in.time = readingTime_;
+    const WindowStepResult result = ReadingWindowStep(ch.window, in);
+
+    if (row == tracker_.referenceRow)
+        tracker_.AddSample(result.temperature, readingTime_);
+    long double reference = NoValue;
+    long double deviation = NoValue;
+    tracker_.ReferenceAt(reference, deviation, result.temperature, readingTime_);
+
+    readingValue_ = value;
+    shownValue_ = result.shown;
+    temperature_ = result.temperature;
+    deviation_ = deviation;
+    drift_ = result.drift;
+    sd_ = result.sd;
+    sdMean_ = result.sdMean;
+    ready_ = result.ready;
+    reference_ = reference;
+    shownRow_ = row;
+    referenceRowShown_ = row == tracker_.referenceRow;
+    Sync([this, row] { Publish(row); });
+}
+
+// ---- main thread ------------------------------------------------------------------------------
+
+void ThreadIzm::ReadStepParams(StepParams& p) const
+{
+    const IzmControls& izm = state_.izm;
+    const SettingsControls& set = state_.set;
+    const Grid* grid = izm.asgIzm;
+    p.rowCount = grid != nullptr ? grid->rowCount() : 0;
+    p.ticked.assign(static_cast<size_t>(std::max(p.rowCount, 0)), 0);
+    const int channels = static_cast<int>(state_.ChanList.size());
+    for (int row = 1; row < p.rowCount && row <= channels; ++row)
+        p.ticked[row] = RowTicked(grid, row) ? 1 : 0;
+    p.n = izm.seIzm3 != nullptr ? izm.seIzm3->value() : 2;
+    p.averaging = Checked(izm.chbxIzm1);
+    p.driftLimit = izm.seIzm1 != nullptr ? izm.seIzm1->value() : 0;
+    p.settleMinutes = izm.seIzm2 != nullptr ? izm.seIzm2->value() : 1;
+    p.invert = Checked(izm.chbxIzmInvert);
+    p.logEvery = Checked(set.ChBxRezSave1);
+    p.logMinutes = set.seRezSave != nullptr ? set.seRezSave->value() : 1;
+    p.logContinuous = Checked(set.ChBxRezSave2);
+    p.logNamed = set.edSet14 != nullptr && !RemoveBlanks(set.edSet14->text()).isEmpty();
+    p.correctMinutes = set.seTempCorrect != nullptr ? set.seTempCorrect->value() : 5;
+}
+
+void ThreadIzm::InitTracker()
+{
+    TTermEx::Chooser chooser;
+    const QComboBox* cb = state_.izm.cbIzm1;
+    if (cb != nullptr) {
+        chooser.count = cb->count();
+        chooser.selected = cb->currentIndex();
+        chooser.text = cb->currentText();
+    }
+    const long double manual = state_.izm.edIzm01_ != nullptr ? state_.izm.edIzm01_->value() : 0;
+    tracker_.Init(state_, chooser, manual, state_.clock->Now());
+}
+
+void ThreadIzm::Publish(int row)
+{
+    TChan& ch = *state_.ChanList[row - 1];
+    // The reading was made: the channel's reference follows it even when the row
+    // is no longer shown.
+    ch.referenceTemperature = reference_;
+    if (!RowTicked(state_.izm.asgIzm, row) || StopFlag)
+        return;
+    ShowValues();
+    ch.value = FromReal6(shownValue_);
+    ch.temperature = temperature_;
+    ch.deviation = deviation_;
+    ch.sdMean = sdMean_;
+    if (tracker_.referenceRow == 0) {
+        const long double manual =
+            state_.izm.edIzm01_ != nullptr ? state_.izm.edIzm01_->value() : 0;
+        tracker_.AddSample(manual, state_.clock->Now());
+    }
+    StoreTrackerCopy();
+}
+
+void ThreadIzm::StoreTrackerCopy() { state_.TermEx = tracker_; }
+
+void ThreadIzm::ShowMessage(const QString& text) { state_.ShowMessage(text); }
+
+void ThreadIzm::ShowStart()
+{
+    IzmControls& izm = state_.izm;
+    state_.ExchangeOn = 1;
+    state_.UpdateStatus();
+    if (izm.btnIzmGo != nullptr) {
+        izm.btnIzmGo->setIcon(izm.ilIzmOnOff[1]);
+        izm.btnIzmGo->setText(QStringLiteral("Выкл."));
+    }
+    if (izm.btnChanClear != nullptr)
+        izm.btnChanClear->setEnabled(false);
+    for (QRadioButton* rb : {izm.rb01, izm.rb02, izm.rb03})
+        if (rb != nullptr && !rb->isChecked())
+            rb->setEnabled(false);
+    if (izm.asgIzm != nullptr)
+        for (int row = 1; row < izm.asgIzm->rowCount(); ++row)
+            izm.asgIzm->clearCellImage(row, IzmColMarker);
+    ShowMessage(QString::fromUtf8(PreparingText));
+    state_.ClearSeries();
+}
+
+void ThreadIzm::ShowCurrentRow()
+{
+    Grid* grid = state_.izm.asgIzm;
+    if (grid == nullptr)
+        return;
+    if (prevRow_ > 0 && prevRow_ < grid->rowCount())
+        grid->clearCellImage(prevRow_, IzmColMarker);
+    grid->setCellImage(curRow_, IzmColMarker, state_.izm.rowMarker);
+}
+
+void ThreadIzm::ShowValues()
+{
+    IzmControls& izm = state_.izm;
+    Grid* grid = izm.asgIzm;
+    const int row = shownRow_;
+    const long double shown = FromReal6(shownValue_);
+    const auto cell = [&](long double v) {
+        return v == NoValue ? QStringLiteral("-") : grid->formatFloat(v);
+    };
+    grid->setText(row, IzmColValue, cell(shown));
+    grid->setText(row, IzmColDeviation, cell(deviation_));
+    grid->setText(row, IzmColSd, cell(sd_));
+    grid->setText(row, IzmColDrift, cell(drift_));
+
+    if (state_.ComplFunc && izm.largeValues) {
+        LargeValueView* window = izm.largeValues(row);
+        if (window != nullptr && window->IsShown()) {
+            const int mode = window->DisplayMode();
+            const int col = mode == 0 ? IzmColValue : mode == 1 ? IzmColDeviation
+                                                  : mode == 2   ? IzmColDrift
+                                                                : -1;
+            if (col >= 0)
+                window->SetValueText(grid->text(row, col));
+        }
+    }
+
+    const double minutes = (readingTime_ - runStart_) * 1440;
+    state_.AddGraphPoints(row, minutes, FromReal6(readingValue_) != NoValue ? shown : NoValue,
+                          temperature_, deviation_, drift_);
+
+    grid->setChecked(row, IzmColReady, ready_);
+    if (referenceRowShown_ && izm.edIzm01 != nullptr)
+        izm.edIzm01->setText(temperature_ == NoValue ? QStringLiteral("-")
+                                                     : FixedText(temperature_, 5, 10));
+}
+
+void ThreadIzm::SaveLog()
+{
+    if (state_.set.edSet14 != nullptr)
+        WriteMeasurementLog(state_, state_.set.edSet14->text());
+}
+
+void ThreadIzm::ShowStop()
+{
+    IzmControls& izm = state_.izm;
+    for (const auto& ch : state_.ChanList)
+        ch->window.Clear();
+    if (izm.asgIzm != nullptr)
+        for (int row = 1; row < izm.asgIzm->rowCount(); ++row)
+            izm.asgIzm->clearCellImage(row, IzmColMarker);
+    state_.ExchangeOn = 0;
+    ended_ = true;
+    StoreTrackerCopy();
+    state_.UpdateStatus();
+    if (izm.btnIzmGo != nullptr) {
+        izm.btnIzmGo->setIcon(izm.ilIzmOnOff[0]);
+        izm.btnIzmGo->setText(QStringLiteral("Вкл."));
+        izm.btnIzmGo->setEnabled(true);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(izm.btnChanClear), static_cast<QWidget*>(izm.rb01),
+                       static_cast<QWidget*>(izm.rb02), static_cast<QWidget*>(izm.rb03)})
+        if (w != nullptr)
+            w->setEnabled(true);
+}
+
+bool StartIzmThread(AppState& state)
+{
+    if (state.IzmThread != nullptr && !state.IzmThread->Ended())
+        return false;
+    if (state.ExchangeOn != 0)
+        return false;
+    state.IzmThread.reset();
+    state.IzmThread = std::make_unique<ThreadIzm>(state);
+    return state.IzmThread->Start();
+}
+
+}  // namespace kord4

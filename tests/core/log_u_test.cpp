@@ -1,0 +1,412 @@
+// The text measurement log on real files in a temporary folder: the header, the
+// blocks of sensor and reference lines, the insertion of a new reference into an
+// old header, Windows-1251 with CRLF on disk, LF files read, and files that cannot
+// be read or written left as they were.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "cp1251.h"
+#include "file_rights.h"
+#include "log_u.h"
+#include "run_fixture.h"
+
+namespace kord4::test {
+namespace {
+
+const QString Title =
+    " Обознач. Зав. №     НСХ  Температура     Значение Откл. от НСХ  Tmin  Tmax Длина";
+const QString Ruler(81, '-');
+
+std::string ReadBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    const QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+void WriteBytes(const QString& path, const std::string& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+// The file's lines as the log writes them: Windows-1251, every line ended by CRLF.
+QStringList Lines(const QString& path)
+{
+    const std::string bytes = ReadBytes(path);
+    QStringList lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "a line without CRLF at byte " << start;
+            break;
+        }
+        lines << QString::fromStdString(Cp1251ToUtf8(bytes.substr(start, end - start)));
+        start = end + 2;
+    }
+    return lines;
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    RunStandIns m;
+    QTemporaryDir dir;
+    QString path = dir.filePath("log.txt");
+    TTerm& ets = m.AddThermometer(QString::fromUtf8("ЭТС-100"), TermResistance);
+    TTerm& pts = m.AddThermometer(QString::fromUtf8("ПТС-10"), TermResistance);
+
+    void SetUp() override
+    {
+        ets.type = QString::fromUtf8("ЭТС-100");
+        ets.number = "2045";
+        ets.grade = "2";
+        pts.type = QString::fromUtf8("ПТС-10");
+        pts.number = "17";
+        pts.grade = "1";
+        SettingsControls& s = m.State().set;
+        s.edSet01->setText(QString::fromUtf8("Петров П.П."));
+        s.edSet03->setText("21");
+        s.edSet04->setText("750");
+        s.edSet05->setText("45");
+        s.edSet07->setText(QString::fromUtf8("КОРД"));
+        s.edSet09->setText("7");
+    }
+
+    // A channel under test with its results as a run left them.
+    void Sensor(int n, const QString& name, const QString& value, const QString& deviation,
+                long double reference, bool ticked = true)
+    {
+        TChan& c = m.Channel(n);
+        c.kind = 3;
+        c.name = name;
+        c.tMin = "0";
+        c.tMax = "100";
+        c.length = "250";
+        c.referenceTemperature = reference;
+        m.ShowRow(n, QString("100%1").arg(n), "Pt100", ticked);
+        m.Table().setText(n, 5, value);
+        m.Table().setText(n, 6, deviation);
+    }
+    void Reference(int n, const TTerm& t, const QString& value, const QString& deviation,
+                   long double reference, bool ticked = true)
+    {
+        TChan& c = m.Channel(n);
+        c.kind = 0;
+        c.termName = t.name;
+        c.referenceTemperature = reference;
+        m.ShowRow(n, t.name, t.name, ticked);
+        m.Table().setText(n, 5, value);
+        m.Table().setText(n, 6, deviation);
+    }
+    void ChooseReference(const TTerm& t, int row)
+    {
+        QComboBox* cb = m.Izm().cbIzm1;
+        const QString item = t.name + QString(" (%1)").arg(row, 2, 10, QChar('0'));
+        if (cb->findText(item) < 0)
+            cb->addItem(item);
+        cb->setCurrentText(item);
+    }
+    bool Save() { return WriteMeasurementLog(m.State(), path); }
+    QString Time() const { return LogTimeText(m.clock.Wall()); }
+    QStringList Header(const QString& thermometerLine) const
+    {
+        return {LogDateText(m.clock.Wall()),
+                QString::fromUtf8("ФИО поверителя: Петров П.П."),
+                QString::fromUtf8("Измерительная система КОРД № 7"),
+                thermometerLine,
+                QString::fromUtf8("Температура окружающей среды 21 °C"),
+                QString::fromUtf8("Атмосферное давление 750 мм.рт.ст."),
+                QString::fromUtf8("Относительная влажность 45 %"),
+                Ruler,
+                Title,
+                Ruler};
+    }
+};
+
+const QString Manual = QString::fromUtf8("Реперная температура");
+const QString EtsLine = QString::fromUtf8("Эталонный термометр ЭТС-100, №2045, 2-го разряда");
+const QString PtsLine = QString::fromUtf8("Эталонный термометр ПТС-10, №17, 1-го разряда");
+
+TEST_F(LogTest, FirstSaveWritesTheHeaderThenTheTimeAndTheSensorLines)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    Sensor(2, QString::fromUtf8("ТС-2"), "109.73466", "", NoValue);
+    Sensor(4, QString::fromUtf8("ТС-4"), "1.00000", "0.00000", 25.5L, false);
+
+    ASSERT_TRUE(Save());
+    QStringList expected = Header(Manual);
+    expected << Time()
+             << QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250")
+             // No reference temperature and an empty deviation cell: "-".
+             << QString::fromUtf8("D    ТС-2   1002   Pt100            -    109.73466            -     0   100   250");
+    EXPECT_EQ(Lines(path), expected);
+    EXPECT_EQ(Title.size(), 81);
+}
+
+TEST_F(LogTest, EveryReferenceUsedIsListedInTheHeaderOnce)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(Save());
+    ChooseReference(ets, 3);
+    ASSERT_TRUE(Save());
+    // The same reference again adds no line.
+    ASSERT_TRUE(Save());
+    ChooseReference(pts, 5);
+    ASSERT_TRUE(Save());
+
+    const QStringList lines = Lines(path);
+    ASSERT_GE(lines.size(), 13);
+    // Each new reference just above the first one's line.
+    EXPECT_EQ(lines.mid(3, 3), (QStringList{EtsLine, PtsLine, Manual}));
+    EXPECT_EQ(lines.mid(6, 6), Header(Manual).mid(4));
+    // Four blocks of a time and one sensor line.
+    EXPECT_EQ(lines.size(), 12 + 4 * 2);
+}
+
+TEST_F(LogTest, ReferenceLinesOnlyWhenNoChannelUnderTestIsTicked)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L, false);
+    Reference(3, ets, "109.73466", "0.00000", 25.0L);
+    Reference(5, pts, "", "", NoValue);
+    ChooseReference(ets, 3);
+
+    ASSERT_TRUE(Save());
+    QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 13);
+    // The value under "Температура", the reference temperature under "Значение".
+    EXPECT_EQ(lines[11], QString::fromUtf8("D ЭТС-100                   109.73466     25.00000      0.00000"));
+    EXPECT_EQ(lines[12], QString::fromUtf8("D ПТС-10                            -            -            -"));
+
+    m.Tick(1, true);
+    ASSERT_TRUE(Save());
+    lines = Lines(path);
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[13], Time());
+    EXPECT_TRUE(lines[14].startsWith(QString::fromUtf8("D    ТС-1"))) << lines[14].toStdString();
+}
+
+TEST_F(LogTest, AFieldWiderThanItsColumnIsWrittenWhole)
+{
+    Sensor(1, QString::fromUtf8("ТС-длинное-имя"), "1234567.12345678", "0.01000", 25.5L);
+    ASSERT_TRUE(Save());
+    const QString line = Lines(path).last();
+    EXPECT_TRUE(line.startsWith(QString::fromUtf8("D ТС-длинное-имя"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(" 1234567.12345678 ")) << line.toStdString();
+    EXPECT_GT(line.size(), 81);
+}
+
+// The current reference's line goes four lines above the first ruler, only when the
+// ruler stands where a header of this log puts it (at least the fifth line).
+TEST_F(LogTest, AReferenceLineIsInsertedOnlyAboveARulerAtTheFifthLineOrLater)
+{
+    struct Case {
+        const char* name;
+        QStringList before;
+        QStringList after;  // the old lines after the save, without the new block
+    };
+    const Case cases[] = {
+        {"ruler on the second line", {"a", "-----", "b", "c", "d"}, {"a", "-----", "b", "c", "d"}},
+        {"a dash among the first four lines", {"a", "b", "-x", "c", "-----"},
+         {"a", "b", "-x", "c", "-----"}},
+        {"ruler on the fifth line", {"a", "b", "c", "d", "-----"},
+         {Manual, "a", "b", "c", "d", "-----"}},
+        {"no ruler", {"a", "b", "c", "d", "e", "f"}, {"a", "b", "c", "d", "e", "f"}},
+        {"reference already listed", {"a", Manual, "c", "d", "e", "-----"},
+         {"a", Manual, "c", "d", "e", "-----"}},
+    };
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        for (const QString& l : c.before)
+            bytes += Cp1251(l.toStdString()) + "\r\n";
+        WriteBytes(path, bytes);
+        ASSERT_TRUE(Save());
+        const QStringList lines = Lines(path);
+        EXPECT_EQ(lines.mid(0, c.after.size()), c.after);
+        EXPECT_EQ(lines.size(), c.after.size() + 2);
+        EXPECT_EQ(lines.value(c.after.size()), Time());
+    }
+}
+
+TEST_F(LogTest, OnDiskTheLogIsWindows1251WithCrlfAndNoByteOrderMark)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(Save());
+    const std::string bytes = ReadBytes(path);
+    const std::string verifier = Cp1251("ФИО поверителя: Петров П.П.") + "\r\n";
+    EXPECT_NE(bytes.find(verifier), std::string::npos);
+    // "Ф" is 0xD4 in Windows-1251.
+    EXPECT_NE(bytes.find('\xD4'), std::string::npos);
+    EXPECT_NE(static_cast<unsigned char>(bytes[0]), 0xEF);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n')
+            ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at byte " << i;
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+}
+
+TEST_F(LogTest, AnLfFileIsReadLineByLineAndWrittenBackWithCrlf)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(Save());
+    QStringList before = Lines(path);
+    // The same log as an editor on another system might leave it.
+    std::string lf;
+    for (const QString& l : before)
+        lf += Cp1251(l.toStdString()) + "\n";
+    WriteBytes(path, lf);
+
+    ASSERT_TRUE(Save());
+    const QStringList after = Lines(path);
+    EXPECT_EQ(after.mid(0, before.size()), before);
+    EXPECT_EQ(after.size(), before.size() + 2);
+}
+
+TEST(LogDateTime, TheTimeCarriesNoTimeZone)
+{
+    const QDateTime wall(QDate(2026, 3, 2), QTime(9, 30, 5));
+    const QString time = LogTimeText(wall);
+    EXPECT_TRUE(time.contains("30:05")) << time.toStdString();
+    const QString zone = wall.timeZoneAbbreviation();
+    if (!zone.isEmpty())
+        EXPECT_FALSE(time.contains(zone)) << time.toStdString();
+    EXPECT_FALSE(LogDateText(wall).isEmpty());
+}
+
+// ---- files the log may not touch ------------------------------------------------------
+
+class LogFailureTest : public LogTest {
+protected:
+    const std::string old = Cp1251("старый журнал") + "\r\n";
+
+    void ExpectRefusedAndUntouched(const QString& file)
+    {
+        m.events.clear();
+        {
+            WithoutFileOverride rights;
+            EXPECT_FALSE(WriteMeasurementLog(m.State(), file));
+        }
+        EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + file);
+    }
+};
+
+TEST_F(LogFailureTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    WriteBytes(path, old);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0222), 0);
+    ExpectRefusedAndUntouched(path);
+    chmod(QFile::encodeName(path).constData(), 0644);
+    EXPECT_EQ(ReadBytes(path), old);
+}
+
+TEST_F(LogFailureTest, AReadOnlyFileIsNotReplaced)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    WriteBytes(path, old);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ExpectRefusedAndUntouched(path);
+    EXPECT_EQ(ReadBytes(path), old);
+    chmod(QFile::encodeName(path).constData(), 0644);
+}
+
+TEST_F(LogFailureTest, AReadOnlyFolderKeepsItsLogAndGetsNoNewOne)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    const QString folder = dir.filePath("ro");
+    const QString existing = folder + "/log.txt";
+    WriteBytes(existing, old);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+
+    ExpectRefusedAndUntouched(existing);
+    ExpectRefusedAndUntouched(folder + "/new.txt");
+
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(ReadBytes(existing), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+}
+
+// A save that breaks off part-way (here at the process's file-size limit, as on a
+// full disk) leaves the whole old log, not a cut-off one.
+TEST_F(LogFailureTest, ASaveThatBreaksOffLeavesTheOldLogWhole)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(Save());
+    const std::string before = ReadBytes(path);
+    m.events.clear();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = before.size() / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved1 = Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved1);
+    EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + path);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+}
+
+TEST_F(LogFailureTest, AFolderOfThatNameIsNoLog)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("log.txt"));
+    m.events.clear();
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + path);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+// ---- the header texts -------------------------------------------------------------------
+
+TEST_F(LogTest, BuildLogHeaderFillsTheLinesOfValidIndexesAndPacksCalibrators)
+{
+    m.AddCalibrator(QString::fromUtf8("ДЛ-1"), 1).accuracyClass = 0;
+    m.AddCalibrator(QString::fromUtf8("Термостат"), 8).accuracyClass = 1;
+    m.State().set.cbPressure->setCurrentIndex(1);
+
+    LogHeader h;
+    h.thermometers = {"given 0", "given 1", "given 2", "given 3", "given 4"};
+    h.calibrators = {"old 0", "old 1", "old 2"};
+    BuildLogHeader(m.State(), {-1, 1, 2, 0, -2}, {1, -1, 5, 0}, h);
+
+    EXPECT_EQ(h.system, QString::fromUtf8("Измерительная система КОРД № 7"));
+    EXPECT_EQ(h.thermometers,
+              (QStringList{Manual, PtsLine, "given 2", EtsLine, "given 4"}));
+    EXPECT_EQ(h.calibrators,
+              (QStringList{QString::fromUtf8("Термостат, класс точности B"),
+                           QString::fromUtf8("ДЛ-1, класс точности A"), "old 2"}));
+    EXPECT_EQ(h.ambient, QString::fromUtf8("Температура окружающей среды 21 °C"));
+    EXPECT_EQ(h.pressure, QString::fromUtf8("Атмосферное давление 750 кПа"));
+    EXPECT_EQ(h.humidity, QString::fromUtf8("Относительная влажность 45 %"));
+    EXPECT_EQ(h.verifier, QString::fromUtf8("Петров П.П."));
+    EXPECT_EQ(h.date, LogDateText(m.clock.Wall()));
+    EXPECT_EQ(h.time, LogTimeText(m.clock.Wall()));
+
+    // Arrays the caller left short grow to the indexes given.
+    LogHeader empty;
+    BuildLogHeader(m.State(), {0}, {0, 1}, empty);
+    EXPECT_EQ(empty.thermometers, QStringList{EtsLine});
+    EXPECT_EQ(empty.calibrators.size(), 2);
+}
+
+TEST(RemoveBlanks, RemovesOnlyTheBlankCharacter)
+{
+    EXPECT_EQ(RemoveBlanks("  a b\tc  "), "ab\tc");
+    EXPECT_TRUE(RemoveBlanks("   ").isEmpty());
+}
+
+}  // namespace
+}  // namespace kord4::test

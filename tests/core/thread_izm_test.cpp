@@ -1,0 +1,832 @@
+// The measurement run against the instrument simulator on a pseudo-terminal, with
+// the real library behind kord4.h and stand-ins for the pages: how every run ends,
+// what it sends, what it shows and stores, how it follows the operator's changes,
+// and that stopping or destroying it never deadlocks.
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "inifile.h"
+#include "log_u.h"
+#include "run_fixture.h"
+
+namespace kord4::test {
+namespace {
+
+using sim::Fault;
+
+// A Pt100 (R0 100 Ω, A 3.9083E-3, B -5.775E-7) at t °C.
+long double Pt100(long double t) { return 100 * (1 + 3.9083e-3L * t - 5.775e-7L * t * t); }
+
+// The used steps of a resistance measurement: R = 150 Ω × V0 / V1 (V2 = V3 = 0),
+// five decimals of an ohm exact.
+constexpr int32_t Span = 15000000;
+std::vector<int32_t> ResistanceSums(long double ohms)
+{
+    return {static_cast<int32_t>(std::llround(ohms * 100000)), Span, 0, 0, 0, 0};
+}
+
+const QString Stopped = QString::fromUtf8(ThreadIzm::StoppedText);
+QString FailedWith(const QString& tail) { return QString::fromUtf8(ThreadIzm::FailedText) + tail; }
+
+// A 4-wire Pt100 under test on channel n at 25 °C.
+void Pt100Sensor(RunStandIns& m, int n, const QString& name = QString::fromUtf8("ТС"))
+{
+    m.SetSensor(n, "сопрот.4xW", name, QString("100%1").arg(n), "Pt100");
+    m.SetSums(n - 1, ResistanceSums(Pt100(25)));
+}
+
+// A reference resistance thermometer with the Pt100 polynomial, bound to channel n
+// at 25 °C and offered by the reference chooser.
+TTerm& Pt100Reference(RunStandIns& m, int n, const QString& name, bool chooser = true)
+{
+    TTerm& t = m.AddThermometer(name, TermResistance);
+    t.method = MethodPolynomial;
+    t.polynomial = {100, 3.9083e-3L, -5.775e-7L};
+    m.BindReference(n, t, chooser);
+    m.SetSums(n - 1, ResistanceSums(Pt100(25)));
+    return t;
+}
+
+// Runs until `channel` has shown `readings` readings, then stops it from the view
+// update (as the operator's button would between two steps).
+void RunFor(RunStandIns& m, int channel, int readings)
+{
+    m.onValues = [&m, channel, readings](int shown) {
+        if (shown == channel && m.Readings(channel) >= readings)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ThreadIzm& run = m.Start();
+    ASSERT_TRUE(m.WaitForEnd(run));
+    m.onValues = nullptr;
+}
+
+bool AnyIdleMeasurement(RunStandIns& m)
+{
+    for (const auto& r : m.sim.Requests())
+        if (RunStandIns::IsIdleBlock(r))
+            return true;
+    return false;
+}
+
+void ExpectIdlePage(RunStandIns& m)
+{
+    const IzmControls& z = m.Izm();
+    EXPECT_EQ(m.State().ExchangeOn, 0);
+    EXPECT_EQ(z.btnIzmGo->text(), QString::fromUtf8("Вкл."));
+    EXPECT_TRUE(z.btnIzmGo->isEnabled());
+    EXPECT_EQ(z.btnIzmGo->icon().cacheKey(), z.ilIzmOnOff[0].cacheKey());
+    for (QWidget* w : {static_cast<QWidget*>(z.btnChanClear), static_cast<QWidget*>(z.rb01),
+                       static_cast<QWidget*>(z.rb02), static_cast<QWidget*>(z.rb03)})
+        EXPECT_TRUE(w->isEnabled());
+    for (int row = 1; row <= ChanCount; ++row)
+        EXPECT_FALSE(m.Table().hasCellImage(row, 0)) << "marker left on row " << row;
+}
+
+// ---- how a run ends -----------------------------------------------------------------------
+
+TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RunStandIns&)> prepare;
+        QString message;
+        bool idle;  // the run measured, so the instrument is left idle
+        std::function<void(RunStandIns&, ThreadIzm&)> whileRunning = nullptr;
+    };
+    const auto onCommand = [](RunStandIns& m, Fault fault, uint8_t command, int channel = -1) {
+        m.sim.SetFault(fault);
+        m.sim.SetFaultWhen([command, channel](std::span<const uint8_t> r) {
+            return r[2] == command && (channel < 0 || (r.size() > 12 && r[12] == channel));
+        });
+    };
+    const Case cases[] = {
+        {"stopped before a reading (a stop asked before the start is kept)",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.Start().StopFlag = 1;
+         },
+         Stopped, false},
+        {"no ticked row, stopped by the operator",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.Tick(1, false);
+             m.Start();
+         },
+         Stopped, false,
+         [](RunStandIns&, ThreadIzm& run) {
+             WaitUntil([] { return false; }, 300);
+             run.StopAndWait();
+         }},
+        {"a baud rate that is no number",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.State().set.cbBaudRate->setEditable(true);
+             m.State().set.cbBaudRate->setEditText("96OO");
+             m.Start();
+         },
+         FailedWith("-102"), false},
+        {"a port name the library refuses",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.State().set.cbCOM->setEditable(true);
+             m.State().set.cbCOM->setEditText("/dev/" + QString(300, 'x'));
+             m.Start();
+         },
+         FailedWith("-102"), false},
+        {"initialisation refused",
+         [&](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             onCommand(m, Fault::BadDataChecksum, 6);
+             m.Start();
+         },
+         FailedWith("-103"), false},
+        {"temperature correction failed",
+         [&](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.sim.SetParameter(6, 0, 100.0L);  // the instrument has its sensor
+             onCommand(m, Fault::WrongReplyCode, 1);
+             m.Start();
+         },
+         FailedWith("-101"), false},
+        {"the first channel's configuration failed",
+         [](RunStandIns& m) {
+             Pt100Reference(m, 1, QString::fromUtf8("Эталон"));
+             Pt100Sensor(m, 2);
+             KORD_ADCCfg_Free(&m.State().AdcCfg[6]);
+             m.Start();
+         },
+         FailedWith("-199"), false},
+        {"a measurement refused",
+         [&](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             Pt100Sensor(m, 2);
+             onCommand(m, Fault::OtherNumber, 1, 1);
+             m.Start();
+         },
+         FailedWith("-104"), true},
+        {"a ticked row of kind \"-\"",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.ShowRow(5, "", "");
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("-102 (канал 05)")), true},
+        {"a ticked row of a kind the list does not hold",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.SetSensor(7, "электрод", "X", "7", "");
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("-102 (канал 07)")), true},
+        {"a ticked row bound to a thermometer of no kind",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.BindReference(3, m.AddThermometer(QString::fromUtf8("Без вида"), 0), false);
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("-102 (канал 03)")), true},
+        {"a range text that is no number",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             Pt100Sensor(m, 2);
+             m.Chan().setText(2, ColTMin, "abc");
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("-102 (канал 02)")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        c.prepare(m);
+        ThreadIzm& run = *m.State().IzmThread;
+        if (c.whileRunning)
+            c.whileRunning(m, run);
+        ASSERT_TRUE(m.WaitForEnd(run));
+        ASSERT_FALSE(m.events.isEmpty());
+        EXPECT_EQ(m.events.first(), "start");
+        EXPECT_EQ(m.events.last(), "stop");
+        EXPECT_EQ(m.LastMessage(), c.message);
+        EXPECT_EQ(AnyIdleMeasurement(m), c.idle);
+        if (c.idle)
+            EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+        EXPECT_EQ(m.events.contains(QString("msg:") + QString::fromUtf8(ThreadIzm::EndingText)), c.idle);
+        ExpectIdlePage(m);
+    }
+}
+
+TEST(RunEndings, AFailedInitialisationLeavesTheInstrumentUninitialised)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    m.sim.SetFault(Fault::BadDataChecksum);
+    m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 9; });
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    EXPECT_EQ(m.LastMessage(), FailedWith("-103"));
+    EXPECT_EQ(m.State().DeviceInitialized, 0);
+}
+
+// ---- what the run sends -------------------------------------------------------------------
+
+TEST(RunInstrument, AnInitialisedInstrumentIsNotInitialisedAgainAndIsLeftIdle)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    RunFor(m, 1, 1);
+    EXPECT_TRUE(m.SentCommand(6));
+    EXPECT_EQ(m.State().DeviceInitialized, 1);
+    EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+    EXPECT_TRUE(RunStandIns::IsIdleBlock(m.sim.Requests().back()));
+
+    // The flag outlives the run: the next run goes straight to the correction.
+    m.sim.ClearRequests();
+    m.events.clear();
+    m.points.clear();
+    RunFor(m, 1, 1);
+    EXPECT_FALSE(m.SentCommand(6));
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+}
+
+// The channels' configurations as the instrument receives them: the shared pack of
+// the kind, the channel's resistor and current, its instrument channel.
+TEST(RunInstrument, TheChannelsConfigurationsReachTheInstrument)
+{
+    RunStandIns m;
+    AppState& s = m.State();
+    // The 2-wire pack: every step at current code 1 with the minus polarity (9).
+    const uint8_t nine[6] = {9, 9, 9, 9, 9, 9};
+    ASSERT_EQ(KORD_ADCCfg_SetValuePolarityCurrent(s.AdcCfg[0], nine, 5), 0);
+    struct Case {
+        const char* name;
+        int channel;
+        const char* resistor;
+        const char* current;
+        uint8_t resistorCode;
+        uint8_t currentByte;
+    };
+    const Case cases[] = {
+        {"current not set keeps the pack's current and polarity", 1, "1000 Ом", "", 2, 9},
+        {"current 2.0 mA keeps the polarity", 2, "150 Ом", "2.0 мА", 1, 13},
+        {"current 0.1 mA", 3, "15 Ом", "0.1 мА", 0, 8},
+    };
+    for (const Case& c : cases) {
+        m.SetSensor(c.channel, "сопрот.2xW", "R", "1", "Pt100", "0", "100", "250",
+                    QString::fromUtf8(c.resistor), QString::fromUtf8(c.current));
+        m.SetSums(c.channel - 1, ResistanceSums(Pt100(25)));
+    }
+    // A row whose kind the list does not hold, not ticked: its configuration stays.
+    m.SetSensor(9, "электрод", "X", "9", "");
+    m.Tick(9, false);
+    char before[KORD_TEXT_BUFFER_SIZE] = {};
+    char* beforePtr = before;
+    ASSERT_EQ(KORD_ADCCfg_GetPack(m.Channel(9).adcCfg, &beforePtr), 0);
+
+    RunFor(m, 3, 1);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blocks = m.BlocksOf(c.channel - 1);
+        ASSERT_FALSE(blocks.empty());
+        const std::vector<uint8_t>& b = blocks.front();
+        ASSERT_EQ(b[0], 6);
+        for (int step = 0; step < 6; ++step) {
+            const uint8_t* p = &b[static_cast<size_t>(1 + 9 * step)];
+            EXPECT_EQ(p[2], c.channel - 1) << "step " << step;
+            EXPECT_EQ(p[3], c.resistorCode) << "step " << step;
+            EXPECT_EQ(p[4], c.currentByte) << "step " << step;
+        }
+    }
+    char after[KORD_TEXT_BUFFER_SIZE] = {};
+    char* afterPtr = after;
+    ASSERT_EQ(KORD_ADCCfg_GetPack(m.Channel(9).adcCfg, &afterPtr), 0);
+    EXPECT_STREQ(after, before);
+    EXPECT_TRUE(m.BlocksOf(8).empty());
+}
+
+// At its start the run stores the thermometer editor into the selected thermometer,
+// which passes its resistor to the bound channel before the channel is read.
+TEST(RunInstrument, TheEditorsLastChangeReachesTheBoundChannel)
+{
+    RunStandIns m;
+    TTerm& t = Pt100Reference(m, 3, QString::fromUtf8("Эталон"));
+    t.resistor = 1;
+    t.current = 3;
+    m.State().clbTerm->setCurrentRow(0);
+    t.ShowInForm();
+    m.State().term.cb03->setCurrentIndex(2);  // "1000 Ом", not yet stored
+
+    RunFor(m, 3, 1);
+    EXPECT_EQ(t.resistor, 2);
+    EXPECT_EQ(m.Chan().text(3, ColResistor), QString::fromUtf8("1000 Ом"));
+    const auto blocks = m.BlocksOf(2);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.front()[4], 2);
+}
+
+// A period of 0 minutes corrects the reference values at every step of the loop.
+TEST(RunInstrument, ACorrectionPeriodOfZeroCorrectsAtEveryStep)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    // The internal sensor's divider (parameters 6, 7, 8, 15) reads, so each
+    // correction takes its three samples.
+    m.sim.SetParameter(6, 0, 100.0L);
+    m.sim.SetParameter(7, 0, 100.0L);
+    m.sim.SetParameter(8, 0, 5.0L);
+    m.sim.SetParameter(15, 0, 1.0L);
+    m.State().set.seTempCorrect->setValue(0);
+    RunFor(m, 1, 2);
+
+    // Between the two readings of channel 1: sixteen steps (rows 1..16), each with
+    // one correction of three internal-temperature measurements.
+    int corrections = 0;
+    int readings = 0;
+    for (const auto& r : m.sim.Requests()) {
+        if (r[2] != 1)
+            continue;
+        if (r[9] == 3 && r[10] == 31 && r[15] == 2)
+            corrections += readings == 1;
+        else if (!RunStandIns::IsIdleBlock(r) && r[12] == 0)
+            ++readings;
+    }
+    EXPECT_EQ(readings, 2);
+    EXPECT_EQ(corrections, 16 * 3);
+}
+
+// A current output through its cable's shunt; the inversion box reverses the sign
+// only with ComplFunc.
+TEST(RunInstrument, ACurrentOutputIsReadThroughItsCableAndInvertedOnlyWithComplFunc)
+{
+    struct Case {
+        bool complFunc;
+        bool invert;
+        const char* value;
+    };
+    const Case cases[] = {
+        {false, false, "12.00000"},
+        {false, true, "12.00000"},
+        {true, false, "12.00000"},
+        {true, true, "-12.00000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ComplFunc " << c.complFunc << ", inverted " << c.invert);
+        RunStandIns m;
+        AppState& s = m.State();
+        {
+            IniFile ini(s.SettingsPath().toStdString());
+            ini.WriteString(CableSection, "07", "100");
+            ini.UpdateFile();
+        }
+        LoadCurrentCables(s);
+        s.ComplFunc = c.complFunc;
+        s.izm.chbxIzmInvert->setChecked(c.invert);
+        m.SetSensor(4, "ток", "I", "4", "4-20мА", "0", "100", "250", "", "",
+                    QString::fromUtf8("каб. 07"));
+        // I = 1000 mV × 1.2 / 100 Ω = 12 mA.
+        m.SetSums(3, {1200000, 1000000, 0});
+        RunFor(m, 4, 1);
+        EXPECT_EQ(m.Table().text(4, 5), c.value);
+        if (!c.invert || !c.complFunc)
+            EXPECT_NEAR(static_cast<double>(m.Channel(4).temperature), 50, 1e-6);
+    }
+}
+
+// ---- what the run shows and stores --------------------------------------------------------
+
+class RecordingWindow : public LargeValueView {
+public:
+    bool shown = true;
+    int mode = 0;
+    QStringList texts;
+    bool IsShown() const override { return shown; }
+    int DisplayMode() const override { return mode; }
+    void SetValueText(const QString& text) override { texts << text; }
+};
+
+TEST(RunViews, ALargeValueWindowRepeatsTheColumnOfItsModeWhileShown)
+{
+    struct Case {
+        bool complFunc;
+        bool shown;
+        int mode;
+        int column;  // -1: nothing written
+    };
+    const Case cases[] = {
+        {true, true, 0, 5}, {true, true, 1, 6}, {true, true, 2, 8},
+        {true, false, 0, -1}, {false, true, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", shown " << c.shown);
+        RunStandIns m;
+        RecordingWindow window;
+        window.shown = c.shown;
+        window.mode = c.mode;
+        m.State().ComplFunc = c.complFunc;
+        m.Izm().largeValues = [&window](int channel) {
+            return channel == 1 ? &window : nullptr;
+        };
+        Pt100Sensor(m, 1);
+        RunFor(m, 1, 3);
+        if (c.column < 0) {
+            EXPECT_TRUE(window.texts.isEmpty());
+        } else {
+            ASSERT_EQ(window.texts.size(), 3);
+            EXPECT_EQ(window.texts.last(), m.Table().text(1, c.column));
+        }
+    }
+}
+
+TEST(RunViews, TheTableTheReferenceAndTheGraphFollowTheReadings)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    Pt100Reference(m, 3, QString::fromUtf8("Эталон"));
+    IzmControls& z = m.Izm();
+    z.cbIzm1->setCurrentIndex(1);
+    z.seIzm3->setValue(2);
+
+    bool runningLooksRight = true;
+    m.onValues = [&](int channel) {
+        // While the run is on: the stop caption, the modes fixed, the marker on the
+        // row being shown.
+        runningLooksRight = runningLooksRight && z.btnIzmGo->text() == QString::fromUtf8("Выкл.") &&
+                            z.btnIzmGo->icon().cacheKey() == z.ilIzmOnOff[1].cacheKey() &&
+                            z.rb01->isEnabled() && !z.rb02->isEnabled() && !z.rb03->isEnabled() &&
+                            !z.btnChanClear->isEnabled() && m.Table().hasCellImage(channel, 0) &&
+                            m.State().ExchangeOn == 1;
+        // Ready once the drift stayed within its limit for more than a minute.
+        if (channel == 1 && m.Table().isChecked(1, 9))
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ThreadIzm& run = m.Start();
+    ASSERT_TRUE(m.WaitForEnd(run));
+    EXPECT_TRUE(runningLooksRight);
+    ExpectIdlePage(m);
+
+    const Grid& t = m.Table();
+    EXPECT_EQ(t.text(1, 5), "109.73466");
+    for (int col : {6, 7, 8})
+        EXPECT_NEAR(t.text(1, col).toDouble(), 0, 1e-5) << "column " << col;
+    EXPECT_TRUE(t.isChecked(1, 9));
+
+    const TChan& sensor = m.Channel(1);
+    const TChan& reference = m.Channel(3);
+    EXPECT_NEAR(static_cast<double>(sensor.value), 109.73466, 1e-9);
+    EXPECT_NEAR(static_cast<double>(sensor.temperature), 25, 1e-4);
+    EXPECT_NEAR(static_cast<double>(sensor.referenceTemperature), static_cast<double>(reference.temperature), 1e-9);
+    // The same resistance through the standard Pt100 and through the thermometer's
+    // polynomial: the same temperature to well within the table's five decimals.
+    EXPECT_NEAR(static_cast<double>(sensor.deviation), 0, 1e-6);
+    EXPECT_NEAR(static_cast<double>(sensor.sdMean), 0, 1e-9);
+    EXPECT_EQ(z.edIzm01->text(), FixedText(reference.temperature, 5, 10));
+
+    ASSERT_TRUE(m.State().TermEx.has_value());
+    EXPECT_EQ(m.State().TermEx->referenceRow, 3);
+    EXPECT_EQ(m.State().TermEx->sampleCount, 2);
+
+    // The graph's x: minutes since the run started, growing.
+    ASSERT_GE(m.points.size(), 4u);
+    EXPECT_EQ(m.events.count("clear"), 1);
+    for (size_t i = 1; i < m.points.size(); ++i)
+        EXPECT_GT(m.points[i].minutes, m.points[i - 1].minutes);
+    EXPECT_GT(m.points.front().minutes, 0);
+    EXPECT_NEAR(static_cast<double>(m.points.back().value), 109.73466, 1e-9);
+    // The reading windows are emptied at the end, the results stay.
+    EXPECT_TRUE(sensor.window.values.empty());
+}
+
+// ---- the operator's changes during a run ------------------------------------------------------
+
+// A row unticked while it is being measured: the reading is made and the channel's
+// reference temperature follows it, but nothing is shown and no result stored.
+TEST(RunChanges, ARowUntickedDuringItsReadingIsNeitherShownNorStored)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    Pt100Sensor(m, 2);
+    m.gate.Arm(1, 2);
+    ThreadIzm& run = m.Start();
+    ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+    const QString shownBefore = m.Table().text(2, 5);
+    TChan& ch = m.Channel(2);
+    ch.value = 777;
+    ch.temperature = 777;
+    ch.deviation = 777;
+    ch.sdMean = 777;
+    ch.referenceTemperature = 555;
+    m.Tick(2, false);
+    m.gate.Release();
+    ASSERT_TRUE(WaitUntil([&] { return m.Readings(1) >= 3; }));
+    run.StopAndWait();
+    ASSERT_TRUE(m.WaitForEnd(run));
+
+    EXPECT_EQ(m.Readings(2), 1);
+    EXPECT_EQ(m.Table().text(2, 5), shownBefore);
+    EXPECT_EQ(ch.value, 777);
+    EXPECT_EQ(ch.temperature, 777);
+    EXPECT_EQ(ch.deviation, 777);
+    EXPECT_EQ(ch.sdMean, 777);
+    EXPECT_NEAR(static_cast<double>(ch.referenceTemperature), 25, 1e-9);
+    EXPECT_EQ(m.BlocksOf(1).size(), 2u);
+}
+
+// Choosing another reference during a run: the next step re-reads it and the walk
+// goes on from the new reference row.
+TEST(RunChanges, ANewReferenceIsTakenAtTheNextStep)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    Pt100Reference(m, 3, "A");
+    Pt100Reference(m, 5, "B");
+    m.Izm().cbIzm1->setCurrentIndex(1);
+    std::vector<int> shown;
+    m.onValues = [&](int channel) {
+        shown.push_back(channel);
+        if (shown.size() == 5) {
+            // As the chooser's handler does.
+            m.Izm().cbIzm1->setCurrentIndex(2);
+            m.State().IzmThread->RefChanged = 1;
+        }
+        if (shown.size() == 11)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    EXPECT_EQ(shown, (std::vector<int>{3, 1, 5, 3, 1, 5, 1, 3, 5, 1, 3}));
+    ASSERT_TRUE(m.State().TermEx.has_value());
+    EXPECT_EQ(m.State().TermEx->referenceRow, 5);
+}
+
+// A smaller window during a run keeps the newest readings: statistics start at once.
+TEST(RunChanges, AWindowMadeSmallerDuringARunKeepsItsNewestReadings)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    std::vector<std::vector<int32_t>> sums;
+    for (int i = 0; i < 8; ++i)
+        sums.push_back(ResistanceSums(Pt100(25 + 0.1L * i)));
+    m.SetSumSequence(0, sums);
+    m.Izm().seIzm3->setValue(4);
+    QStringList sd;
+    m.onValues = [&](int channel) {
+        if (channel != 1)
+            return;
+        sd << m.Table().text(1, 7);
+        if (sd.size() == 2)
+            m.Izm().seIzm3->setValue(2);
+        if (sd.size() == 4)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    ASSERT_EQ(sd.size(), 4);
+    EXPECT_EQ(sd[0], "-");
+    EXPECT_EQ(sd[1], "-");
+    // Readings 3 and 4 with a window of 2: the spread of two values 0.1 °C apart.
+    const double step = static_cast<double>(Pt100(25.3L) - Pt100(25.2L));
+    EXPECT_NEAR(sd[3].toDouble(), step / std::sqrt(2.0), 1e-5);
+    EXPECT_NEAR(static_cast<double>(m.Channel(1).sdMean), sd[3].toDouble() / std::sqrt(2.0), 1e-5);
+}
+
+TEST(RunChanges, ALogIsSavedEveryNMinutesWhileTheRunGoesOn)
+{
+    RunStandIns m;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("periodic.txt");
+    Pt100Sensor(m, 1);
+    SettingsControls& s = m.State().set;
+    s.edSet14->setText(path);
+    s.ChBxRezSave1->setChecked(true);
+    s.seRezSave->setValue(1);
+    m.onValues = [&](int) {
+        if (QFile(path).size() > 0 && m.Readings(1) >= 2)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\r\nD "));
+}
+
+// ---- stopping and destroying ----------------------------------------------------------------
+
+// A stop asked while the worker waits for its view update: the update sees the
+// stop, shows nothing, and the run ends through its stop update.
+TEST(RunStopping, AStopWhileTheWorkerWaitsInItsViewUpdateEndsTheRun)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    Pt100Reference(m, 3, QString::fromUtf8("Эталон"));
+    m.Izm().cbIzm1->setCurrentIndex(1);
+    m.gate.Arm(2, 3);
+    ThreadIzm& run = m.Start();
+    ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+    // The reference's third reading reads 26 °C. From here on the main thread takes
+    // no event until it stops the run, so the worker ends up waiting for ShowValues.
+    m.SetSums(2, ResistanceSums(Pt100(26)));
+    m.gate.Release();
+    QThread::msleep(100);
+    run.StopAndWait();
+
+    EXPECT_TRUE(run.isFinished());
+    EXPECT_TRUE(run.Ended());
+    EXPECT_EQ(m.Readings(3), 2);
+    const TChan& ref = m.Channel(3);
+    EXPECT_NEAR(static_cast<double>(ref.value), 109.73466, 1e-9);
+    // The reading was made: the tracker took it, and the channel's reference follows.
+    EXPECT_NEAR(static_cast<double>(ref.referenceTemperature), 26, 1e-3);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    EXPECT_EQ(m.events.last(), "stop");
+    EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+    ExpectIdlePage(m);
+}
+
+TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
+{
+    for (const bool inExchange : {false, true}) {
+        SCOPED_TRACE(inExchange ? "worker waiting for the instrument" : "worker between steps");
+        RunStandIns m;
+        Pt100Sensor(m, 1);
+        std::thread releaser;
+        if (inExchange) {
+            m.gate.Arm(0, 2);
+            m.Start();
+            ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+            releaser = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                m.gate.Release();
+            });
+        } else {
+            m.Start();
+            ASSERT_TRUE(WaitUntil([&] { return m.Readings(1) >= 2; }));
+        }
+        m.State().IzmThread.reset();
+        if (releaser.joinable())
+            releaser.join();
+        EXPECT_EQ(m.events.last(), "stop");
+        EXPECT_EQ(m.LastMessage(), Stopped);
+        ExpectIdlePage(m);
+    }
+}
+
+TEST(RunStopping, ASecondStartDuringARunIsRefused)
+{
+    RunStandIns m;
+    AppState& s = m.State();
+    Pt100Sensor(m, 1);
+    ASSERT_TRUE(StartIzmThread(s));
+    ThreadIzm* first = s.IzmThread.get();
+    EXPECT_FALSE(StartIzmThread(s));
+    EXPECT_EQ(s.IzmThread.get(), first);
+    EXPECT_FALSE(first->Start());
+    ASSERT_TRUE(WaitUntil([&] { return m.Readings(1) >= 1; }));
+    first->StopAndWait();
+    ASSERT_TRUE(first->Ended());
+
+    // Another worker on the instrument (the connection test) blocks a start too.
+    s.ExchangeOn = 1;
+    EXPECT_FALSE(StartIzmThread(s));
+    s.ExchangeOn = 0;
+    ASSERT_TRUE(StartIzmThread(s));
+    EXPECT_NE(s.IzmThread.get(), nullptr);
+    s.IzmThread->StopAndWait();
+    EXPECT_TRUE(s.IzmThread->Ended());
+}
+
+// ---- end to end ---------------------------------------------------------------------------------
+
+// Three channels at 25 °C (a 4-wire Pt100, a type K on the instrument's cold junction,
+// a reference Pt100 as the run's reference), "Опрос", the log after every pass: two
+// passes, a third with the sensors unticked, then the stop. The log is left in
+// <build>/artifacts/run-log.txt.
+TEST(RunEndToEnd, ThreePassesLogAHeaderTwoSensorBlocksAndAReferenceBlock)
+{
+    const QString artifacts = QString(KORD4_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(artifacts);
+    const QString path = artifacts + "/run-log.txt";
+    QFile::remove(path);
+
+    RunStandIns m;
+    AppState& s = m.State();
+    s.set.edSet01->setText(QString::fromUtf8("Иванов И.И."));
+    s.set.edSet03->setText("21");
+    s.set.edSet04->setText("750");
+    s.set.edSet05->setText("45");
+    s.set.edSet07->setText(QString::fromUtf8("КОРД-4"));
+    s.set.edSet09->setText("123");
+    s.set.edSet14->setText(path);
+    s.set.ChBxRezSave2->setChecked(true);
+
+    m.SetSensor(1, "сопрот.4xW", QString::fromUtf8("ТС-1"), "1001", "Pt100", "0", "100", "250");
+    m.SetSums(0, ResistanceSums(Pt100(25)));
+    m.SetSensor(2, "термопара", QString::fromUtf8("ТП-2"), "2002", QString::fromUtf8("ХА(K)"), "0",
+                "400", "500");
+    // The cold junction's Pt100 at 25 °C through the 150 Ω resistor, the
+    // thermocouple's own voltage 0: the junction's 1.000 mV is all there is.
+    const uint8_t resistor150[6] = {1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(KORD_ADCCfg_SetSupportingResistor(s.AdcCfg[3], resistor150, 5), 0);
+    m.SetSums(1, {static_cast<int32_t>(std::llround(Pt100(25) * 100000)), Span, 0, 0, 1000000, 0});
+    TTerm& ets = Pt100Reference(m, 3, QString::fromUtf8("ЭТС-100"));
+    ets.type = QString::fromUtf8("ЭТС-100");
+    ets.number = "2045";
+    ets.grade = "2";
+    m.Izm().cbIzm1->setCurrentIndex(1);
+
+    int referenceReadings = 0;
+    m.onValues = [&](int channel) {
+        if (channel != 3)
+            return;
+        ++referenceReadings;
+        if (referenceReadings == 3) {
+            m.Tick(1, false);
+            m.Tick(2, false);
+        } else if (referenceReadings == 4) {
+            s.IzmThread->StopFlag = 1;
+        }
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    EXPECT_EQ(m.LastMessage(), Stopped);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QStringList lines = QString::fromStdString(Cp1251ToUtf8(bytes.toStdString())).split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "");
+    ASSERT_EQ(lines.size(), 18) << bytes.toStdString();
+
+    const QStringList header = {
+        LogDateText(m.clock.Wall()),
+        QString::fromUtf8("ФИО поверителя: Иванов И.И."),
+        QString::fromUtf8("Измерительная система КОРД-4 № 123"),
+        QString::fromUtf8("Эталонный термометр ЭТС-100, №2045, 2-го разряда"),
+        QString::fromUtf8("Температура окружающей среды 21 °C"),
+        QString::fromUtf8("Атмосферное давление 750 мм.рт.ст."),
+        QString::fromUtf8("Относительная влажность 45 %"),
+        QString(81, '-'),
+        QString::fromUtf8(" Обознач. Зав. №     НСХ  Температура     Значение Откл. от НСХ  Tmin  Tmax Длина"),
+        QString(81, '-'),
+    };
+    EXPECT_EQ(lines.mid(0, 10), header);
+
+    // Each field right-aligned in its column, filled, and the line no longer than
+    // the ruler: nothing overflowed.
+    const int widths[] = {7, 6, 7, 12, 12, 12, 5, 5, 5};
+    const auto fields = [&](const QString& line) {
+        QStringList f;
+        EXPECT_EQ(line.size(), 81) << line.toStdString();
+        EXPECT_TRUE(line.startsWith('D'));
+        int pos = 1;
+        for (int w : widths) {
+            EXPECT_EQ(line.mid(pos, 1), " ");
+            const QString field = line.mid(pos + 1, w);
+            EXPECT_FALSE(field.trimmed().isEmpty()) << line.toStdString();
+            EXPECT_FALSE(field.endsWith(' ')) << line.toStdString();
+            f << field.trimmed();
+            pos += 1 + w;
+        }
+        return f;
+    };
+    const auto near = [](const QString& text, double expected, double tolerance) {
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        return ok && std::fabs(v - expected) <= tolerance;
+    };
+    for (int block = 0; block < 2; ++block) {
+        SCOPED_TRACE(testing::Message() << "sensor block " << block + 1);
+        const int at = 10 + 3 * block;
+        EXPECT_FALSE(lines[at].isEmpty());
+        EXPECT_FALSE(lines[at].startsWith('D'));
+        EXPECT_TRUE(lines[at].contains(':')) << lines[at].toStdString();
+        const QStringList rt = fields(lines[at + 1]);
+        EXPECT_EQ(rt.mid(0, 3), (QStringList{QString::fromUtf8("ТС-1"), "1001", "Pt100"}));
+        EXPECT_TRUE(near(rt[3], 25, 1e-3)) << rt[3].toStdString();
+        EXPECT_EQ(rt[4], "109.73466");
+        EXPECT_TRUE(near(rt[5], 0, 1e-4)) << rt[5].toStdString();
+        EXPECT_EQ(rt.mid(6), (QStringList{"0", "100", "250"}));
+        const QStringList tc = fields(lines[at + 2]);
+        EXPECT_EQ(tc.mid(0, 3),
+                  (QStringList{QString::fromUtf8("ТП-2"), "2002", QString::fromUtf8("ХА(K)")}));
+        EXPECT_TRUE(near(tc[3], 25, 1e-3)) << tc[3].toStdString();
+        EXPECT_TRUE(near(tc[4], 1.000, 1e-3)) << tc[4].toStdString();
+        // The type K inverse is an approximation: the junction's 1.000 mV reads back
+        // a little off 25 °C.
+        EXPECT_TRUE(near(tc[5], 0, 0.05)) << tc[5].toStdString();
+        EXPECT_EQ(tc.mid(6), (QStringList{"0", "400", "500"}));
+    }
+    // The third pass: only the reference was ticked.
+    EXPECT_TRUE(lines[16].contains(':'));
+    const QString ref = lines[17];
+    ASSERT_EQ(ref.size(), 63) << ref.toStdString();
+    EXPECT_EQ(ref.left(24), QString::fromUtf8("D ЭТС-100").leftJustified(24, ' '));
+    const QStringList refFields = ref.mid(24).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(refFields.size(), 3);
+    EXPECT_EQ(refFields[0], "109.73466");
+    EXPECT_TRUE(near(refFields[1], 25, 1e-3)) << refFields[1].toStdString();
+    EXPECT_TRUE(near(refFields[2], 0, 1e-9)) << refFields[2].toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ref.mid(24 + 13 * i, 1), " ");
+}
+
+}  // namespace
+}  // namespace kord4::test
