@@ -94,9 +94,8 @@ TfrmKTPR::TfrmKTPR(AppState& state, QWidget* parent) : QDialog(parent), state_(s
     asgTerm->setFixedHeight(3 * asgTerm->verticalHeader()->defaultSectionSize() + 2 * asgTerm->frameWidth());
     asgTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     asgTerm->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    asgTerm->setColumnWidth(0, 150);
-    asgTerm->setColumnWidth(1, 110);
-    asgTerm->setColumnWidth(2, 90);
+    asgTerm->setFocusPolicy(Qt::NoFocus);
+    asgTerm->setSelectionMode(QAbstractItemView::NoSelection);
     asgTerm->getCellLook = [this](int row, int col, Grid::CellLook& look) {
         if (row < 1 || col != 2)
             return;
@@ -423,6 +422,11 @@ void TfrmKTPR::done(int result)
 void TfrmKTPR::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    // The sensor table shares its width out: the name gets the larger part.
+    const int client = asgTerm->width() - 2 * asgTerm->frameWidth();
+    asgTerm->setColumnWidth(0, client * 2 / 5);
+    asgTerm->setColumnWidth(1, client * 3 / 10);
+    asgTerm->setColumnWidth(2, client - client * 2 / 5 - client * 3 / 10);
     asgCalcResize();
 }
 
