@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "app_state.h"
 #include "calibr_u.h"
@@ -399,6 +400,7 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
         return refuse("Ошибка! Не найден шаблон протокола!");
 
     std::shared_ptr<workbook::Workbook> book;
+    std::optional<QString> failure;
     try {
         if (const auto r = ConnectExcel(ExcelApp, false); !r)
             throw ProtocolError{r.error()};
@@ -442,19 +444,18 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
             throw ProtocolError{QStringLiteral("протокол не сохранён (%1)").arg(r.error())};
         }
     } catch (const ProtocolError& e) {
-        if (book)
-            ExcelApp.Discard(book.get());
-        ExcelApp.EndCopy();
-        tell(QString::fromUtf8("Ошибка! Протокол не сформирован: ") + e.reason);
-        return ProtocolOutcome::Failed;
+        failure = e.reason;
     } catch (const std::exception& e) {
-        if (book)
-            ExcelApp.Discard(book.get());
-        ExcelApp.EndCopy();
-        tell(QString::fromUtf8("Ошибка! Протокол не сформирован: ") + QString::fromLocal8Bit(e.what()));
-        return ProtocolOutcome::Failed;
+        failure = QString::fromLocal8Bit(e.what());
     }
-    return ProtocolOutcome::Written;
+    if (!failure)
+        return ProtocolOutcome::Written;
+    // What was written stays out of sight: the operator is told the protocol was not made.
+    if (book)
+        ExcelApp.Discard(book.get());
+    ExcelApp.EndCopy();
+    tell(QString::fromUtf8("Ошибка! Протокол не сформирован: ") + *failure);
+    return ProtocolOutcome::Failed;
 }
 
 }  // namespace kord4

@@ -229,15 +229,17 @@ TEST(ProtocolCases, MatchedPairFailedCheck)
         uint8_t secondClass;
         bool secondMeasuredAtLast;
         long double cable;
+        long double lastTemperature;
     };
-    const Case cases[] = {{"unset class", NotSet, true, 0},
-                          {"value missing at a point", 1, false, 0.5L}};
+    const Case cases[] = {{"unset class", NotSet, true, 0, 50},
+                          {"value missing at a point", 1, false, 0.5L, 50},
+                          {"reference temperature missing at a point", 1, true, 0, NoValue}};
     for (const Case& fc : cases) {
         SCOPED_TRACE(fc.name);
         ProtocolStandIns m;
         const long double temps[] = {0.5L, 50};
         for (int k = 0; k < 2; ++k) {
-            TPointRez& p = m.AddPoint(temps[k], temps[k], -1, -1);
+            TPointRez& p = m.AddPoint(k == 0 ? temps[k] : fc.lastTemperature, temps[k], -1, -1);
             ProtocolStandIns::Set(p, 1, Rtd("P-1", Pt100(temps[k]), 2));
             SensorAt second = Rtd("P-2", Pt100(temps[k]), fc.secondClass);
             second.measured = k == 0 || fc.secondMeasuredAtLast;
@@ -262,6 +264,8 @@ TEST(ProtocolCases, MatchedPairFailedCheck)
         EXPECT_EQ(c.at("B40"), U("Зав. №P-2 - "));
         EXPECT_EQ(c.at("B41"), U("КТПР - ошибка в вычислениях."));
         EXPECT_EQ(c.at("D22"), QString::fromStdString(FormatFixed(Pt100(0.5L), 7)));
+        // Not tested: a missing reference temperature is written as the number.
+        EXPECT_EQ(c.at("C23"), fc.lastTemperature == NoValue ? "9999.0000000" : "50.0000000");
     }
 }
 
