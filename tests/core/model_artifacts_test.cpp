@@ -107,8 +107,14 @@ TEST_F(ModelTest, ChannelTableScreenshot)
     EXPECT_EQ(m.Chan().text(4, ColKind), U("Эталон ПТС (эталонный термометр - сопротивление)"));
 
     Grid& g = m.Chan();
-    m.host->resize(820, 560);
-    g.setGeometry(0, 0, 820, 560);
+    int width = 2 * g.frameWidth(), height = 2 * g.frameWidth();
+    for (int c = 0; c < g.columnCount(); ++c)
+        width += g.columnWidth(c);
+    for (int r = 0; r < g.rowCount(); ++r)
+        height += g.rowHeight(r);
+    m.host->resize(width, height);
+    g.setGeometry(0, 0, width, height);
+    g.setCurrentCell(-1, -1);
     m.host->show();
     QApplication::processEvents();
     const QImage shot = g.grab().toImage();

@@ -196,6 +196,16 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.Start();
          },
          FailedWith(QString::fromUtf8("-102 (канал 02)")), true},
+        {"an error raised in a view update",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.State().AddGraphPoints = [](int, double, long double, long double, long double,
+                                           long double) {
+                 throw std::runtime_error("график недоступен");
+             };
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("график недоступен")), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,8 +220,9 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
         EXPECT_EQ(m.events.last(), "stop");
         EXPECT_EQ(m.LastMessage(), c.message);
         EXPECT_EQ(AnyIdleMeasurement(m), c.idle);
-        if (c.idle)
+        if (c.idle) {
             EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+        }
         EXPECT_EQ(m.events.contains(QString("msg:") + QString::fromUtf8(ThreadIzm::EndingText)), c.idle);
         ExpectIdlePage(m);
     }
@@ -248,6 +259,48 @@ TEST(RunInstrument, AnInitialisedInstrumentIsNotInitialisedAgainAndIsLeftIdle)
     EXPECT_FALSE(m.SentCommand(6));
     EXPECT_EQ(m.LastMessage(), Stopped);
     EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+}
+
+// The self-calibration dialogs set the connection with it before their own jobs.
+TEST(RunInstrument, ApplyDeviceConnectionSetsPortBaudRateAndAddressInTurn)
+{
+    struct Case {
+        const char* name;
+        const char* baud;
+        int address;
+        int32_t status;
+        uint16_t baudAfter;  // 0: the new handle's own rate stays
+    };
+    const Case cases[] = {
+        {"all three set", "19200", 7, 0, 19200},
+        {"blanks around the rate", " 4800 ", 255, 0, 4800},
+        {"a rate that is no number stops before the rate", "96OO", 3, StatusBadArgument, 0},
+        {"a rate beyond 16 bits", "115200", 3, StatusBadArgument, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        AppState& s = m.State();
+        s.set.cbBaudRate->setEditable(true);
+        s.set.cbBaudRate->setEditText(c.baud);
+        s.set.seAddr->setValue(c.address);
+        uint16_t before = 0;
+        ASSERT_EQ(KORD_Device_GetBaudRate(s.Device, &before), 0);
+        EXPECT_EQ(ApplyDeviceConnection(s), c.status);
+
+        char port[KORD_PORT_NAME_MAX + 1] = {};
+        char* portPtr = port;
+        ASSERT_EQ(KORD_Device_GetCOMN(s.Device, &portPtr), 0);
+        EXPECT_EQ(std::string(port), m.sim.PortName());
+        uint16_t baud = 0;
+        ASSERT_EQ(KORD_Device_GetBaudRate(s.Device, &baud), 0);
+        EXPECT_EQ(baud, c.baudAfter != 0 ? c.baudAfter : before);
+        if (c.status == 0) {
+            uint8_t number = 0;
+            ASSERT_EQ(KORD_Device_GetNumber(s.Device, &number), 0);
+            EXPECT_EQ(number, c.address);
+        }
+    }
 }
 
 // The channels' configurations as the instrument receives them: the shared pack of
@@ -389,8 +442,9 @@ TEST(RunInstrument, ACurrentOutputIsReadThroughItsCableAndInvertedOnlyWithComplF
         m.SetSums(3, {1200000, 1000000, 0});
         RunFor(m, 4, 1);
         EXPECT_EQ(m.Table().text(4, 5), c.value);
-        if (!c.invert || !c.complFunc)
+        if (!c.invert || !c.complFunc) {
             EXPECT_NEAR(static_cast<double>(m.Channel(4).temperature), 50, 1e-6);
+        }
     }
 }
 
@@ -607,6 +661,27 @@ TEST(RunChanges, ALogIsSavedEveryNMinutesWhileTheRunGoesOn)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("\r\nD "));
+}
+
+TEST(RunChanges, ALogThatCannotBeWrittenIsReportedAndTheRunGoesOn)
+{
+    RunStandIns m;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no-such-folder/log.txt");
+    Pt100Sensor(m, 1);
+    m.State().set.edSet14->setText(path);
+    m.State().set.ChBxRezSave2->setChecked(true);
+    const QString failed = "msg:" + QString::fromUtf8("Ошибка записи в файл ") + path;
+    m.onValues = [&](int) {
+        if (m.events.count(failed) >= 2)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    // Reported after each pass, and each pass went on measuring.
+    EXPECT_GE(m.events.count(failed), 2);
+    EXPECT_GE(m.Readings(1), 3);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // ---- stopping and destroying ----------------------------------------------------------------
