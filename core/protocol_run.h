@@ -118,7 +118,7 @@ struct ProtocolRun {
     void MoveVerifier(int fromRow, int row, int column);
 };
 
-// Step 10 of a run: the four fills.
+// What a run writes once its workbook is made, by kind.
 void FillResistanceProtocol(ProtocolRun& run);
 void FillKtprProtocol(ProtocolRun& run);
 void FillThermocoupleProtocol(ProtocolRun& run);
