@@ -118,6 +118,25 @@ QString CableEntry(const QStringList& cables, const QString& cable)
     return cables.isEmpty() ? QString() : cables.first();
 }
 
+// The entry of clbTerm that bears exactly this name, when TermList has it too.
+int TermIndexByName(const AppState& state, const QString& name)
+{
+    const QListWidget* clb = state.clbTerm;
+    if (clb == nullptr || name.isEmpty())
+        return -1;
+    for (int i = 0; i < clb->count(); ++i)
+        if (clb->item(i)->text() == name)
+            return i < static_cast<int>(state.TermList.size()) ? i : -1;
+    return -1;
+}
+
+bool HasCaption(const TTerm& t) { return t.kind >= TermResistance && t.kind <= TermUnified; }
+
+QString Caption(const TTerm& t)
+{
+    return t.name + " (" + QString::fromUtf8(ReferenceKindCaptions[t.kind - TermResistance]) + ")";
+}
+
 }  // namespace
 
 TfrmChannels::TfrmChannels(MainLink& link, QWidget* parentPanel)
@@ -223,25 +242,6 @@ bool TfrmChannels::Running() const
 {
     const QPushButton* go = state_.izm.btnIzmGo;
     return go != nullptr && go->text() == QStringLiteral("Выкл.");
-}
-
-// The entry of clbTerm that bears exactly this name, when TermList has it too.
-static int TermIndexByName(const AppState& state, const QString& name)
-{
-    const QListWidget* clb = state.clbTerm;
-    if (clb == nullptr || name.isEmpty())
-        return -1;
-    for (int i = 0; i < clb->count(); ++i)
-        if (clb->item(i)->text() == name)
-            return i < static_cast<int>(state.TermList.size()) ? i : -1;
-    return -1;
-}
-
-static bool HasCaption(const TTerm& t) { return t.kind >= TermResistance && t.kind <= TermUnified; }
-
-static QString Caption(const TTerm& t)
-{
-    return t.name + " (" + QString::fromUtf8(ReferenceKindCaptions[t.kind - TermResistance]) + ")";
 }
 
 void TfrmChannels::RestoreCaption(int row)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -291,11 +292,14 @@ class LogFailureTest : public LogTest {
 protected:
     const std::string old = Cp1251("старый журнал") + "\r\n";
 
-    void ExpectRefusedAndUntouched(const QString& file)
+    // dropRights: as any user; else as root, whom permissions do not bind.
+    void ExpectRefusedAndUntouched(const QString& file, bool dropRights = true)
     {
         m.events.clear();
         {
-            WithoutFileOverride rights;
+            std::optional<WithoutFileOverride> rights;
+            if (dropRights)
+                rights.emplace();
             EXPECT_FALSE(WriteMeasurementLog(m.State(), file));
         }
         EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + file);
@@ -317,6 +321,8 @@ TEST_F(LogFailureTest, AReadOnlyFileIsNotReplaced)
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     WriteBytes(path, old);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    // Marked read-only, as the Windows original would never write it, for root too.
+    ExpectRefusedAndUntouched(path, false);
     ExpectRefusedAndUntouched(path);
     EXPECT_EQ(ReadBytes(path), old);
     chmod(QFile::encodeName(path).constData(), 0644);

@@ -154,8 +154,9 @@ TEST(ChannelTable, EachKindOpensItsEditorsAndListsOnlyWhereItMayBeEdited)
             const EditorSeen seen = EditorOf(p, k + 1, col);
             const Expect& e = table[static_cast<size_t>(k)][static_cast<size_t>(col - 1)];
             EXPECT_EQ(seen.kind, e.kind);
-            if (e.kind == Ed::List)
+            if (e.kind == Ed::List) {
                 EXPECT_EQ(seen.items, e.items);
+            }
         }
     // Column 0 and the header never; during a run nothing at all.
     EXPECT_EQ(EditorOf(p, 2, 0).kind, Ed::None);
@@ -398,7 +399,7 @@ TEST(ChannelTable, ARecordBreakingTextNeverEntersTheChannelsRecord)
 {
     Pages p;
     ASSERT_TRUE(p.Choose(2, 1, U("термопара")));
-    for (const QString bad : {QString("a|b"), QString("line\nbreak"), QString("cr\rhere"), U("Ω")}) {
+    for (const QString& bad : {QString("a|b"), QString("line\nbreak"), QString("cr\rhere"), U("Ω")}) {
         for (int col : {2, 3, 6}) {
             QString text = bad;
             bool valid = true;
@@ -463,8 +464,9 @@ TEST(ChannelTable, BoundRowsOfEachKindMergeTheirNameAndPassTheirParameters)
             EXPECT_EQ(g.text(3, col), U(c.name)) << col;
             EXPECT_EQ(g.mergeOrigin(3, col), QPoint(1, 3)) << col;
         }
-        if (c.lastName < 11)
+        if (c.lastName < 11) {
             EXPECT_EQ(g.mergeOrigin(3, c.lastName + 1), QPoint(c.lastName + 1, 3));
+        }
         for (int col = 1; col <= 11; ++col) {
             const bool opens = col == 1 || std::count(c.editable.begin(), c.editable.end(), col) > 0;
             if (g.mergeOrigin(3, col) != QPoint(col, 3))

@@ -53,8 +53,9 @@ void ExpectRowLook(Pages& p, int row, bool box, bool ticked)
 {
     Grid& t = p.Table();
     EXPECT_EQ(t.hasCheckBox(row, 1), box) << "row " << row;
-    if (box)
+    if (box) {
         EXPECT_EQ(t.isChecked(row, 1), ticked) << "row " << row;
+    }
     const bool white = box && ticked;
     EXPECT_EQ(t.hasCheckBox(row, 9), white) << "row " << row;
     for (int c = 3; c <= 9; ++c)
