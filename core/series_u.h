@@ -104,6 +104,7 @@ private:
         size_t first = 0, low = 0, high = 0, last = 0;  // store indexes
     };
     void Build(const SeriesStore& store, double gridStart, double gridEnd, long long buckets);
+    double EdgeAfter(long long bucket) const;  // right edge; infinite for the last
     long long BucketOf(double x) const;
     void Include(Bucket& b, const SeriesStore& store, size_t i) const;
     void EmitBucket(const Bucket& b, const SeriesStore& store);

@@ -31,19 +31,25 @@ void FillDay(SeriesStore& s, size_t count = 86400)
         s.Add(static_cast<double>(i) / 60.0, 20.0 + std::sin(static_cast<double>(i) / 5000.0));
 }
 
-// For every pixel column of [x0, x1]: the copy holds the column's first, lowest,
-// highest and last point.
+// For every pixel column of [x0, x1] (a point on an edge belongs to the column
+// right of it): the copy holds the column's first, lowest, highest and last point.
 void ExpectColumnsKept(const SeriesStore& s, const std::vector<SeriesPoint>& copy, double x0,
                        double x1, int columns)
 {
     const double w = (x1 - x0) / columns;
+    const auto columnOf = [&](double x) {
+        long long c = 0;
+        while (c + 1 < columns && x >= x0 + static_cast<double>(c + 1) * w)
+            ++c;
+        return c;
+    };
     size_t i = s.LowerBound(x0);
+    long long col = 0;
     while (i < s.Count() && s[i].x <= x1) {
-        const long long col = std::min<long long>(static_cast<long long>((s[i].x - x0) / w), columns - 1);
+        col = columnOf(s[i].x);
+        const double edge = col + 1 < columns ? x0 + static_cast<double>(col + 1) * w : x1;
         size_t first = i, low = i, high = i, last = i;
-        for (++i; i < s.Count() && s[i].x <= x1 &&
-                  std::min<long long>(static_cast<long long>((s[i].x - x0) / w), columns - 1) == col;
-             ++i) {
+        for (++i; i < s.Count() && s[i].x <= x1 && (s[i].x < edge || col + 1 == columns); ++i) {
             if (s[i].y < s[low].y) low = i;
             if (s[i].y > s[high].y) high = i;
             last = i;
