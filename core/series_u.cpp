@@ -83,7 +83,10 @@ void SeriesDecimator::Invalidate()
 bool SeriesDecimator::CoverFixed(const SeriesStore& store, double x0, double x1, int columns)
 {
     columns = std::max(columns, 1);
-    if (valid_ && fixed_ && columns_ == columns && gridStart_ == x0 && gridEnd_ == x1)
+    // A plot a little narrower than the grid (its labels took a few pixels) keeps it:
+    // the buckets stay no wider than a pixel column.
+    if (valid_ && fixed_ && gridStart_ == x0 && gridEnd_ == x1 && columns_ >= columns &&
+        columns_ <= std::ceil(AutoGrowth * columns))
         return false;
     fixed_ = true;
     columns_ = columns;

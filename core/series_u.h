@@ -73,7 +73,8 @@ private:
 class SeriesDecimator {
 public:
     // The copy of [x0, x1] with `columns` buckets, one per pixel column: the range of
-    // a fixed axis. Rebuilds only when the range or the width changed; true then.
+    // a fixed axis. Rebuilds only when the range changed or the plot grew wider (or
+    // much narrower); true then.
     bool CoverFixed(const SeriesStore& store, double x0, double x1, int columns);
     // For an axis that follows the data (its maximum moves with every reading): keeps
     // the bucket grid while it still covers [x0, x1] with buckets no wider than a

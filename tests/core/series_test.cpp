@@ -169,6 +169,33 @@ TEST(SeriesDecimator, KeepsWhatEachPixelColumnShows)
     }
 }
 
+TEST(SeriesDecimator, AFixedRangeIsLaidAgainOnlyWhenItMustBe)
+{
+    SeriesStore s;
+    FillDay(s, 3600);
+    struct Case {
+        const char* name;
+        double x0, x1;
+        int columns;
+        bool rebuilt;
+    };
+    // In order, each against the grid the one before left.
+    const Case cases[] = {
+        {"first cover", 0, 30, 600, true},
+        {"the same", 0, 30, 600, false},
+        {"the plot a few pixels narrower (its labels grew)", 0, 30, 594, false},
+        {"back to the width of the grid", 0, 30, 600, false},
+        {"wider than the grid: buckets would span two pixels", 0, 30, 601, true},
+        {"much narrower: too many points for the plot", 0, 30, 300, true},
+        {"another range", 5, 35, 300, true},
+    };
+    SeriesDecimator d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(d.CoverFixed(s, c.x0, c.x1, c.columns), c.rebuilt);
+    }
+}
+
 TEST(SeriesDecimator, ReadingsUpdateTheCopyAsARebuildWould)
 {
     // Readings arrive one by one with noise and an occasional spike; after each
