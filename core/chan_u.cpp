@@ -394,4 +394,12 @@ bool TChan::Clear()
     return ShowInGrid() && read;
 }
 
+void TChan::ShowLargeValues()
+{
+    if (largeValues == nullptr)
+        return;
+    largeValues->SetTitle(QStringLiteral("КАНАЛ ") + QString::number(number));
+    largeValues->ShowWindow();
+}
+
 }  // namespace kord4

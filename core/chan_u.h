@@ -5,8 +5,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "data_u.h"
+#include "forms.h"
 #include "kord4.h"
 #include "reading_window_u.h"
 #include "series_u.h"
@@ -65,6 +67,10 @@ public:
     // view's charts 0..3), x in minutes since the run started.
     std::array<SeriesStore, 4> series;
 
+    // The big-digit window, when the program gives the channel one (ComplFunc);
+    // the channel frees it.
+    std::unique_ptr<LargeValueWindow> largeValues;
+
     // ---- latest results, written by the measurement run ----
     long double value = NoValue;
     long double temperature = NoValue;
@@ -86,6 +92,9 @@ public:
     // "-", a kind above 7 or a bound thermometer whose kind is not set.
     int32_t ConfigureADC();
     bool Clear();
+    // Titles the large-value window "КАНАЛ " and the number and shows it; nothing
+    // without a window.
+    void ShowLargeValues();
 
     // The bound thermometer's position in clbTerm (exact name), -1 when not bound.
     int BoundTerm() const;

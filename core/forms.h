@@ -89,6 +89,20 @@ public:
     virtual void SetValueText(const QString& text) = 0;
 };
 
+// The large-value window as its channel owns it (the window itself is a form of
+// the user interface): besides what the run writes, the title, the display mode
+// and showing it.
+class LargeValueWindow : public LargeValueView {
+public:
+    // The title panel's caption.
+    virtual void SetTitle(const QString& text) = 0;
+    virtual QString Title() const = 0;
+    virtual void SetDisplayMode(int mode) = 0;
+    virtual QString ValueText() const = 0;
+    // Puts the window on screen (or in front), which makes it shown.
+    virtual void ShowWindow() = 0;
+};
+
 // The measurement page: the live table and the main window's measurement controls
 // beside it (parameters, reference choosers, modes, point list, start button).
 struct IzmControls {

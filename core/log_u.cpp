@@ -168,6 +168,11 @@ bool WriteLogLines(const QString& fileName, const QStringList& lines)
     const QByteArray target = QFile::encodeName(fileName);
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         return false;
+    // Its mode says so even where the access test does not: root may write anything.
+    struct stat st {};
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
     std::string bytes;
     for (const QString& line : lines) {
         bytes += Utf8ToCp1251(line.toStdString());
@@ -187,8 +192,7 @@ bool WriteLogLines(const QString& fileName, const QStringList& lines)
         return false;
     bool ok = true;
     // The new file keeps the permissions of the one it replaces.
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0)
+    if (exists)
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     const char* p = bytes.data();
     size_t left = bytes.size();

@@ -37,8 +37,8 @@ long double RealOrNoValue(const QString& field)
     return v;
 }
 
-// A list position as the original stores it: a signed 8-bit value (200 reads as
-// -56); a missing field reads 0, one that is no number -1.
+// A list position as the project files have always been read: a signed 8-bit value
+// (200 reads as -56); a missing field reads 0, one that is no number -1.
 int StoredIndex(const QString& field)
 {
     if (field.isNull())

@@ -82,8 +82,8 @@ void TTermEx::ReferenceAt(long double& reference, long double& deviation, long d
             deviation = deviationFrom(T0);
         }
     } else if (t1 - t0 == 0) {
-        // Kept as the original answers it: two samples at one instant give no
-        // slope, and the channel is reported on the reference exactly.
+        // Two samples at one instant give no slope; the channel is reported on the
+        // reference exactly, as the workstation always has (kept for its records).
         reference = T0;
         deviation = 0;
     } else if (sampleCount >= 2) {

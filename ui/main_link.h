@@ -4,6 +4,7 @@
 #pragma once
 
 class QObject;
+class QString;
 
 namespace kord4 {
 
@@ -30,6 +31,17 @@ public:
     virtual void UpdateAdcControls() = 0;
     // True while the ADC menu is visible (an access word was given).
     virtual bool AdcMenuVisible() const = 0;
+    // Shows or hides the ADC menu (the access dialog's words); UpdateAdcControls
+    // then brings the other pages' ADC controls in line.
+    virtual void SetAdcMenuVisible(bool visible) = 0;
+    // The message pane of the status bar: the last progress or outcome text.
+    virtual void ShowMessage(const QString& text) = 0;
+    // The measurement page's start button btnIzmGo; off while a service of the
+    // settings page uses the instrument.
+    virtual void SetIzmGoEnabled(bool enabled) = 0;
+    // The index of the main window's active page (stored with the project).
+    virtual int ActivePage() const = 0;
+    // ExchangeOn, DeviceInitialized and AccessLevel live in State().
 };
 
 }  // namespace kord4

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text.h"
+
 namespace kord4 {
 
 namespace {
@@ -194,32 +196,7 @@ bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
 
 std::string FormatIniFloat(double value)
 {
-    // Delphi's general format: fixed notation for magnitudes from 1E-5 up to 15 digits
-    // before the point, scientific otherwise; no trailing zeros, exponent unpadded.
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
-    if (value == 0)
-        return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    std::string s(buf);
-    size_t e = s.find('e');
-    int exponent = std::atoi(s.c_str() + e + 1);
-    auto trimZeros = [](std::string t) {
-        if (t.find('.') != std::string::npos) {
-            while (t.back() == '0')
-                t.pop_back();
-            if (t.back() == '.')
-                t.pop_back();
-        }
-        return t;
-    };
-    if (exponent >= 15 || exponent < -5)
-        return trimZeros(s.substr(0, e)) + "E" + std::to_string(exponent);
-    std::snprintf(buf, sizeof buf, "%.*f", 14 - exponent, value);
-    return trimZeros(buf);
+    return FormatGeneral(value, 15);
 }
 
 // ---- IniFile ---------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -248,9 +249,11 @@ TEST_F(LogTest, OnDiskTheLogIsWindows1251WithCrlfAndNoByteOrderMark)
     // "Ф" is 0xD4 in Windows-1251.
     EXPECT_NE(bytes.find('\xD4'), std::string::npos);
     EXPECT_NE(static_cast<unsigned char>(bytes[0]), 0xEF);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n')
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
             ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+    }
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 }
 
@@ -277,8 +280,9 @@ TEST(LogDateTime, TheTimeCarriesNoTimeZone)
     const QString time = LogTimeText(wall);
     EXPECT_TRUE(time.contains("30:05")) << time.toStdString();
     const QString zone = wall.timeZoneAbbreviation();
-    if (!zone.isEmpty())
+    if (!zone.isEmpty()) {
         EXPECT_FALSE(time.contains(zone)) << time.toStdString();
+    }
     EXPECT_FALSE(LogDateText(wall).isEmpty());
 }
 
@@ -288,11 +292,14 @@ class LogFailureTest : public LogTest {
 protected:
     const std::string old = Cp1251("старый журнал") + "\r\n";
 
-    void ExpectRefusedAndUntouched(const QString& file)
+    // dropRights: as any user; else as root, whom permissions do not bind.
+    void ExpectRefusedAndUntouched(const QString& file, bool dropRights = true)
     {
         m.events.clear();
         {
-            WithoutFileOverride rights;
+            std::optional<WithoutFileOverride> rights;
+            if (dropRights)
+                rights.emplace();
             EXPECT_FALSE(WriteMeasurementLog(m.State(), file));
         }
         EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + file);
@@ -314,6 +321,8 @@ TEST_F(LogFailureTest, AReadOnlyFileIsNotReplaced)
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     WriteBytes(path, old);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    // Marked read-only, as the Windows original would never write it, for root too.
+    ExpectRefusedAndUntouched(path, false);
     ExpectRefusedAndUntouched(path);
     EXPECT_EQ(ReadBytes(path), old);
     chmod(QFile::encodeName(path).constData(), 0644);

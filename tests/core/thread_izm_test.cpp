@@ -196,6 +196,16 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.Start();
          },
          FailedWith(QString::fromUtf8("-102 (канал 02)")), true},
+        {"an error raised in a view update",
+         [](RunStandIns& m) {
+             Pt100Sensor(m, 1);
+             m.State().AddGraphPoints = [](int, double, long double, long double, long double,
+                                           long double) {
+                 throw std::runtime_error("график недоступен");
+             };
+             m.Start();
+         },
+         FailedWith(QString::fromUtf8("график недоступен")), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,8 +220,9 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
         EXPECT_EQ(m.events.last(), "stop");
         EXPECT_EQ(m.LastMessage(), c.message);
         EXPECT_EQ(AnyIdleMeasurement(m), c.idle);
-        if (c.idle)
+        if (c.idle) {
             EXPECT_EQ(m.sim.LastAdcBlock(), RunStandIns::IdleBlock());
+        }
         EXPECT_EQ(m.events.contains(QString("msg:") + QString::fromUtf8(ThreadIzm::EndingText)), c.idle);
         ExpectIdlePage(m);
     }
@@ -431,8 +442,9 @@ TEST(RunInstrument, ACurrentOutputIsReadThroughItsCableAndInvertedOnlyWithComplF
         m.SetSums(3, {1200000, 1000000, 0});
         RunFor(m, 4, 1);
         EXPECT_EQ(m.Table().text(4, 5), c.value);
-        if (!c.invert || !c.complFunc)
+        if (!c.invert || !c.complFunc) {
             EXPECT_NEAR(static_cast<double>(m.Channel(4).temperature), 50, 1e-6);
+        }
     }
 }
 
@@ -649,6 +661,27 @@ TEST(RunChanges, ALogIsSavedEveryNMinutesWhileTheRunGoesOn)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("\r\nD "));
+}
+
+TEST(RunChanges, ALogThatCannotBeWrittenIsReportedAndTheRunGoesOn)
+{
+    RunStandIns m;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("no-such-folder/log.txt");
+    Pt100Sensor(m, 1);
+    m.State().set.edSet14->setText(path);
+    m.State().set.ChBxRezSave2->setChecked(true);
+    const QString failed = "msg:" + QString::fromUtf8("Ошибка записи в файл ") + path;
+    m.onValues = [&](int) {
+        if (m.events.count(failed) >= 2)
+            m.State().IzmThread->StopFlag = 1;
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    // Reported after each pass, and each pass went on measuring.
+    EXPECT_GE(m.events.count(failed), 2);
+    EXPECT_GE(m.Readings(1), 3);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // ---- stopping and destroying ----------------------------------------------------------------

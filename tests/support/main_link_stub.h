@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -35,6 +37,22 @@ public:
     void OpenProject() override { Called("OpenProject"); }
     void UpdateAdcControls() override { Called("UpdateAdcControls"); }
     bool AdcMenuVisible() const override { return adcMenuVisible; }
+    void SetAdcMenuVisible(bool visible) override
+    {
+        Called("SetAdcMenuVisible");
+        adcMenuVisible = visible;
+    }
+    void ShowMessage(const QString& text) override
+    {
+        Called("ShowMessage");
+        messages << text;
+    }
+    void SetIzmGoEnabled(bool enabled) override
+    {
+        Called("SetIzmGoEnabled");
+        izmGoEnabled.push_back(enabled);
+    }
+    int ActivePage() const override { return activePage; }
 
     // How often a command was called since the last Reset.
     int Count(const std::string& name) const
@@ -45,12 +63,17 @@ public:
     {
         calls.clear();
         senders.clear();
+        messages.clear();
+        izmGoEnabled.clear();
     }
 
     std::vector<std::string> calls;
     std::vector<QObject*> senders;  // of pmIzmClick and cbIzmChange
     std::function<void(QObject*)> onPmIzmClick;
     bool adcMenuVisible = false;
+    QStringList messages;            // the message pane's texts, in order
+    std::vector<bool> izmGoEnabled;  // the start button's states, in order
+    int activePage = 0;
 
 private:
     void Called(const char* name) { calls.emplace_back(name); }

@@ -1,0 +1,427 @@
+#include "fizm_u.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app_state.h"
+#include "chan_u.h"
+#include "data_u.h"
+#include "grid.h"
+#include "main_link.h"
+
+namespace kord4 {
+
+namespace {
+
+// Windows' default window colour and its light three-dimensional colour: a ticked
+// row is white, every other row grey.
+const QColor WindowColour(Qt::white);
+const QColor Light3DColour(0xE3, 0xE3, 0xE3);
+
+constexpr int ColumnWidths[IzmColCount] = {14, 19, 36, 34, 60, 77, 101, 77, 103, 34};
+
+const char* const Headers[IzmColCount] = {
+    "", "", "Кан.", "№", "НСХ", "Значение", "Откл. НСХ,°С", "СКО(1),°С", "Др-ф,°С/мин", "Гот.",
+};
+
+const char* const ManualReference = "Реперная темп-ра";
+
+QString ChannelNumber(int row) { return QString("%1").arg(row, 2, 10, QChar('0')); }
+
+}  // namespace
+
+TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
+    : QWidget(parentPanel), link_(link), state_(link.State())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    asgIzm = new Grid(ChanCount + 1, IzmColCount, this);
+    asgIzm->setObjectName("asgIzm");
+    layout->addWidget(asgIzm);
+    {
+        GridUpdate suspended(asgIzm);
+        asgIzm->setFixedRows(1);
+        asgIzm->setFixedCols(3);
+        asgIzm->setFloatFormat(QString("%.") + QString::number(5) + "f");
+        QFont bold = asgIzm->font();
+        bold.setBold(true);
+        for (int c = 0; c < IzmColCount; ++c) {
+            asgIzm->setText(0, c, QString::fromUtf8(Headers[c]));
+            asgIzm->setCellFont(0, c, bold);
+            asgIzm->setColumnWidth(c, ColumnWidths[c]);
+        }
+        asgIzm->addCheckBox(0, IzmColMeasure, true);
+        for (int r = 1; r <= ChanCount; ++r) {
+            asgIzm->setText(r, IzmColChan, ChannelNumber(r));
+            PaintRow(r, false);
+        }
+        for (int c = IzmColValue; c <= IzmColDrift; ++c)
+            asgIzm->setColumnFont(c, bold, 1);
+    }
+    asgIzm->canEditCell = [](int, int) { return false; };
+    asgIzm->getAlignment = [this](int row, int col) { return asgIzmGetAlignment(row, col); };
+    connect(asgIzm, &Grid::cellClick, this, &TfrmIzmer::asgIzmClickCell);
+    connect(asgIzm, &Grid::cellRightClick, this, &TfrmIzmer::asgIzmRightClickCell);
+    connect(asgIzm, &Grid::resized, this, [this] {
+        asgIzmResize();
+        FormResize();
+    });
+
+    pmIzm = new QMenu(this);
+    pmIzm->setObjectName("pmIzm");
+    N1 = pmIzm->addAction(QStringLiteral("Копировать содержимое ячейки в буфер"));
+    N2 = pmIzm->addSeparator();
+    N3 = pmIzm->addAction(QStringLiteral("Вывести в отдельном окне"));
+    connect(pmIzm, &QMenu::aboutToShow, this, &TfrmIzmer::pmIzmPopup);
+    connect(N1, &QAction::triggered, this, &TfrmIzmer::N1Click);
+    connect(N3, &QAction::triggered, this, &TfrmIzmer::N3Click);
+
+    IzmControls& izm = state_.izm;
+    izm.asgIzm = asgIzm;
+    izm.rowMarker = Grid::rowMarkerImage();
+    // The run writes into a channel's window through this hook.
+    AppState* state = &state_;
+    izm.largeValues = [state](int channel) -> LargeValueView* {
+        if (channel < 1 || channel > static_cast<int>(state->ChanList.size()))
+            return nullptr;
+        return state->ChanList[static_cast<size_t>(channel - 1)]->largeValues.get();
+    };
+
+    if (parentPanel != nullptr) {
+        if (parentPanel->layout() == nullptr) {
+            auto* fill = new QVBoxLayout(parentPanel);
+            fill->setContentsMargins(0, 0, 0, 0);
+        }
+        parentPanel->layout()->addWidget(this);
+    }
+    setVisible(true);
+}
+
+TfrmIzmer::~TfrmIzmer()
+{
+    IzmControls& izm = state_.izm;
+    if (izm.asgIzm == asgIzm) {
+        izm.asgIzm = nullptr;
+        izm.largeValues = nullptr;
+    }
+}
+
+// ---- rows ----------------------------------------------------------------------------
+
+bool TfrmIzmer::HasMeasureBox(int row) const { return asgIzm->hasCheckBox(row, IzmColMeasure); }
+
+void TfrmIzmer::PaintRow(int row, bool ticked)
+{
+    for (int c = IzmColSerial; c < IzmColCount; ++c)
+        asgIzm->setCellColor(row, c, ticked ? WindowColour : Light3DColour);
+    if (ticked) {
+        if (!asgIzm->hasCheckBox(row, IzmColReady))
+            asgIzm->addCheckBox(row, IzmColReady, false);
+    } else {
+        asgIzm->removeCheckBox(row, IzmColReady);
+    }
+}
+
+void TfrmIzmer::RefreshRows()
+{
+    IzmControls& izm = state_.izm;
+    const Grid* chan = state_.asgChan;
+    const QStringList& kinds = state_.lists.KindItems;
+
+    QString reference;
+    if (izm.cbIzm1 != nullptr) {
+        reference = izm.cbIzm1->currentText();
+        izm.cbIzm1->clear();
+        izm.cbIzm1->addItem(QString::fromUtf8(ManualReference));
+    }
+
+    {
+        GridUpdate suspended(asgIzm);
+        for (int r = 1; r <= ChanCount && r <= static_cast<int>(state_.ChanList.size()); ++r) {
+            const TChan& ch = *state_.ChanList[static_cast<size_t>(r - 1)];
+            if (ch.BoundTerm() >= 0) {
+                asgIzm->unmergeRow(r);
+                asgIzm->setText(r, IzmColSerial, ch.termName);
+                asgIzm->setText(r, IzmColNsh, ch.termName);
+                for (int c = IzmColValue; c <= IzmColDrift; ++c)
+                    asgIzm->setText(r, c, QString());
+                asgIzm->mergeCells(r, IzmColSerial, 1, 2);
+                if (!HasMeasureBox(r))
+                    asgIzm->addCheckBox(r, IzmColMeasure, true);
+                const bool ticked = asgIzm->isChecked(r, IzmColMeasure);
+                PaintRow(r, ticked);
+                // "name (NN)": the reference tracker and the log take the row back out.
+                if (ticked && izm.cbIzm1 != nullptr)
+                    izm.cbIzm1->addItem(ch.termName + " (" + asgIzm->text(r, IzmColChan) + ")");
+                continue;
+            }
+            asgIzm->unmergeRow(r);
+            asgIzm->setText(r, IzmColSerial, chan ? chan->text(r, ColSerial) : QString());
+            asgIzm->setText(r, IzmColNsh, chan ? chan->text(r, ColNsh) : QString());
+            // Only a sensor kind can be measured; "-", and a row that names neither a
+            // kind nor a thermometer it is bound to, get no box.
+            const qsizetype k = chan ? kinds.indexOf(chan->text(r, ColKind)) : -1;
+            if (k >= 1 && k < static_cast<qsizetype>(ChannelKindNames.size())) {
+                if (!HasMeasureBox(r))
+                    asgIzm->addCheckBox(r, IzmColMeasure, true);
+                PaintRow(r, asgIzm->isChecked(r, IzmColMeasure));
+            } else {
+                asgIzm->removeCheckBox(r, IzmColMeasure);
+                for (int c = IzmColValue; c <= IzmColDrift; ++c)
+                    asgIzm->setText(r, c, QString());
+                PaintRow(r, false);
+            }
+        }
+    }
+
+    if (izm.cbIzm1 != nullptr) {
+        const int i = izm.cbIzm1->findText(reference, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        izm.cbIzm1->setCurrentIndex(i >= 0 ? i : 0);
+    }
+
+    if (izm.cbIzm2 != nullptr) {
+        const QString calibrator = izm.cbIzm2->currentText();
+        // The remembered index names a calibrator of the old list; the new list may
+        // hold it elsewhere or not at all, so the name is carried over.
+        const QString remembered = CalibratorIndex >= 0 && CalibratorIndex < izm.cbIzm2->count()
+                                       ? izm.cbIzm2->itemText(CalibratorIndex)
+                                       : QString();
+        izm.cbIzm2->clear();
+        izm.cbIzm2->addItems(state_.lists.CalibratorItems);
+        const qsizetype carried = state_.lists.CalibratorItems.indexOf(remembered);
+        CalibratorIndex = carried > 0 ? static_cast<int32_t>(carried) : 0;
+        if (izm.cbIzm1 != nullptr && izm.cbIzm1->currentIndex() != 0) {
+            const int i = izm.cbIzm2->findText(calibrator, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            izm.cbIzm2->setCurrentIndex(i >= 0 ? i : 0);
+        } else {
+            izm.cbIzm2->setCurrentIndex(-1);
+        }
+    }
+
+    if (izm.cbIzm1 != nullptr)
+        link_.cbIzmChange(izm.cbIzm1);
+}
+
+void TfrmIzmer::ClearValues()
+{
+    GridUpdate suspended(asgIzm);
+    for (int r = 1; r < asgIzm->rowCount(); ++r)
+        ClearRowValues(r);
+}
+
+void TfrmIzmer::ClearRowValues(int row)
+{
+    if (row < 1 || row >= asgIzm->rowCount())
+        return;
+    GridUpdate suspended(asgIzm);
+    for (int c = IzmColValue; c <= IzmColDrift; ++c)
+        asgIzm->setText(row, c, QString());
+    asgIzm->setChecked(row, IzmColReady, false);
+}
+
+// ---- modes -----------------------------------------------------------------------------
+
+int TfrmIzmer::SelectedMode() const
+{
+    const IzmControls& izm = state_.izm;
+    if (izm.rb03 != nullptr && izm.rb03->isChecked())
+        return ModeThermocouple;
+    if (izm.rb02 != nullptr && izm.rb02->isChecked())
+        return ModeResistance;
+    return ModeSurvey;
+}
+
+void TfrmIzmer::SwitchMode(int mode)
+{
+    const IzmControls& izm = state_.izm;
+    QRadioButton* rb = mode == ModeThermocouple ? izm.rb03 : mode == ModeResistance ? izm.rb02 : izm.rb01;
+    if (rb == nullptr)
+        return;
+    // The main window's mode handler answers the operator's clicks only, and a
+    // switch made here is none: the guard covers the switch itself and is cleared
+    // with it, so it can never swallow the operator's next click.
+    ModeGuard = true;
+    rb->setChecked(true);
+    ModeGuard = false;
+}
+
+void TfrmIzmer::SelectChannelsForMode(int mode)
+{
+    {
+        GridUpdate suspended(asgIzm);
+        for (int r = 1; r <= ChanCount && r <= static_cast<int>(state_.ChanList.size()); ++r) {
+            if (!HasMeasureBox(r))
+                continue;
+            const TChan& ch = *state_.ChanList[static_cast<size_t>(r - 1)];
+            const bool bound = ch.BoundTerm() >= 0;
+            bool ticked = true;
+            if (mode == ModeResistance)
+                ticked = bound || (ch.kind >= 1 && ch.kind <= 3);
+            else if (mode == ModeThermocouple)
+                ticked = bound || ch.kind == 4 || ch.kind == 5 || ch.kind == 7;
+            asgIzm->setChecked(r, IzmColMeasure, ticked);
+            PaintRow(r, ticked);
+        }
+    }
+    state_.PrjState = 0;
+    link_.UpdateStatus();
+}
+
+void TfrmIzmer::CheckModeConsistency()
+{
+    enum { Empty, Resistance, Thermocouple } found = Empty;
+    for (int r = 1; r <= ChanCount && r <= static_cast<int>(state_.ChanList.size()); ++r) {
+        if (!asgIzm->isChecked(r, IzmColMeasure))
+            continue;
+        const TChan& ch = *state_.ChanList[static_cast<size_t>(r - 1)];
+        if (ch.BoundTerm() >= 0)
+            continue;
+        const bool resistance = ch.kind >= 1 && ch.kind <= 3;
+        const bool thermocouple = ch.kind == 4 || ch.kind == 5 || ch.kind == 7;
+        if (found == Empty) {
+            found = resistance ? Resistance : thermocouple ? Thermocouple : Empty;
+        } else if ((found == Resistance && thermocouple) || (found == Thermocouple && resistance)) {
+            found = Empty;  // a mix fits neither verification
+            break;
+        }
+    }
+    const int mode = SelectedMode();
+    if (found == Empty && mode != ModeSurvey)
+        SwitchMode(ModeSurvey);
+    else if (found == Resistance && mode == ModeThermocouple)
+        SwitchMode(ModeResistance);
+    else if (found == Thermocouple && mode == ModeResistance)
+        SwitchMode(ModeThermocouple);
+}
+
+// ---- clicks and the pop-up menu ----------------------------------------------------
+
+void TfrmIzmer::asgIzmClickCell(int row, int col)
+{
+    if (col != IzmColMeasure || !asgIzm->hasCheckBox(row, col))
+        return;
+    if (row == 0) {
+        bool ticked = false;
+        {
+            GridUpdate suspended(asgIzm);
+            ticked = !asgIzm->isChecked(0, IzmColMeasure);
+            asgIzm->setChecked(0, IzmColMeasure, ticked);
+            for (int r = 1; r < asgIzm->rowCount(); ++r)
+                if (HasMeasureBox(r))
+                    asgIzm->setChecked(r, IzmColMeasure, ticked);
+        }
+        RefreshRows();
+        ClearValues();
+        if (ticked)
+            CheckModeConsistency();
+    } else {
+        const bool ticked = !asgIzm->isChecked(row, IzmColMeasure);
+        asgIzm->setChecked(row, IzmColMeasure, ticked);
+        ClearRowValues(row);
+        PaintRow(row, ticked);
+        if (ticked)
+            CheckModeConsistency();
+    }
+    state_.PrjState = 0;
+    link_.UpdateStatus();
+}
+
+void TfrmIzmer::asgIzmRightClickCell(int row, int col, const QPoint& globalPos)
+{
+    // Values only: the value, the deviation, the spread and the drift columns.
+    if (row < 1 || row >= asgIzm->rowCount() || col < IzmColValue || col > IzmColDrift)
+        return;
+    const QString text = asgIzm->text(row, col);
+    if (text.isEmpty() || text == "-")
+        return;
+    PopupCell = QPoint(col, row);
+    pmIzm->popup(globalPos);
+}
+
+void TfrmIzmer::pmIzmPopup()
+{
+    // A big-digit window shows the value, the deviation or the drift; the spread
+    // column offers the copy alone.
+    const bool window = state_.ComplFunc && PopupCell.x() != IzmColSd;
+    N2->setVisible(window);
+    N3->setVisible(window);
+}
+
+void TfrmIzmer::N1Click()
+{
+    QApplication::clipboard()->setText(asgIzm->text(PopupCell.y(), PopupCell.x()));
+}
+
+void TfrmIzmer::N3Click()
+{
+    const int row = PopupCell.y(), col = PopupCell.x();
+    int mode = -1;
+    const char* suffix = nullptr;
+    switch (col) {
+    case IzmColValue:
+        mode = 0;
+        suffix = " : Значение";
+        break;
+    case IzmColDeviation:
+        mode = 1;
+        suffix = " : Откл. от НСХ";
+        break;
+    case IzmColDrift:
+        mode = 2;
+        suffix = " : Дрейф";
+        break;
+    default:
+        return;
+    }
+    if (row < 1 || row > static_cast<int>(state_.ChanList.size()))
+        return;
+    TChan& ch = *state_.ChanList[static_cast<size_t>(row - 1)];
+    LargeValueWindow* window = ch.largeValues.get();
+    if (window == nullptr)
+        return;
+    ch.ShowLargeValues();
+    window->SetDisplayMode(mode);
+    window->SetTitle(window->Title() + QString::fromUtf8(suffix));
+    // The run writes the next value at the row's next turn; until then the window
+    // shows what the table shows now.
+    window->SetValueText(asgIzm->text(row, col));
+}
+
+// ---- look --------------------------------------------------------------------------------
+
+Qt::Alignment TfrmIzmer::asgIzmGetAlignment(int, int) const { return Qt::AlignCenter; }
+
+void TfrmIzmer::asgIzmResize()
+{
+    const int client = asgIzm->viewport()->height();
+    const int rows = asgIzm->rowCount();
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(client) / rows)));
+    for (int r = 1; r < rows; ++r)
+        asgIzm->setRowHeight(r, height);
+    asgIzm->setRowHeight(0, std::max(1, client - height * (rows - 1)));
+}
+
+void TfrmIzmer::FormResize()
+{
+    int others = 0;
+    for (int c = 0; c < IzmColReady; ++c)
+        others += asgIzm->columnWidth(c);
+    asgIzm->setColumnWidth(IzmColReady, std::max(ColumnWidths[IzmColReady] / 2,
+                                                 asgIzm->viewport()->width() - others));
+}
+
+void TfrmIzmer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+}  // namespace kord4

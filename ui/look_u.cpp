@@ -1,0 +1,96 @@
+#include "look_u.h"
+
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPalette>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include "text.h"
+
+namespace kord4 {
+
+QFont TahomaFont(int pixels, bool bold)
+{
+    QFont font;
+    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    if (QFontInfo(font).family() != "Tahoma")
+        font.setStretch(QFont::Condensed);
+    return font;
+}
+
+void SetResultText(QLineEdit* edit, const QString& text, const QColor& color)
+{
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, color);
+    edit->setPalette(p);
+    edit->setText(text);
+}
+
+QColor TextColor(const QLineEdit* edit) { return edit->palette().color(QPalette::Text); }
+
+QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    edit->setParent(box);
+    edit->setReadOnly(true);
+    button->setParent(box);
+    button->setText("...");
+    button->setFixedHeight(edit->sizeHint().height());
+    row->addWidget(edit, 1);
+    row->addWidget(button);
+    return box;
+}
+
+// ---- NumericEdit ---------------------------------------------------------------
+
+NumericEdit::NumericEdit(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    // The value keeps its digits; only the text is cut to five decimals.
+    setDecimals(15);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setGroupSeparatorShown(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &NumericEdit::edited);
+}
+
+void NumericEdit::stepBy(int steps)
+{
+    QDoubleSpinBox::stepBy(steps);
+    emit edited();
+}
+
+QString NumericEdit::textFromValue(double value) const
+{
+    return QString::fromStdString(FormatFixed(value, 5));
+}
+
+double NumericEdit::valueFromText(const QString& text) const
+{
+    // The shown text of the value itself (the edit left without typing) keeps the
+    // whole value.
+    if (text == textFromValue(value()))
+        return value();
+    long double v = 0;
+    return ParseStrictNumber(text.trimmed().toStdString(), v) ? static_cast<double>(v) : value();
+}
+
+QValidator::State NumericEdit::validate(QString& input, int&) const
+{
+    long double v = 0;
+    if (ParseStrictNumber(input.trimmed().toStdString(), v))
+        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    // A number on its way: "", "-", "1.", "1e", "1e-".
+    static const QRegularExpression partial(R"(^\s*[+-]?\d*\.?\d*([eE][+-]?\d*)?$)");
+    return partial.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void NumericEdit::fixup(QString&) const {}
+
+}  // namespace kord4

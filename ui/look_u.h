@@ -1,0 +1,44 @@
+// Small pieces of the forms' look shared by the pages and dialogs.
+#pragma once
+
+#include <QColor>
+#include <QDoubleSpinBox>
+#include <QFont>
+
+class QLineEdit;
+class QToolButton;
+class QWidget;
+
+namespace kord4 {
+
+// The forms were drawn in Tahoma; where it is missing, faces of similar width, so
+// captions still fit the places they were drawn for.
+QFont TahomaFont(int pixels, bool bold = false);
+
+// A result field's text in a colour ("Ok" blue, "Ошибка:" red).
+void SetResultText(QLineEdit* edit, const QString& text, const QColor& color);
+QColor TextColor(const QLineEdit* edit);
+
+// A button edit: a read-only line with a "..." button at its right end, in one
+// container widget the caller places.
+QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
+
+// The forms' numeric edit: shows "###0.00000" ("." always) while keeping the value
+// it was given or typed whole (a value of 2.5E-6 is not rounded away by showing
+// it), accepts what the strict number reader accepts, and says when the operator
+// changed it (typing or stepping), which valueChanged cannot tell from a value set
+// by code.
+class NumericEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit NumericEdit(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString& text) const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+signals:
+    void edited();
+};
+
+}  // namespace kord4
