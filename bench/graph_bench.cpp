@@ -46,6 +46,10 @@ public:
     void OpenProject() override {}
     void UpdateAdcControls() override {}
     bool AdcMenuVisible() const override { return false; }
+    void SetAdcMenuVisible(bool) override {}
+    void ShowMessage(const QString&) override {}
+    void SetIzmGoEnabled(bool) override {}
+    int ActivePage() const override { return 0; }
 
 private:
     AppState& s_;
