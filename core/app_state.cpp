@@ -58,6 +58,9 @@ void AppState::FreeAll()
     for (AdcCfgHandle& h : CalibAdcCfg)
         if (h != nullptr)
             KORD_ADCCfg_Free(&h);
+    ktpr.KtprTx.clear();
+    ktpr.KtprDT.clear();
+    ktpr.KtprDeviation.clear();
     if (Device != nullptr)
         KORD_Device_Free(&Device);
 }

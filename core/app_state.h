@@ -32,6 +32,25 @@ class TPointRez;
 class TTerm;
 class ThreadIzm;
 
+// The main window's matched-pair fields: the dialog hands its parameters over in
+// them when the operator presses "Протокол", and the protocol writer fills
+// PairNames before it shows the dialog.
+struct KtprFields {
+    uint8_t KtprAccepted = 0;  // cleared before the dialog is shown, 1 after "Протокол"
+    bool KtprColdHot = false;  // sensor 1 is the hot one
+    bool KtprInPercent = false;  // the permitted errors are in percent of dT
+    long double KtprX0 = 0;
+    long double KtprX1 = 0;
+    long double KtprR = 0;  // cable resistance, ohms
+    // The table of permitted errors, equal lengths: hot-end temperature, difference,
+    // permitted error.
+    std::vector<long double> KtprTx;
+    std::vector<long double> KtprDT;
+    std::vector<long double> KtprDeviation;
+    // Name of sensor 1, name of sensor 2, serial number of 1, serial number of 2.
+    std::array<QString, 4> PairNames;
+};
+
 // The folder of the settings file: the user's configuration folder plus "kord4"
 // ($XDG_CONFIG_HOME/kord4, normally ~/.config/kord4), the same for every program
 // of the project whatever its name.
@@ -66,6 +85,9 @@ public:
     // empty before the first run; after a run its last state stays until the next
     // run starts, so a point recorded then takes that run's reference.
     std::optional<TTermEx> TermEx;
+
+    // ---- the matched-pair dialog's hand-over ----
+    KtprFields ktpr;
 
     // ---- the library's handles (created by the main window) ----
     DeviceHandle Device = nullptr;
@@ -117,7 +139,7 @@ public:
     // Creates the 16 channels (numbers 1..16).
     void CreateChannels();
     // Frees the points, thermometers, calibrators and channels and every library
-    // handle still held, in that order.
+    // handle still held, in that order, and empties the matched-pair tables.
     void FreeAll();
 
 private:

@@ -107,7 +107,8 @@ def thermocouple():
     boxes(ws, 7, 1, 9, 12)
     put(ws, 11, 1, "Поверяемые преобразователи:", bold=True)
     headings(ws, 12, 1, ["Тип", "Зав. №", "Класс", "", "Диапазон, °C", "", "", "", "", "Замечания"])
-    boxes(ws, 12, 1, 16, 12)
+    # Rows for the six sensors a protocol takes.
+    boxes(ws, 12, 1, 18, 12)
     put(ws, 19, 1, "Внешний осмотр", bold=True)
     put(ws, 20, 1, "Преобразователь")
     put(ws, 21, 1, "Результат")

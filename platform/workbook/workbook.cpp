@@ -476,6 +476,11 @@ Result Application::NewWorkbook(const QString& templatePath, std::shared_ptr<Wor
 
 void Application::EndCopy() { *clipboard_ = Clipboard(); }
 
+void Application::Discard(const Workbook* book)
+{
+    std::erase_if(unshown_, [book](const std::shared_ptr<Workbook>& b) { return b.get() == book; });
+}
+
 Result Application::Show()
 {
     auto pending = std::move(unshown_);

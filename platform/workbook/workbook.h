@@ -162,7 +162,10 @@ public:
     Result NewWorkbook(const QString& templatePath, std::shared_ptr<Workbook>& out);
     // The pending copy ends (CutCopyMode := false).
     void EndCopy();
-    // Every workbook made since the last Show is saved as
+    // The workbook is left out of every later Show (a protocol that failed half-way
+    // is never shown); the caller's pointer stays valid. Others are not affected.
+    void Discard(const Workbook* book);
+    // Every workbook made since the last Show (and not discarded) is saved as
     // "<template name>-YYYYMMDD-HHMMSS.xlsx" in the output folder and opened.
     Result Show();
 

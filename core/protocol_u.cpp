@@ -1,0 +1,461 @@
+#include "protocol_u.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+
+#include "app_state.h"
+#include "calibr_u.h"
+#include "inifile.h"
+#include "pointrez_u.h"
+#include "prompts.h"
+#include "protocol_run.h"
+#include "rez_u.h"
+#include "term_u.h"
+#include "text.h"
+
+namespace kord4 {
+
+namespace {
+
+// The application's title, under which the protocol writer's messages appear.
+const char* const MessageCaption = "КЛВ - версия 4.22";
+const char* const SheetName = "Лист1";
+
+// The sensors a protocol can be made for, by the first selected channel's kind.
+enum class SensorGroup { Resistance, Thermocouple, Current, Voltage, None };
+
+SensorGroup GroupOf(uint8_t kind)
+{
+    if (kind >= 1 && kind <= 3)
+        return SensorGroup::Resistance;
+    if (kind == 4 || kind == 5)
+        return SensorGroup::Thermocouple;
+    if (kind == 6)
+        return SensorGroup::Current;
+    if (kind == 7)
+        return SensorGroup::Voltage;
+    return SensorGroup::None;
+}
+
+// Two-, three- and four-wire resistance channels go together, and so do the two
+// thermocouple kinds.
+bool SameGroup(uint8_t a, uint8_t b)
+{
+    return a == b || (a >= 1 && a <= 3 && b >= 1 && b <= 3) || ((a == 4 || a == 5) && (b == 4 || b == 5));
+}
+
+struct Selection {
+    std::vector<int> points;        // PointList indexes
+    std::vector<uint8_t> channels;  // channel numbers
+};
+
+Selection Select(const AppState& state)
+{
+    Selection s;
+    const QListWidget* list = state.rez.clbRez;
+    if (list != nullptr)
+        for (int i = 0; i < list->count() && i < static_cast<int>(state.PointList.size()); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                s.points.push_back(i);
+    if (s.points.empty())
+        return s;
+    const TPointRez& first = *state.PointList[static_cast<size_t>(s.points.front())];
+    for (const auto& r : first.results)
+        if (r->measured && r->included)
+            s.channels.push_back(r->number);
+    return s;
+}
+
+// The distinct values in order of first appearance.
+void AddDistinct(std::vector<int>& list, int value)
+{
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
+}
+
+class ButtonOff {
+public:
+    explicit ButtonOff(QPushButton* button) : button_(button)
+    {
+        if (button_ != nullptr)
+            button_->setEnabled(false);
+    }
+    ~ButtonOff()
+    {
+        if (button_ != nullptr)
+            button_->setEnabled(true);
+    }
+    ButtonOff(const ButtonOff&) = delete;
+    ButtonOff& operator=(const ButtonOff&) = delete;
+
+private:
+    QPushButton* button_;
+};
+
+QString TemplateName(bool ktpr, SensorGroup group)
+{
+    if (ktpr)
+        return QStringLiteral("ktpr.xlsx");
+    if (group == SensorGroup::Thermocouple)
+        return QStringLiteral("thermocouple.xlsx");
+    if (group == SensorGroup::Current)
+        return QStringLiteral("current.xlsx");
+    return QStringLiteral("resistance.xlsx");
+}
+
+}  // namespace
+
+// ---- numbers ---------------------------------------------------------------------
+
+QString ProtocolFixed(long double value, int precision, int decimals)
+{
+    if (!std::isfinite(value))
+        return QString::fromStdString(FormatGeneral(value));
+    precision = std::max(precision, 1);
+    decimals = std::max(decimals, 0);
+    std::string text;
+    if (value == 0) {
+        text = FormatFixed(0, decimals);
+    } else {
+        // The significant digits first: the rounded value says how many decimals
+        // they leave.
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, value);
+        const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+        if (exponent + 1 > precision)
+            return QString::fromStdString(FormatGeneral(value, precision));
+        const int kept = std::min(decimals, precision - 1 - exponent);
+        text = FormatFixed(value, kept);
+        if (kept < decimals) {
+            if (kept == 0)
+                text += '.';
+            text.append(static_cast<size_t>(decimals - kept), '0');
+        }
+    }
+    if (!text.empty() && text.front() == '-' &&
+        text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return QString::fromStdString(text);
+}
+
+QString ProtocolTested(long double value, int precision, int decimals)
+{
+    return value == NoValue ? QString::fromLatin1(NoValueCell) : ProtocolFixed(value, precision, decimals);
+}
+
+// ---- the sheet -------------------------------------------------------------------
+
+void ProtocolSheet::Check(const workbook::Result& r, const QString& what)
+{
+    if (!r)
+        throw ProtocolError{QStringLiteral("%1 не выполнено (%2)").arg(what, r.error())};
+}
+
+void ProtocolSheet::Text(int row, int column, const QString& text)
+{
+    Check(sheet_.SetText(row, column, text), QStringLiteral("заполнение ячейки %1").arg(workbook::ToA1(row, column)));
+}
+
+void ProtocolSheet::Number(int row, int column, double value)
+{
+    Check(sheet_.SetNumber(row, column, value), QStringLiteral("заполнение ячейки %1").arg(workbook::ToA1(row, column)));
+}
+
+QString ProtocolSheet::Read(int row, int column)
+{
+    QString text;
+    Check(sheet_.Text(row, column, text), QStringLiteral("чтение ячейки %1").arg(workbook::ToA1(row, column)));
+    return text;
+}
+
+void ProtocolSheet::Copy(int top, int left, int bottom, int right)
+{
+    Check(sheet_.Copy(workbook::Area{top, left, bottom, right}),
+          QStringLiteral("копирование %1:%2").arg(workbook::ToA1(top, left), workbook::ToA1(bottom, right)));
+}
+
+void ProtocolSheet::InsertCopy(int row, int column)
+{
+    Check(sheet_.Insert(workbook::Area{row, column, row, column}),
+          QStringLiteral("вставка в %1").arg(workbook::ToA1(row, column)));
+}
+
+void ProtocolSheet::InsertBlank(int top, int left, int bottom, int right)
+{
+    Check(sheet_.Insert(workbook::Area{top, left, bottom, right}),
+          QStringLiteral("вставка ячеек %1:%2").arg(workbook::ToA1(top, left), workbook::ToA1(bottom, right)));
+}
+
+void ProtocolSheet::Delete(int top, int left, int bottom, int right)
+{
+    Check(sheet_.Delete(workbook::Area{top, left, bottom, right}),
+          QStringLiteral("удаление ячеек %1:%2").arg(workbook::ToA1(top, left), workbook::ToA1(bottom, right)));
+}
+
+void ProtocolSheet::InsertRow(int row)
+{
+    Check(sheet_.InsertRow(row), QStringLiteral("вставка строки %1").arg(row));
+}
+
+void ProtocolSheet::Bold(int row, int column)
+{
+    Check(sheet_.Bold(row, column), QStringLiteral("выделение ячейки %1").arg(workbook::ToA1(row, column)));
+}
+
+void ProtocolSheet::EndCopy() { excel_.EndCopy(); }
+
+// ---- the run -----------------------------------------------------------------------
+
+const TChanRez& ProtocolRun::Result(int c, int k) const
+{
+    return *points[static_cast<size_t>(k)]->results[static_cast<size_t>(channels[static_cast<size_t>(c)] - 1)];
+}
+
+const TChanRez& ProtocolRun::Sensor(int c) const { return Result(c, 0); }
+
+long double ProtocolRun::Value(int c, int k) const
+{
+    const TChanRez& r = Result(c, k);
+    if (!r.measured || r.kind != Sensor(c).kind)
+        return NoValue;
+    return r.value;
+}
+
+long double ProtocolRun::RefTemperature(int k) const { return points[static_cast<size_t>(k)]->refTemperature; }
+
+const TTerm* ProtocolRun::Thermometer(int k) const
+{
+    const int i = points[static_cast<size_t>(k)]->TermIndex();
+    return i >= 0 && i < static_cast<int>(state.TermList.size()) ? state.TermList[static_cast<size_t>(i)].get()
+                                                                  : nullptr;
+}
+
+const TCalibrat* ProtocolRun::Calibrator(int k) const
+{
+    const int i = points[static_cast<size_t>(k)]->CalibratorIndex();
+    return i >= 0 && i < static_cast<int>(state.CalibrList.size()) ? state.CalibrList[static_cast<size_t>(i)].get()
+                                                                   : nullptr;
+}
+
+namespace {
+
+long double RangeNumber(const TChanRez& sensor, const QString& text)
+{
+    long double v = 0;
+    if (!ParseRecordReal(text.toStdString(), v) || !std::isfinite(v))
+        throw ProtocolError{QStringLiteral("граница диапазона «%1» датчика %2 (зав. № %3) не является числом")
+                                .arg(text, sensor.name, sensor.serial)};
+    return v;
+}
+
+}  // namespace
+
+long double ProtocolRun::RangeLow(int c) const { return RangeNumber(Sensor(c), Sensor(c).tMin); }
+
+long double ProtocolRun::RangeHigh(int c) const { return RangeNumber(Sensor(c), Sensor(c).tMax); }
+
+QString ProtocolRun::ItemName(const QStringList& items, uint8_t index)
+{
+    return index < items.size() ? items.at(index) : QString();
+}
+
+QString ProtocolRun::RangeText(int c) const { return Sensor(c).tMin + ".." + Sensor(c).tMax; }
+
+void ProtocolRun::SetVerdict(const QString& text)
+{
+    const std::string bytes = Utf8ToCp1251(text.toStdString());
+    const size_t n = std::min(bytes.size(), verdictBuffer.size() - 1);
+    std::copy_n(bytes.begin(), n, verdictBuffer.begin());
+    verdictBuffer[n] = '\0';
+}
+
+QString ProtocolRun::Verdict() const
+{
+    const size_t n = strnlen(verdictBuffer.data(), verdictBuffer.size());
+    return QString::fromStdString(Cp1251ToUtf8(std::string_view(verdictBuffer.data(), n)));
+}
+
+void ProtocolRun::WriteReferenceLines(int baseRow)
+{
+    int row = baseRow + 1;
+    for (size_t i = 0; i < calibrators.size(); ++i)
+        sheet.Text(row++, 2, header.calibrators.value(static_cast<qsizetype>(i)));
+    for (size_t i = 0; i < terms.size(); ++i)
+        sheet.Text(row++, 2, header.thermometers.value(static_cast<qsizetype>(i)));
+    sheet.Text(baseRow + R + 2, 2, header.system);
+    sheet.Text(baseRow + R + 5, 2, header.ambient);
+    sheet.Text(baseRow + R + 6, 2, header.pressure);
+    sheet.Text(baseRow + R + 7, 2, header.humidity);
+}
+
+void ProtocolRun::WriteAdditionalInfo(int baseRow)
+{
+    QString text = state.set.AdditionalInfo;
+    if (text.isEmpty())
+        return;
+    sheet.InsertRow(R + baseRow);
+    sheet.InsertRow(R + baseRow);
+    sheet.Text(R + baseRow, 2, QStringLiteral("Дополнительные сведения:"));
+    sheet.Bold(R + baseRow, 2);
+    R += 2;
+    text.remove(0, text.indexOf('|') + 1);
+    for (qsizetype bar = text.indexOf('|'); bar >= 0; bar = text.indexOf('|')) {
+        sheet.InsertRow(R + baseRow);
+        ++R;
+        sheet.Text(R + baseRow - 2, 2, text.left(bar));
+        text.remove(0, bar + 1);
+    }
+}
+
+QString ProtocolRun::DateText() const { return QStringLiteral("Дата: ") + header.date; }
+
+void ProtocolRun::MoveVerifier(int fromRow, int row, int column)
+{
+    const QString text = sheet.Read(fromRow, 5);
+    sheet.Text(fromRow, 5, QString());
+    sheet.Text(row, column, text + header.verifier);
+}
+
+// ---- the spreadsheet program --------------------------------------------------------
+
+workbook::Result ConnectExcel(workbook::Application& ExcelApp, bool) { return ExcelApp.Bind(); }
+
+workbook::Result ShowExcel(workbook::Application& ExcelApp) { return ExcelApp.Show(); }
+
+// ---- one press of "Протокол" ---------------------------------------------------------
+
+ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
+                            std::shared_ptr<workbook::Workbook>& ExcelBook, const KtprDialog& showKtprDialog)
+{
+    const ButtonOff buttonOff(state.rez.btnRezProtocol);
+    QWidget* parent = state.rez.page;
+    const auto tell = [&](const QString& text) {
+        state.prompts->Tell(parent, QString::fromUtf8(MessageCaption), text, QMessageBox::NoIcon);
+    };
+    const auto refuse = [&](const char* text) {
+        tell(QString::fromUtf8(text));
+        return ProtocolOutcome::Refused;
+    };
+
+    const Selection sel = Select(state);
+    const int nP = static_cast<int>(sel.points.size());
+    const int nC = static_cast<int>(sel.channels.size());
+    const TPointRez* first = nP > 0 ? state.PointList[static_cast<size_t>(sel.points.front())].get() : nullptr;
+    const auto sensor = [&](int c) -> const TChanRez& {
+        return *first->results[static_cast<size_t>(sel.channels[static_cast<size_t>(c)] - 1)];
+    };
+
+    for (int c = 1; c < nC; ++c)
+        if (!SameGroup(sensor(c - 1).kind, sensor(c).kind))
+            return refuse("Ошибка! Выбраны термопреобразователи разных типов!");
+    const SensorGroup group = nC == 0 ? SensorGroup::Resistance : GroupOf(sensor(0).kind);
+    if (group == SensorGroup::Voltage)
+        return refuse("Для термопреобразователей напряжения протокол не формируется!");
+
+    const bool ktpr = state.rez.chbxRezKTPR != nullptr && state.rez.chbxRezKTPR->isChecked();
+    if (ktpr) {
+        if (group != SensorGroup::Resistance)
+            return refuse("Протокол КТПР формируется только для термопреобразователей сопротивления!");
+        if (nP != 2 && nP != 3)
+            return refuse("Не выбрано нужное количество точек (2 или 3) !");
+        if (nC != 2)
+            return refuse("Не выбрано нужное количество термопреобразователей (2) !");
+        if (sensor(0).nsh != sensor(1).nsh)
+            return refuse("Ошибка! Выбраны термопреобразователи с разными НСХ !");
+        // The pair check knows the classes A, B and C only.
+        if (sensor(0).cls == 0 || sensor(1).cls == 0)
+            return refuse("Протокол КТПР формируется только для классов допуска A, B, C!");
+        KtprFields& k = state.ktpr;
+        k.PairNames = {sensor(0).name.left(255), sensor(1).name.left(255), sensor(0).serial.left(255),
+                       sensor(1).serial.left(255)};
+        k.KtprAccepted = 0;
+        if (showKtprDialog)
+            showKtprDialog();
+        if (k.KtprAccepted == 0)
+            return ProtocolOutcome::Cancelled;
+    } else if (group == SensorGroup::None) {
+        return ProtocolOutcome::NoProtocol;
+    }
+
+    if (!ktpr) {
+        const int most = group == SensorGroup::Thermocouple ? 6 : 4;
+        if (nP < 1)
+            return refuse("Не выбрано нужное количество точек!");
+        if (nC < 1 || nC > most)
+            return refuse(most == 6 ? "Не выбрано нужное количество термопреобразователей (от 1 до 6) !"
+                                    : "Не выбрано нужное количество термопреобразователей (от 1 до 4) !");
+    }
+
+    const QString templatePath = state.programDir + "/plug-ins/" + TemplateName(ktpr, group);
+    if (!QFileInfo(templatePath).isFile())
+        return refuse("Ошибка! Не найден шаблон протокола!");
+
+    std::shared_ptr<workbook::Workbook> book;
+    std::optional<QString> failure;
+    try {
+        if (const auto r = ConnectExcel(ExcelApp, false); !r)
+            throw ProtocolError{r.error()};
+        if (const auto r = ExcelApp.NewWorkbook(templatePath, book); !r)
+            throw ProtocolError{QStringLiteral("шаблон протокола не читается (%1)").arg(r.error())};
+        ExcelBook = book;
+        workbook::Worksheet* worksheet = nullptr;
+        if (const auto r = book->Sheet(QString::fromUtf8(SheetName), worksheet); !r)
+            throw ProtocolError{QStringLiteral("в шаблоне протокола нет листа «%1» (%2)")
+                                    .arg(QString::fromUtf8(SheetName), r.error())};
+
+        ProtocolSheet sheet(ExcelApp, *worksheet);
+        ProtocolRun run(state, sheet);
+        for (int i : sel.points)
+            run.points.push_back(state.PointList[static_cast<size_t>(i)].get());
+        run.channels = sel.channels;
+        for (const TPointRez* p : run.points) {
+            const int t = p->TermIndex();
+            if (t != -1 || group != SensorGroup::Thermocouple || ktpr)
+                AddDistinct(run.terms, t);
+            if (const int c = p->CalibratorIndex(); c >= 0)
+                AddDistinct(run.calibrators, c);
+        }
+        run.header.thermometers = QStringList(static_cast<qsizetype>(run.terms.size()), QString());
+        run.header.calibrators = QStringList(static_cast<qsizetype>(run.calibrators.size()), QString());
+        BuildLogHeader(state, run.terms, run.calibrators, run.header);
+        run.R = static_cast<int>(run.terms.size() + run.calibrators.size()) - 1;
+
+        if (ktpr)
+            FillKtprProtocol(run);
+        else if (group == SensorGroup::Thermocouple)
+            FillThermocoupleProtocol(run);
+        else if (group == SensorGroup::Current)
+            FillCurrentProtocol(run);
+        else
+            FillResistanceProtocol(run);
+
+        if (const auto r = ShowExcel(ExcelApp); !r) {
+            if (!book->shownPath().isEmpty())
+                throw ProtocolError{QStringLiteral("протокол сохранён в файле %1, но не открыт").arg(book->shownPath())};
+            throw ProtocolError{QStringLiteral("протокол не сохранён (%1)").arg(r.error())};
+        }
+    } catch (const ProtocolError& e) {
+        failure = e.reason;
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failure)
+        return ProtocolOutcome::Written;
+    // What was written stays out of sight: the operator is told the protocol was not made.
+    if (book)
+        ExcelApp.Discard(book.get());
+    ExcelApp.EndCopy();
+    tell(QString::fromUtf8("Ошибка! Протокол не сформирован: ") + *failure);
+    return ProtocolOutcome::Failed;
+}
+
+}  // namespace kord4

@@ -1,0 +1,571 @@
+// The protocol writer's edge cases and faults on small projects: how the blocks of
+// each template grow and shrink, missing values, failed calculations, protocols
+// that cannot be made or shown, and points whose reference list changed across a
+// project's save and opening.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "calibr_u.h"
+#include "func_term_u.h"
+#include "inifile.h"
+#include "protocol_fixture.h"
+#include "term_u.h"
+#include "text.h"
+
+namespace kord4::test {
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+const QString Stars = QStringLiteral("**********");
+
+SensorAt Rtd(const char* serial, long double value, uint8_t cls = 2)
+{
+    SensorAt a;
+    a.kind = 3;
+    a.name = U("ТСП");
+    a.serial = U(serial);
+    a.nsh = 15;
+    a.cls = cls;
+    a.tMin = "-50";
+    a.tMax = "200";
+    a.length = "80";
+    a.value = value;
+    return a;
+}
+
+// Pt100's nominal resistance at t.
+long double Pt100(long double t, long double r0 = 100) { return r0 * (1 + 3.9083E-3L * t - 5.775E-7L * t * t); }
+
+// ---- resistance thermometers ------------------------------------------------------
+
+// One point, the manual reference and no calibrator (R = 0), no additional
+// information: the template's own rows.
+TEST(ProtocolCases, ResistanceOnePointKeepsTheTemplateRows)
+{
+    ProtocolStandIns m;
+    TPointRez& p = m.AddPoint(25, 25, -1, -1);
+    ProtocolStandIns::Set(p, 4, Rtd("S-1", Pt100(25.05L)));
+    ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
+    const ReadBack b = ReadWorkbook(m.opened.value(0));
+    const SheetCells& c = b.cells;
+    EXPECT_EQ(c.at("B14"), U("Реперная температура"));
+    EXPECT_EQ(c.at("B15"), U("Измерительная система КОРД-16 № 0417"));
+    EXPECT_EQ(c.at("B17"), U("Условия поверки:"));
+    EXPECT_EQ(c.at("B18"), U("Температура окружающей среды 21.5 °C"));
+    EXPECT_EQ(c.at("E23"), U("Сер. №S-1"));
+    EXPECT_EQ(c.at("E28"), U("Сер. №S-1"));
+    EXPECT_EQ(c.at("D29"), "25.000");
+    EXPECT_EQ(c.at("E29"), "-");
+    EXPECT_EQ(c.at("B35"), U("Заключение:"));
+    EXPECT_TRUE(c.at("B36").startsWith(U("Сер. №S-1 - удовлетворяет")));
+    // One sensor: the date's row is the verifier's.
+    EXPECT_EQ(c.at("B38"), m.DateCell());
+    EXPECT_EQ(c.at("E38"), U("Поверитель _______________ Петрова А.С."));
+    EXPECT_EQ(c.count("F29"), 0u);  // the other columns keep the template's content
+}
+
+// A channel measured at a later point as another kind than at the first (its row
+// changed meanwhile), or not measured there, or without a reference temperature:
+// its value and outputs at that point are missing, not the stale results.
+TEST(ProtocolCases, ResistanceValuesOfAnotherKindOrUnmeasuredAreMissing)
+{
+    ProtocolStandIns m;
+    const long double temps[] = {0, 100, NoValue, 150};
+    for (int k = 0; k < 4; ++k) {
+        TPointRez& p = m.AddPoint(temps[k], temps[k], -1, -1);
+        SensorAt a = Rtd("S-1", Pt100(k == 2 ? 120 : temps[k]));
+        if (k == 1)
+            a.kind = 4;  // a thermocouple on that channel by then
+        if (k == 3)
+            a.measured = false;
+        ProtocolStandIns::Set(p, 1, a);
+        ProtocolStandIns::Set(p, 2, Rtd("S-2", Pt100(k == 2 ? 120 : temps[k])));
+    }
+    ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
+    const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+    // Blocks start at rows 29, 34, 39, 44 (R = 0).
+    for (int row = 35; row <= 38; ++row)
+        EXPECT_EQ(c.at(workbook::ToA1(row, 5)), Stars) << row;  // another kind
+    for (int row = 45; row <= 48; ++row)
+        EXPECT_EQ(c.at(workbook::ToA1(row, 5)), Stars) << row;  // not measured
+    // No reference temperature: the value is shown, the outputs are not; the
+    // temperature column keeps the number.
+    EXPECT_EQ(c.at("F40"), QString::fromStdString(FormatFixed(Pt100(120), 5)));
+    for (int row = 41; row <= 43; ++row)
+        EXPECT_EQ(c.at(workbook::ToA1(row, 6)), Stars) << row;
+    EXPECT_EQ(c.at("D39"), "9999.000");
+    EXPECT_EQ(c.at("F31"), "0.000");
+    EXPECT_NE(c.at("F36"), Stars);
+}
+
+// ---- additional information --------------------------------------------------------
+
+struct InfoCase {
+    const char* info;
+    std::vector<const char*> lines;  // under the heading
+};
+
+TEST(ProtocolCases, AdditionalInformation)
+{
+    const InfoCase cases[] = {
+        {"", {}},
+        {"x", {}},  // no bar after the first: the heading alone
+        {"|", {}},
+        {"|a|", {"a"}},
+        {"|a|b|c", {"a", "b"}},  // text after the last bar is not used
+    };
+    for (const InfoCase& ic : cases) {
+        SCOPED_TRACE(ic.info);
+        ProtocolStandIns m;
+        TPointRez& p = m.AddPoint(25, 25, -1, -1);
+        ProtocolStandIns::Set(p, 1, Rtd("S-1", Pt100(25)));
+        m.SetAdditionalInfo(U(ic.info));
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
+        const ReadBack b = ReadWorkbook(m.opened.value(0));
+        const int n = static_cast<int>(ic.lines.size());
+        const bool heading = *ic.info != '\0';
+        if (heading) {
+            EXPECT_EQ(b.cells.at("B22"), U("Дополнительные сведения:"));
+            EXPECT_TRUE(b.bold.contains("B22"));
+        } else {
+            EXPECT_EQ(b.cells.count("B22"), 0u);
+        }
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(b.cells.at(workbook::ToA1(23 + i, 2)), U(ic.lines[static_cast<size_t>(i)]));
+        // Everything below moved down by the lines and two more.
+        const int R = heading ? n + 2 : 0;
+        EXPECT_EQ(b.cells.at(workbook::ToA1(R + 23, 2)), U("Внешний осмотр"));
+        EXPECT_EQ(b.cells.at(workbook::ToA1(R + 29, 5)), "-");
+    }
+}
+
+// ---- matched pairs ----------------------------------------------------------------
+
+struct PairCase {
+    const char* name;
+    int points;
+    int tableEntries;
+    bool coldHot;
+    int verdictRow;  // the first of the three
+    int dateRow;
+};
+
+TEST(ProtocolCases, MatchedPairTableAndPointsMoveTheVerdicts)
+{
+    const PairCase cases[] = {
+        {"two points, three entries", 2, 3, false, 39, 44},
+        {"two points, no table", 2, 0, false, 34, 39},
+        {"two points, one entry", 2, 1, false, 37, 42},
+        {"two points, two entries", 2, 2, true, 38, 43},
+        {"three points, four entries", 3, 4, true, 42, 47},
+        {"three points, no table", 3, 0, false, 36, 41},
+    };
+    for (const PairCase& pc : cases) {
+        SCOPED_TRACE(pc.name);
+        ProtocolStandIns m;
+        const long double temps[] = {0.5L, 50, 100};
+        for (int k = 0; k < pc.points; ++k) {
+            TPointRez& p = m.AddPoint(temps[k], temps[k], -1, -1);
+            ProtocolStandIns::Set(p, 1, Rtd("P-1", Pt100(temps[k], 100.02L), 2));
+            ProtocolStandIns::Set(p, 2, Rtd("P-2", Pt100(temps[k], 99.99L), 1));
+        }
+        m.TickKtpr(true);
+        std::vector<long double> tx, dT, dev;
+        for (int f = 0; f < pc.tableEntries; ++f) {
+            tx.push_back(20.0L + 10 * f);
+            dT.push_back(10.0L + f);
+            dev.push_back(0.5L);
+        }
+        ASSERT_EQ(m.Record([&] {
+            KtprFields& k = m.State().ktpr;
+            k.KtprColdHot = pc.coldHot;
+            k.KtprInPercent = false;
+            k.KtprTx = tx;
+            k.KtprDT = dT;
+            k.KtprDeviation = dev;
+            k.KtprAccepted = 1;
+        }),
+                  ProtocolOutcome::Written);
+        const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+        const QString cold = pc.coldHot ? "P-2" : "P-1";
+        const QString hot = pc.coldHot ? "P-1" : "P-2";
+        EXPECT_EQ(c.at(workbook::ToA1(pc.verdictRow - 1, 2)), U("Заключение:"));
+        EXPECT_TRUE(c.at(workbook::ToA1(pc.verdictRow, 2)).startsWith(U("Зав. №") + cold + " - "));
+        EXPECT_TRUE(c.at(workbook::ToA1(pc.verdictRow + 1, 2)).startsWith(U("Зав. №") + hot + " - "));
+        EXPECT_TRUE(c.at(workbook::ToA1(pc.verdictRow + 2, 2)).startsWith(U("КТПР - основная погрешность")));
+        EXPECT_EQ(c.at(workbook::ToA1(pc.dateRow, 2)), m.DateCell());
+        EXPECT_EQ(c.at(workbook::ToA1(pc.dateRow, 5)), U("Поверитель _______________ Петрова А.С."));
+        EXPECT_EQ(c.at("H6"), pc.coldHot ? U("горячий") : U("холодный"));
+        EXPECT_EQ(c.at("H7"), pc.coldHot ? U("холодный") : U("горячий"));
+        // The cold sensor's values stand in column 4 under its own serial number.
+        EXPECT_EQ(c.at("D20"), U("Зав. №") + cold);
+        const long double coldR0 = pc.coldHot ? 99.99L : 100.02L;
+        EXPECT_EQ(c.at("D22"), QString::fromStdString(FormatFixed(Pt100(0.5L, coldR0), 7)));
+        const int b = pc.points == 3 ? 2 : 0;
+        const int head = b + 32;
+        if (pc.tableEntries > 0) {
+            EXPECT_EQ(c.at(workbook::ToA1(head, 2)), U("Tг, °C"));
+            EXPECT_EQ(c.at(workbook::ToA1(head, 4)), U("Осн. погр., °C"));
+            EXPECT_EQ(c.at(workbook::ToA1(head, 6)), U("Доп. погр., °C"));
+            for (int f = 0; f < pc.tableEntries; ++f)
+                EXPECT_EQ(c.at(workbook::ToA1(head + 1 + f, 2)),
+                          QString::fromStdString(FormatFixed(tx[static_cast<size_t>(f)], 5)));
+        } else {
+            EXPECT_EQ(c.count(workbook::ToA1(head, 2)), 0u);
+        }
+        EXPECT_EQ(c.at(workbook::ToA1(b + 25, 2)), U("R0, Ом"));
+        EXPECT_NE(c.at(workbook::ToA1(b + 25, 4)), Stars);
+    }
+}
+
+// A failed check (a class the check does not know, or a value missing at a point)
+// shows every result as missing and "ошибка в вычислениях." in the third verdict row,
+// with empty first parts; the cable is taken off for the check only.
+TEST(ProtocolCases, MatchedPairFailedCheck)
+{
+    struct Case {
+        const char* name;
+        uint8_t secondClass;
+        bool secondMeasuredAtLast;
+        long double cable;
+        long double lastTemperature;
+    };
+    const Case cases[] = {{"unset class", NotSet, true, 0, 50},
+                          {"value missing at a point", 1, false, 0.5L, 50},
+                          {"reference temperature missing at a point", 1, true, 0, NoValue}};
+    for (const Case& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        ProtocolStandIns m;
+        const long double temps[] = {0.5L, 50};
+        for (int k = 0; k < 2; ++k) {
+            TPointRez& p = m.AddPoint(k == 0 ? temps[k] : fc.lastTemperature, temps[k], -1, -1);
+            ProtocolStandIns::Set(p, 1, Rtd("P-1", Pt100(temps[k]), 2));
+            SensorAt second = Rtd("P-2", Pt100(temps[k]), fc.secondClass);
+            second.measured = k == 0 || fc.secondMeasuredAtLast;
+            ProtocolStandIns::Set(p, 2, second);
+        }
+        m.TickKtpr(true);
+        ASSERT_EQ(m.Record([&] {
+            KtprFields& k = m.State().ktpr;
+            k.KtprR = fc.cable;
+            k.KtprTx = {20, 30, 40};
+            k.KtprDT = {5, 5, 5};
+            k.KtprDeviation = {1, 1, 1};
+            k.KtprAccepted = 1;
+        }),
+                  ProtocolOutcome::Written);
+        const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+        for (int j = 0; j < 12; ++j)
+            EXPECT_EQ(c.at(workbook::ToA1(j % 6 + 25, j < 6 ? 4 : 6)), Stars) << j;
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(c.at(workbook::ToA1(33 + f, 4)), Stars) << f;
+        EXPECT_EQ(c.at("B39"), U("Зав. №P-1 - "));
+        EXPECT_EQ(c.at("B40"), U("Зав. №P-2 - "));
+        EXPECT_EQ(c.at("B41"), U("КТПР - ошибка в вычислениях."));
+        EXPECT_EQ(c.at("D22"), QString::fromStdString(FormatFixed(Pt100(0.5L), 7)));
+        // Not tested: a missing reference temperature is written as the number.
+        EXPECT_EQ(c.at("C23"), fc.lastTemperature == NoValue ? "9999.0000000" : "50.0000000");
+    }
+}
+
+// The point rows show the values as recorded, whatever cable resistance the check
+// takes off.
+TEST(ProtocolCases, MatchedPairPointRowsShowTheRecordedValues)
+{
+    ProtocolStandIns m;
+    const long double temps[] = {0.5L, 50, 100};
+    for (int k = 0; k < 3; ++k) {
+        TPointRez& p = m.AddPoint(temps[k], temps[k], -1, -1);
+        ProtocolStandIns::Set(p, 1, Rtd("P-1", Pt100(temps[k]) + 0.2L, 2));
+        ProtocolStandIns::Set(p, 2, Rtd("P-2", Pt100(temps[k]) + 0.2L, 2));
+    }
+    m.TickKtpr(true);
+    ASSERT_EQ(m.Record([&] {
+        m.State().ktpr.KtprR = 0.2L;
+        m.State().ktpr.KtprAccepted = 1;
+    }),
+              ProtocolOutcome::Written);
+    const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(c.at(workbook::ToA1(22 + 2 * k, 4)),
+                  QString::fromStdString(FormatFixed(Pt100(temps[k]) + 0.2L, 7)));
+    // With the cable off both fit the nominal characteristic.
+    EXPECT_EQ(c.at("D27"), "100.0000000");
+    EXPECT_EQ(c.at("F27"), "100.0000000");
+}
+
+// ---- current outputs ----------------------------------------------------------------
+
+struct CurrentCase {
+    int points;
+    int firstValueRow;  // point 0's measured value
+    int lastValueRow;
+    int verdictRow;
+    int dateRow;
+};
+
+TEST(ProtocolCases, CurrentBlocksFollowThePoints)
+{
+    const CurrentCase cases[] = {
+        {1, 24, 24, 29, 32},  // five blocks go; the library refuses a single point
+        {2, 24, 28, 33, 36},
+        {6, 24, 44, 49, 52},
+        {8, 24, 52, 57, 60},
+    };
+    for (const CurrentCase& cc : cases) {
+        SCOPED_TRACE(cc.points);
+        ProtocolStandIns m;
+        for (int k = 0; k < cc.points; ++k) {
+            TPointRez& p = m.AddPoint(10.0L * k, 10.0L * k, -1, -1);
+            SensorAt a;
+            a.kind = 6;
+            a.name = "C";
+            a.serial = "C-1";
+            a.nsh = 1;
+            a.cls = 3;
+            a.tMin = "0";
+            a.tMax = "100";
+            a.value = 4 + 0.16L * 10 * k;
+            ProtocolStandIns::Set(p, 1, a);
+        }
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
+        const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+        EXPECT_EQ(c.at(workbook::ToA1(cc.firstValueRow, 4)), "4.00000");
+        EXPECT_EQ(c.at(workbook::ToA1(cc.firstValueRow, 2)), U("Выходной ток, мА"));
+        EXPECT_EQ(c.at(workbook::ToA1(cc.lastValueRow, 4)),
+                  QString::fromStdString(FormatFixed(4 + 1.6L * (cc.points - 1), 5)));
+        EXPECT_EQ(c.at(workbook::ToA1(cc.verdictRow - 1, 2)), U("Заключение:"));
+        EXPECT_TRUE(c.at(workbook::ToA1(cc.verdictRow, 2)).startsWith(U("Зав. №C-1 - ")));
+        EXPECT_EQ(c.at(workbook::ToA1(cc.dateRow, 2)), m.DateCell());
+        EXPECT_EQ(c.at(workbook::ToA1(cc.dateRow, 5)), U("Поверитель _______________ Петрова А.С."));
+        if (cc.points == 1) {
+            EXPECT_EQ(c.at("D25"), Stars);
+            EXPECT_EQ(c.at("B29"), U("Зав. №C-1 - ошибка в вычислениях."));
+        } else {
+            EXPECT_EQ(c.at("D25"), "0.00000");
+        }
+    }
+}
+
+// ---- thermocouples ----------------------------------------------------------------
+
+// Points referred to the manual reference add no row to the reference table; one
+// or two references of each sort add none either.
+TEST(ProtocolCases, ThermocoupleReferenceRows)
+{
+    ProtocolStandIns m;
+    TTerm& t = m.AddThermometer("T", TermThermocouple);
+    t.number = "9";
+    m.AddCalibrator(QString(), 1);
+    m.AddCalibrator(QString(), 3);
+    const int terms[] = {-1, 0, -1};
+    const int cals[] = {0, 1, 1};
+    for (int k = 0; k < 3; ++k) {
+        TPointRez& p = m.AddPoint(100.0L * (k + 1), 0, terms[k], cals[k], 4.1L * (k + 1));
+        SensorAt a;
+        a.kind = 5;
+        a.serial = "K-1";
+        a.nsh = 0;
+        a.cls = 1;
+        a.tMin = "0";
+        a.tMax = "1000";
+        a.value = 4.096L * (k + 1);
+        ProtocolStandIns::Set(p, 1, a);
+    }
+    ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
+    const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+    EXPECT_EQ(c.at("A8"), "9");
+    EXPECT_EQ(c.count("A9"), 0u);
+    EXPECT_EQ(c.at("I8"), U("ДЛ-1"));
+    EXPECT_EQ(c.at("I9"), U("ДЛ-3"));
+    EXPECT_EQ(c.at("A11"), U("Поверяемые преобразователи:"));  // R = 0
+    EXPECT_EQ(c.at("C33"), "-");         // the manual reference
+    EXPECT_EQ(c.at("C39"), "8.200");     // the thermocouple reference's value
+    EXPECT_EQ(c.at("A53"), U("Заключение:"));
+    EXPECT_EQ(c.at("A54"), U("ХА(K)"));  // the verdict table under the third block
+}
+
+// ---- protocols that cannot be made or shown ------------------------------------------
+
+// A template made by openpyxl: the given Python lines change the sheet `ws` of a
+// copy of the real template before it is saved under the same name.
+void WriteTemplate(const QString& folder, const QString& name, const QString& change)
+{
+    QDir().mkpath(folder + "/plug-ins");
+    const QString script = QStringLiteral(
+                               "import openpyxl, sys\n"
+                               "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                               "ws = wb['Лист1']\n") +
+                           change + "\nwb.save(sys.argv[2])\n";
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script, QStringLiteral(KORD4_BINARY_DIR "/ui/plug-ins/") + name,
+                                 folder + "/plug-ins/" + name});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(ProtocolStandIns&, const QString& folder)> arrange;
+    const char* reason;  // the message after "Ошибка! Протокол не сформирован: " starts so
+    bool savedFile;      // the unopened protocol lies where the message says
+};
+
+TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsShown)
+{
+    const FailureCase cases[] = {
+        {"template unreadable",
+         [](ProtocolStandIns& m, const QString& folder) {
+             QDir().mkpath(folder + "/plug-ins");
+             QFile f(folder + "/plug-ins/resistance.xlsx");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("not a workbook");
+             m.State().programDir = folder;
+         },
+         "шаблон протокола не читается", false},
+        {"template without its sheet",
+         [](ProtocolStandIns& m, const QString& folder) {
+             WriteTemplate(folder, "resistance.xlsx", "ws.title = 'Sheet'");
+             m.State().programDir = folder;
+         },
+         "в шаблоне протокола нет листа «Лист1»", false},
+        {"range text not a number",
+         [](ProtocolStandIns& m, const QString&) { m.Point(0).results[0]->tMax = "20O"; },
+         "граница диапазона «20O» датчика ТСП (зав. № S-1) не является числом", false},
+        {"operation refused: a merge across the point block",
+         [](ProtocolStandIns& m, const QString& folder) {
+             WriteTemplate(folder, "resistance.xlsx", "ws.merge_cells('A30:B30')");
+             m.State().programDir = folder;
+         },
+         "копирование B29:H33 не выполнено", false},
+        {"the protocol cannot be opened",
+         [](ProtocolStandIns& m, const QString&) { m.openerWorks = false; },
+         "протокол сохранён в файле ", true},
+        {"the protocol cannot be saved",
+         [](ProtocolStandIns& m, const QString& folder) {
+             QFile f(folder + "/a-file");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             m.excel.setOutputFolder(folder + "/a-file");
+         },
+         "протокол не сохранён", false},
+    };
+    for (const FailureCase& fc : cases) {
+        SCOPED_TRACE(fc.name);
+        ProtocolStandIns m;
+        QTemporaryDir folder;
+        for (int k = 0; k < 2; ++k) {
+            TPointRez& p = m.AddPoint(20.0L * k, 20.0L * k, -1, -1);
+            ProtocolStandIns::Set(p, 1, Rtd("S-1", Pt100(20.0L * k)));
+        }
+        fc.arrange(m, folder.path());
+        EXPECT_EQ(m.Record(), ProtocolOutcome::Failed);
+        ASSERT_EQ(m.Told().size(), 1);
+        const QString told = m.Told().front();
+        const QString head = U("Ошибка! Протокол не сформирован: ");
+        EXPECT_TRUE(told.startsWith(head + U(fc.reason))) << told.toStdString();
+        EXPECT_TRUE(m.State().rez.btnRezProtocol->isEnabled());
+        if (fc.savedFile) {
+            ASSERT_EQ(m.opened.size(), 1);
+            EXPECT_TRUE(told.contains(m.opened.front()));
+            EXPECT_TRUE(QFileInfo::exists(m.opened.front()));
+        } else {
+            EXPECT_TRUE(m.opened.isEmpty());
+        }
+
+        // The next protocol, made as it should be, shows its own workbook only.
+        m.prompts.messages.clear();
+        m.openerWorks = true;
+        m.opened.clear();
+        m.State().programDir = QStringLiteral(KORD4_BINARY_DIR "/ui");
+        m.excel.setOutputFolder(m.shown.path());
+        m.Point(0).results[0]->tMax = "200";
+        EXPECT_EQ(m.Record(), ProtocolOutcome::Written);
+        EXPECT_TRUE(m.Told().isEmpty());
+        EXPECT_EQ(m.opened.size(), 1);
+    }
+}
+
+// ---- the reference of a point across a project's save and opening --------------------
+
+// A point recorded with thermometer 2 of 3 and one with thermometer 1; the project is
+// saved and closed, the program's lists stored and read back, thermometer 1 deleted,
+// and the project opened again: the protocol names thermometer 2, and the point
+// whose thermometer is gone gives an empty reference line and no reference entries.
+TEST(ProtocolCases, PointsKeepTheirThermometerAcrossSaveDeleteAndOpen)
+{
+    ProtocolStandIns m;
+    AppState& s = m.State();
+    const char* names[] = {"ЭТ-A", "ЭТ-B", "ЭТ-C"};
+    for (int i = 0; i < 3; ++i) {
+        TTerm& t = m.AddThermometer(U(names[i]), TermResistance);
+        t.type = U("ЭТС-100");
+        t.number = QString::number(101 + i);
+        t.grade = QString::number(1 + i);
+        t.polynomial[0] = 100 + i;
+        t.ue = 0.01L * (i + 1);
+        t.at = 0.001L * (i + 1);
+    }
+    ASSERT_TRUE(SaveThermometers(s, SettingsFileName));
+    TPointRez& p1 = m.AddPoint(0.01L, 0.02L, 1, -1, 100.005L, 0.001L);
+    TPointRez& p2 = m.AddPoint(100.02L, 100.03L, 0, -1, 138.51L, 0.002L);
+    for (TPointRez* p : {&p1, &p2})
+        ProtocolStandIns::Set(*p, 1, Rtd("S-1", Pt100(p->refTemperature) + 0.01L));
+
+    // Saved as the project writer saves it, and closed.
+    QTemporaryDir dir;
+    const QString project = dir.path() + "/p.prj";
+    {
+        IniFile ini(project.toStdString());
+        for (const auto& t : s.TermList)
+            ini.WriteBool("Exemplary Thermometers", t->name.toStdString(), true);
+        for (size_t i = 0; i < s.PointList.size(); ++i)
+            ini.WriteString("Measure Results", "Point" + std::to_string(i + 1), s.PointList[i]->ToText().toStdString());
+        ini.UpdateFile();
+    }
+    s.PointList.clear();
+    s.rez.clbRez->clear();
+
+    // The lists as a restart reads them, then thermometer 1 goes.
+    ASSERT_TRUE(LoadThermometers(s, SettingsFileName));
+    ASSERT_EQ(s.TermList.size(), 3u);
+    ASSERT_TRUE(DeleteThermometer(s, 0));
+    ASSERT_TRUE(SaveThermometers(s, SettingsFileName));
+
+    // Opened again: each point is filled from the channels (here: the descriptions)
+    // and then from its text, against the names the project saved.
+    const IniFile ini(project.toStdString());
+    const SavedEntryNames saved = ReadSavedEntryNames(ini);
+    for (const QString& text : ReadPointTexts(ini)) {
+        TPointRez& p = m.AddPoint(0, 0, -1, -1);
+        const SensorAt description = Rtd("S-1", 0);
+        ProtocolStandIns::Set(p, 1, description);
+        p.FromText(text, &saved);
+    }
+    ASSERT_EQ(s.PointList.size(), 2u);
+    EXPECT_EQ(m.Point(0).TermIndex(), 0);
+    EXPECT_EQ(m.Point(1).TermIndex(), DeletedEntry);
+
+    ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+    const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+    // Two reference lines (R = 1): thermometer 2, then the empty line of the deleted one.
+    EXPECT_EQ(c.at("B14"), U("Эталонный термометр ЭТС-100, №102, 2-го разряда"));
+    EXPECT_EQ(c.count("B15"), 0u);
+    EXPECT_EQ(c.at("B16"), U("Измерительная система КОРД-16 № 0417"));
+
+    // The uncertainties the library gives with thermometer 2's entries at the first
+    // point and none at the second.
+    std::vector<long double> in = {Pt100(0.01L) + 0.01L, 0.01L, 0.02L, 0, 0, 0, 0, 0.02L, 101, 0.002L, 100.005L,
+                                   0.001L, Pt100(100.02L) + 0.01L, 100.02L, 100.03L, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<long double> out(6, NoValue);
+    char buffer[KORD_TEXT_BUFFER_SIZE] = {};
+    char* text = buffer;
+    ASSERT_EQ(KORD_ProtocolByPoints(2, 16, 2, -50, 200, in.data(), 23, out.data(), 5, &text), StatusOk);
+    // Blocks at rows 30 and 35 (R = 1); the uncertainty is the block's fourth row.
+    EXPECT_EQ(c.at("E33"), QString::fromStdString(FormatFixed(out[2], 3)));
+    EXPECT_EQ(c.at("E38"), QString::fromStdString(FormatFixed(out[5], 3)));
+    EXPECT_NE(c.at("E33"), c.at("E38"));
+}
+
+}  // namespace
+}  // namespace kord4::test

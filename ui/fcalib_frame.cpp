@@ -1,0 +1,638 @@
+#include "fcalib_frame.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QStyle>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app_state.h"
+#include "data_u.h"
+#include "grid.h"
+#include "help.h"
+#include "inifile.h"
+#include "main_link.h"
+#include "prompts.h"
+#include "text.h"
+
+namespace kord4 {
+
+const char* const TfrmCalibFrame::PreparingText = "Подготовка к калибровке...   ";
+const char* const TfrmCalibFrame::SuccessText = "Калибровка успешно завершена   ";
+const char* const TfrmCalibFrame::FailedText = "Калибровка остановлена, ошибка: ";
+const char* const TfrmCalibFrame::StoppedText = "Калибровка остановлена пользователем   ";
+const char* const TfrmCalibFrame::DivisionText = "Калибровка остановлена, деление на 0   ";
+const char* const TfrmCalibFrame::StoppingText = "Прерывание калибровки...   ";
+const char* const TfrmCalibFrame::LoadStateFailedText = "Ошибка загрузки данных из ";
+const char* const TfrmCalibFrame::LoadAdcFailedText = "Ошибка загрузки настроек АЦП   ";
+const char* const TfrmCalibFrame::BadValueText = "Параметр не записан: недопустимое значение   ";
+const char* const TfrmCalibFrame::QuestionCaption = "Запрос подтверждения";
+const char* const TfrmCalibFrame::WarningCaption = "Внимание!";
+const char* const TfrmCalibFrame::CalibratingWarning =
+    "Выход невозможен. Дождитесь окончания калибровки.";
+const char* const TfrmCalibFrame::ParamsWarning =
+    "Выход невозможен. Дождитесь окончания чтения/записи коэффициентов.";
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+// ---- numbers ------------------------------------------------------------------------
+
+QString ShownNumber(long double value)
+{
+    QString text = QString::fromStdString(FormatFixed(value, 5));
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+long double RoundReal6(long double value) { return FromReal6(ToReal6(value)); }
+
+int RoundHalfEven(long double value)
+{
+    const long double down = std::floor(value);
+    const long double rest = value - down;
+    long double n = down;
+    if (rest > 0.5L || (rest == 0.5L && std::fmod(down, 2.0L) != 0))
+        n = down + 1;
+    return static_cast<int>(n);
+}
+
+CalibNumberEdit::CalibNumberEdit(QWidget* parent) : QLineEdit(parent)
+{
+    // Digits with a sign and one decimal point, as the numeric edit takes them.
+    static const QRegularExpression number(R"(^[+-]?\d{0,12}(\.\d*)?$)");
+    setValidator(new QRegularExpressionValidator(number, this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetValue(0);
+    // Left, the edit shows its number as it will be taken.
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        const QString shown = ShownNumber(Value());
+        if (shown != text())
+            setText(shown);
+    });
+}
+
+void CalibNumberEdit::SetValue(long double value) { setText(ShownNumber(value)); }
+
+long double CalibNumberEdit::Value() const
+{
+    long double v = 0;
+    if (!ParseStrictNumber(text().trimmed().toStdString(), v))
+        return 0;
+    // The five decimals the edit shows, as a number.
+    ParseStrictNumber(ShownNumber(v).toStdString(), v);
+    return v;
+}
+
+bool SettingsFileOpens(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return true;
+    QFile file(fileName);
+    return info.isFile() && file.open(QIODevice::ReadOnly);
+}
+
+// ---- ADC choices ------------------------------------------------------------------
+
+namespace {
+
+using StepSetter = int32_t (*)(AdcCfgHandle, const uint8_t*, int32_t);
+
+int32_t SetEveryStep(AdcCfgHandle cfg, StepSetter setter, int value)
+{
+    std::array<uint8_t, 6> steps;
+    steps.fill(static_cast<uint8_t>(value));
+    return setter(cfg, steps.data(), 5);
+}
+
+}  // namespace
+
+int32_t ApplyChannel(AdcCfgHandle cfg, int channel)
+{
+    return SetEveryStep(cfg, KORD_ADCCfg_SetMeasureChannel, channel - 1);
+}
+
+int32_t ApplyResistanceChoice(AdcCfgHandle cfg, const AdcChoice& choice)
+{
+    int32_t status = ApplyChannel(cfg, choice.channel);
+    if (status == StatusOk)
+        status = SetEveryStep(cfg, KORD_ADCCfg_SetSupportingResistor, choice.choice);
+    if (status != StatusOk)
+        return status;
+    std::array<uint8_t, 6> steps{};
+    if ((status = KORD_ADCCfg_GetValuePolarityCurrent(cfg, steps.data(), 5)) != StatusOk)
+        return status;
+    for (uint8_t& v : steps)
+        v = static_cast<uint8_t>(v / 8 * 8 + choice.current);
+    return KORD_ADCCfg_SetValuePolarityCurrent(cfg, steps.data(), 5);
+}
+
+int32_t ShowResistanceChoice(AdcCfgHandle cfg, QSpinBox* channel, QComboBox* resistor,
+                             QComboBox* current)
+{
+    std::array<uint8_t, 6> steps{};
+    int32_t status = KORD_ADCCfg_GetMeasureChannel(cfg, steps.data(), 5);
+    if (status != StatusOk)
+        return status;
+    if (steps[0] + 1 >= 1 && steps[0] + 1 <= ChanCount)
+        channel->setValue(steps[0] + 1);
+    if ((status = KORD_ADCCfg_GetSupportingResistor(cfg, steps.data(), 5)) != StatusOk)
+        return status;
+    if (steps[0] < resistor->count())
+        resistor->setCurrentIndex(steps[0]);
+    if ((status = KORD_ADCCfg_GetValuePolarityCurrent(cfg, steps.data(), 5)) != StatusOk)
+        return status;
+    if ((steps[0] & 7) < current->count())
+        current->setCurrentIndex(steps[0] & 7);
+    return StatusOk;
+}
+
+// ---- the jobs -----------------------------------------------------------------------
+
+CalibThread::CalibThread(TfrmCalibFrame& form, CalibJob kind, std::function<void()> procedure)
+    : form_(form), kind_(kind), procedure_(std::move(procedure))
+{
+}
+
+void CalibThread::run()
+{
+    try {
+        procedure_();
+    } catch (...) {
+        // The dialog must leave its busy state whatever happened inside the job.
+    }
+    TfrmCalibFrame& form = form_;
+    const CalibJob kind = kind_;
+    form.OnMain([&form, kind] { form.JobEnded(kind); });
+}
+
+// ---- the frame ----------------------------------------------------------------------
+
+TfrmCalibFrame::TfrmCalibFrame(MainLink& link, int adcIndex, QWidget* parent)
+    : QDialog(parent), link_(link), state_(link.State()), adcIndex_(adcIndex)
+{
+    cb1 = new QComboBox(this);
+    spin1 = new QSpinBox(this);
+    spin1->setRange(1, ChanCount);
+    spin2 = new QSpinBox(this);
+    spin2->setRange(1, 100);
+    pbCalib = new QProgressBar(this);
+    pbCalib->setRange(0, 100);
+    pbCalib->setValue(0);
+    btnCalib = new QPushButton(U("Калибровать"), this);
+    btnCancel = new QPushButton(U("Остановить"), this);
+    btnWrite = new QPushButton(U("Записать"), this);
+    edit2 = new CalibNumberEdit(this);
+    edit2->setReadOnly(true);
+    asgCalib = new Grid(1, 2, this);
+    asgCalib->setFixedRows(1);
+    asgCalib->setFloatFormat("%.5f");
+    asgCalib->canEditCell = [](int, int) { return false; };
+    asgCalib->verticalHeader()->hide();
+    asgCalib->horizontalHeader()->hide();
+    asgCalib->setSelectionMode(QAbstractItemView::NoSelection);
+    btnSetADC = new QPushButton(U("Настройка АЦП"), this);
+    btnClose = new QPushButton(U("Закрыть"), this);
+    btnHelp = new QPushButton(U("Помощь"), this);
+    spCalib = new QLabel(this);
+    spCalib->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    spCalib->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    pbCalib->hide();
+    btnCancel->hide();
+    btnWrite->setEnabled(false);
+    for (QPushButton* b : {btnCalib, btnCancel, btnWrite, btnSetADC, btnClose, btnHelp}) {
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
+    }
+}
+
+TfrmCalibFrame::~TfrmCalibFrame() { WaitForJob(); }
+
+AppState& TfrmCalibFrame::State() const { return state_; }
+
+AdcCfgHandle TfrmCalibFrame::Cfg() const
+{
+    return State().CalibAdcCfg[static_cast<size_t>(adcIndex_)];
+}
+
+void TfrmCalibFrame::BuildFrame(QLayout* inputs, const QString& resultLabel, QWidget* belowGrid)
+{
+    auto* top = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    top->addLayout(body, 1);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(inputs);
+    auto* calibRow = new QGridLayout;
+    // "Калибровать" and "Остановить" share one place; exactly one of them shows.
+    calibRow->addWidget(btnCalib, 0, 0);
+    calibRow->addWidget(btnCancel, 0, 0);
+    calibRow->addWidget(pbCalib, 0, 1);
+    calibRow->setColumnStretch(1, 1);
+    left->addLayout(calibRow);
+    auto* resultRow = new QHBoxLayout;
+    resultRow->addWidget(new QLabel(resultLabel, this));
+    resultRow->addWidget(edit2, 1);
+    resultRow->addWidget(btnWrite);
+    left->addLayout(resultRow);
+    left->addStretch(1);
+    body->addLayout(left, 1);
+    body->addSpacing(8);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(asgCalib, 1);
+    if (belowGrid != nullptr)
+        right->addWidget(belowGrid);
+    right->addStretch(0);
+    body->addLayout(right, 0);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSetADC);
+    buttons->addStretch(1);
+    buttons->addWidget(btnHelp);
+    buttons->addWidget(btnClose);
+    top->addLayout(buttons);
+    top->addWidget(spCalib);
+}
+
+void TfrmCalibFrame::SetStatus(const QString& text) { spCalib->setText(text); }
+
+void TfrmCalibFrame::FitGridWidth(bool scrolls)
+{
+    int width = 2 * asgCalib->frameWidth();
+    for (int c = 0; c < asgCalib->columnCount(); ++c)
+        width += asgCalib->columnWidth(c);
+    asgCalib->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    asgCalib->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (scrolls) {
+        width += asgCalib->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, asgCalib);
+    } else {
+        // A table of fixed rows shows them all and no more.
+        int height = 2 * asgCalib->frameWidth();
+        for (int r = 0; r < asgCalib->rowCount(); ++r)
+            height += asgCalib->rowHeight(r);
+        asgCalib->setFixedHeight(height);
+    }
+    asgCalib->setFixedWidth(width);
+}
+
+// ---- buttons ------------------------------------------------------------------------
+
+void TfrmCalibFrame::BtnClick(QAbstractButton* sender)
+{
+    if (sender == btnCalib)
+        btnCalibClick();
+    else if (sender == btnCancel)
+        btnCancelClick();
+    else if (sender == btnWrite)
+        btnWriteClick();
+    else if (sender == btnSetADC)
+        btnSetADCClick();
+    else if (sender == btnHelp)
+        btnHelpClick();
+    else if (sender == btnClose)
+        close();
+}
+
+void TfrmCalibFrame::btnCalibClick()
+{
+    if (Busy())
+        return;
+    const QString refusal = CalibrationRefusal();
+    if (!refusal.isEmpty()) {
+        SetStatus(refusal);
+        return;
+    }
+    const auto answer = State().prompts->Ask(this, U(QuestionCaption),
+                                             U("Начать калибровку ") + Subject() + "?",
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    const CalibInputs in = TakeCalibInputs();
+    StartJob(CalibJob::Calibration, MakeCalibThread(in));
+}
+
+void TfrmCalibFrame::btnCancelClick()
+{
+    if (job_ != CalibJob::Calibration || !btnCancel->isEnabled())
+        return;
+    const auto answer = State().prompts->Ask(this, U(QuestionCaption),
+                                             U("Прервать калибровку ") + Subject() + "?",
+                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    // The calibration may have ended while the question was open.
+    if (answer != QMessageBox::Yes || job_ != CalibJob::Calibration)
+        return;
+    btnCancel->setEnabled(false);
+    stopRequested_ = true;
+    SetStatus(U(StoppingText));
+}
+
+void TfrmCalibFrame::btnWriteClick()
+{
+    if (Busy() || !CanWrite())
+        return;
+    const long double value = RoundReal6(edit2->Value());
+    // A reference or a cable of no resistance would make every later reading
+    // through it wrong or undefined.
+    if (!(value > 0)) {
+        SetStatus(U(BadValueText));
+        return;
+    }
+    StartWrite(value);
+}
+
+void TfrmCalibFrame::btnSetADCClick()
+{
+    if (Busy())
+        return;
+    ApplyAdcSettings();
+    uint8_t changed = 0;
+    const std::string caption = Utf8ToCp1251(AdcCaption().toStdString());
+    KORD_ADCCfg_ShowModal(Cfg(), caption.c_str(), State().AccessLevel, &changed);
+    if (changed == 1) {
+        // The controls follow the configuration; they and it agree, so the flag
+        // stays as it was.
+        const bool adcChanged = AdcChanged;
+        ShowAdcSettings();
+        AdcChanged = adcChanged;
+    }
+}
+
+void TfrmCalibFrame::btnHelpClick()
+{
+    if (help_ == nullptr)
+        help_ = new HelpWindow(State().programDir + "/help", this);
+    help_->ShowTopic(HelpTopic());
+}
+
+// ---- toggles ------------------------------------------------------------------------
+
+namespace {
+
+// Inverts the widget's own enabled state, whatever its parents' (a dialog disabled
+// around it must not turn the inversion round).
+void InvertEnabled(QWidget* w) { w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled)); }
+
+}  // namespace
+
+void TfrmCalibFrame::ToggleCalibrationControls()
+{
+    for (QWidget* w : JobInputs())
+        InvertEnabled(w);
+    for (QWidget* w : {static_cast<QWidget*>(pbCalib), static_cast<QWidget*>(btnCancel),
+                       static_cast<QWidget*>(btnCalib)})
+        w->setVisible(w->isHidden());
+}
+
+void TfrmCalibFrame::ToggleParamControls()
+{
+    QList<QWidget*> inputs = JobInputs();
+    inputs << btnCalib;
+    for (QWidget* w : inputs)
+        InvertEnabled(w);
+}
+
+// ---- jobs ---------------------------------------------------------------------------
+
+CalibInputs TfrmCalibFrame::TakeCalibInputs() const
+{
+    CalibInputs in;
+    in.device = State().Device;
+    in.cfg = Cfg();
+    in.connection = ReadDeviceConnection(State());
+    in.adc = ReadAdcChoice();
+    in.average = spin2->value();
+    in.exemplary = ExemplaryValue();
+    return in;
+}
+
+bool TfrmCalibFrame::StartJob(CalibJob kind, std::unique_ptr<CalibThread> thread)
+{
+    if (Busy() || thread == nullptr)
+        return false;
+    WaitForJob();
+    thread_ = std::move(thread);
+    job_ = kind;
+    stopRequested_ = false;
+    JobStarting(kind);
+    thread_->start();
+    return true;
+}
+
+void TfrmCalibFrame::JobStarting(CalibJob kind)
+{
+    switch (kind) {
+    case CalibJob::Calibration:
+        ToggleCalibrationControls();
+        btnWrite->setEnabled(false);
+        break;
+    case CalibJob::Reading:
+        ToggleParamControls();
+        break;
+    case CalibJob::Writing:
+        ToggleParamControls();
+        btnWrite->setEnabled(false);
+        break;
+    case CalibJob::None:
+        break;
+    }
+}
+
+void TfrmCalibFrame::JobEnding(CalibJob kind)
+{
+    switch (kind) {
+    case CalibJob::Calibration:
+        ToggleCalibrationControls();
+        break;
+    case CalibJob::Reading:
+        ToggleParamControls();
+        break;
+    case CalibJob::Writing:
+        ToggleParamControls();
+        btnWrite->setEnabled(CanWrite());
+        break;
+    case CalibJob::None:
+        break;
+    }
+}
+
+void TfrmCalibFrame::JobEnded(CalibJob kind)
+{
+    JobEnding(kind);
+    job_ = CalibJob::None;
+}
+
+void TfrmCalibFrame::WaitForJob()
+{
+    if (thread_ == nullptr)
+        return;
+    // The job may sit in its blocking call into this dialog, which QThread::wait
+    // alone would never serve; the dialog's own queued calls are delivered between
+    // short waits.
+    do
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    while (!thread_->wait(QDeadlineTimer(10)));
+    thread_.reset();
+}
+
+void TfrmCalibFrame::OnMain(const std::function<void()>& fn)
+{
+    Q_ASSERT(QThread::currentThread() != thread());
+    QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+void TfrmCalibFrame::Say(const QString& text)
+{
+    OnMain([this, text] { SetStatus(text); });
+}
+
+int32_t TfrmCalibFrame::ApplyAdcSettings() { return ApplyAdcSettings(Cfg(), ReadAdcChoice()); }
+
+// ---- the calibration ------------------------------------------------------------------
+
+void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
+{
+    enum class End { Success, Error, Stopped, DivisionByZero };
+    bool measured = false;
+    int32_t status = StatusOk;
+    long double result = 0;
+    Say(U(PreparingText));
+
+    const auto procedure = [&]() -> End {
+        if ((status = ApplyDeviceConnection(in.device, in.connection)) != StatusOk)
+            return End::Error;
+        if (State().DeviceInitialized.load() == 0) {
+            if ((status = KORD_Device_Initialize(in.device)) != StatusOk)
+                return End::Error;
+            State().DeviceInitialized = 1;
+        }
+        if ((status = ApplyAdcSettings(in.cfg, in.adc)) != StatusOk)
+            return End::Error;
+        if ((status = KORD_Device_Correction(in.device)) != StatusOk)
+            return End::Error;
+        CalibReferences refs;
+        if ((status = ReadReferences(in, refs)) != StatusOk)
+            return End::Error;
+
+        long double sum = 0;
+        const int step = RoundHalfEven(RoundReal6(100.0L / in.average));
+        int percent = 0;
+        Say(MeasuringText());
+        for (int i = 0; i < in.average; ++i) {
+            if (stopRequested_)
+                return End::Stopped;
+            std::array<Real6, 6> raw{};
+            status = KORD_Device_Measure(in.device, in.cfg, raw.data(), 5);
+            // The instrument has been configured for this measurement, answered or not.
+            measured = true;
+            if (status != StatusOk)
+                return End::Error;
+            StepValues v{};
+            for (size_t k = 0; k < v.size(); ++k)
+                v[k] = FromReal6(raw[k]);
+            long double addend = 0;
+            if (!Addend(in, refs, v, addend))
+                return End::DivisionByZero;
+            sum = RoundReal6(sum + addend);
+            percent += step;
+            OnMain([this, percent] { pbCalib->setValue(std::min(percent, pbCalib->maximum())); });
+            // A stop during the last measurement discards its result too.
+            if (stopRequested_)
+                return End::Stopped;
+        }
+        result = Result(in, refs, sum);
+        return End::Success;
+    };
+
+    const End end = procedure();
+    QString message;
+    switch (end) {
+    case End::Success:
+        message = U(SuccessText);
+        OnMain([this, result] {
+            pbCalib->setValue(0);
+            edit2->SetValue(result);
+            btnWrite->setEnabled(CanWrite());
+        });
+        break;
+    case End::Error:
+        message = U(FailedText) + QString::number(status) + "   ";
+        break;
+    case End::Stopped:
+        message = U(StoppedText);
+        break;
+    case End::DivisionByZero:
+        message = U(DivisionText);
+        break;
+    }
+    if (end != End::Success)
+        OnMain([this] { btnWrite->setEnabled(false); });
+    // The instrument is left in its idle configuration after anything it was set up
+    // to measure.
+    if (measured)
+        IdleMeasurement(in.device);
+    OnMain([this, message] {
+        SetStatus(message);
+        btnCancel->setEnabled(true);
+        stopRequested_ = false;
+        pbCalib->setValue(0);
+    });
+}
+
+// ---- showing and closing ----------------------------------------------------------------
+
+void TfrmCalibFrame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TfrmCalibFrame::FormCloseQuery()
+{
+    if (job_ != CalibJob::None) {
+        State().prompts->Tell(this, U(WarningCaption),
+                              U(job_ == CalibJob::Calibration ? CalibratingWarning : ParamsWarning),
+                              QMessageBox::Warning);
+        return false;
+    }
+    if (AdcChanged)
+        ApplyAdcSettings();
+    if (StateChanged)
+        SaveState();
+    Closing();
+    return true;
+}
+
+void TfrmCalibFrame::done(int result)
+{
+    if (!FormCloseQuery())
+        return;
+    QDialog::done(result);
+}
+
+}  // namespace kord4

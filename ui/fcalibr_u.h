@@ -1,0 +1,140 @@
+// The reference-resistor self-calibration: measures one of the instrument's four
+// reference resistors (parameters 0..3) against an exemplary resistor on a channel,
+// refers the result to 20 °C with the resistor's temperature coefficient, and
+// writes it into the instrument with the date of the write. The external resistor
+// №4 may also be typed in and written without a calibration.
+//
+// TfrmCalibReference is what it shares with its twin, the reference-voltage
+// dialog (fcalibu_u): the exemplary value, the instrument parameters read and
+// written with their grid rows, and the settings section.
+#pragma once
+
+#include "fcalib_frame.h"
+
+namespace kord4 {
+
+inline constexpr const char* CalibResistorSection = "Calibration Resistor";
+
+class TfrmCalibReference : public TfrmCalibFrame {
+    Q_OBJECT
+public:
+    static const char* const ReadingText;
+    static const char* const ReadText;
+    static const char* const ReadFailedText;  // + status + "   "
+    static const char* const WritingText;
+    static const char* const WrittenText;
+    static const char* const NotWrittenText;  // + status + "   "
+    static const char* const NoExemplaryText;
+
+    void FormShow() override;
+    // The selected reference's value cell bold, the others normal; the rest is the
+    // dialog's.
+    virtual void cb1Change(QObject* sender = nullptr) = 0;
+    void Changed(QObject* sender);
+    // Row titles from the left, every other cell centred.
+    Qt::Alignment asgCalibGetAlignment(int row, int col) const;
+
+    // The workers' parts. Every job applies the settings page's connection first, so
+    // a value never goes to another instrument than the one the page names.
+    void ReadReferenceParams(DeviceHandle device, const DeviceConnection& connection);
+    void WriteReferenceParam(DeviceHandle device, const DeviceConnection& connection, int param,
+                             ParamRecord record);
+
+    bool SaveState() override;
+    bool LoadState() override;
+
+    // The instrument parameter of entry i of cb1.
+    int ParamOf(int index) const { return firstParam_ + index; }
+
+    CalibNumberEdit* edit1 = nullptr;  // the exemplary value
+    QComboBox* cb2 = nullptr;          // the current (resistor dialog only)
+
+protected:
+    // firstParam: the instrument parameter of cb1's first entry (grid row 1); one
+    // parameter per entry. The temperature coefficient of parameter p is p + 9.
+    TfrmCalibReference(MainLink& link, int adcIndex, QWidget* parent, int firstParam,
+                       const char* section, const char* exemplaryKey);
+
+    // Fills cb1 and the grid's titles, lays out the dialog.
+    void BuildReferenceControls(const QStringList& choices, const QStringList& rowTitles,
+                                const QString& choiceLabel, const QString& channelLabel,
+                                const QString& exemplaryLabel, const QString& resultLabel,
+                                const QString& gridTitle, bool withCurrent);
+    void FormCreate();
+    void ShowSelection();
+
+    long double ExemplaryValue() const override;
+    QString CalibrationRefusal() const override;
+    int32_t ReadReferences(const CalibInputs& in, CalibReferences& refs) const override;
+    void StartWrite(long double value) override;
+    virtual std::unique_ptr<CalibThread> MakeReadThread(const DeviceConnection& connection) = 0;
+    virtual std::unique_ptr<CalibThread> MakeWriteThread(const DeviceConnection& connection,
+                                                         int param, const ParamRecord& record) = 0;
+
+private:
+    int firstParam_;
+    int paramCount_ = 0;
+    const char* section_;
+    const char* exemplaryKey_;
+};
+
+class TfrmCalibR;
+
+class ThreadCalibR final : public CalibThread {
+    Q_OBJECT
+public:
+    ThreadCalibR(TfrmCalibR& form, const CalibInputs& in);
+};
+
+class ThreadReadParamR final : public CalibThread {
+    Q_OBJECT
+public:
+    ThreadReadParamR(TfrmCalibR& form, DeviceHandle device, const DeviceConnection& connection);
+};
+
+class ThreadWriteParamR final : public CalibThread {
+    Q_OBJECT
+public:
+    ThreadWriteParamR(TfrmCalibR& form, DeviceHandle device, const DeviceConnection& connection,
+                      int param, const ParamRecord& record);
+};
+
+class TfrmCalibR : public TfrmCalibReference {
+    Q_OBJECT
+public:
+    // cb1's entry of the external resistor, the one that may be typed in.
+    static constexpr int ExternalResistor = 3;
+
+    TfrmCalibR(MainLink& link, QWidget* parent = nullptr);
+    ~TfrmCalibR() override;
+
+    void cb1Change(QObject* sender = nullptr) override;
+
+protected:
+    QList<QWidget*> JobInputs() const override;
+    QString Subject() const override;
+    QString MeasuringText() const override;
+    QString HelpTopic() const override;
+    QString AdcCaption() const override;
+    AdcChoice ReadAdcChoice() const override;
+    int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const override;
+    using TfrmCalibFrame::ApplyAdcSettings;
+    int32_t ShowAdcSettings() override;
+    bool Addend(const CalibInputs& in, const CalibReferences& refs, const StepValues& v,
+                long double& addend) const override;
+    long double Result(const CalibInputs& in, const CalibReferences& refs,
+                       long double sum) const override;
+    std::unique_ptr<CalibThread> MakeCalibThread(const CalibInputs& in) override;
+    std::unique_ptr<CalibThread> MakeReadThread(const DeviceConnection& connection) override;
+    std::unique_ptr<CalibThread> MakeWriteThread(const DeviceConnection& connection, int param,
+                                                 const ParamRecord& record) override;
+    void JobStarting(CalibJob kind) override;
+    void JobEnding(CalibJob kind) override;
+
+private:
+    bool ExternalSelected() const;
+    // The external resistor's stored value (its row as read) into the result.
+    void ShowExternalValue();
+};
+
+}  // namespace kord4
