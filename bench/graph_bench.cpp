@@ -4,11 +4,17 @@
 // reading, and the peak resident memory. Goals: a repaint within 50 ms, at most
 // 300 MB resident.
 //
-// Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/graph_bench
+// The page is 780 × 420 pixels, as in the program's default window;
+// KORD4_GRAPH_SIZE=1280x800 (for example) measures a larger one. The cost of a
+// redraw grows with the plot's width: the charts take up to four points per pixel
+// column of every shown series.
+//
+// Run: build/bench/graph_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QChart>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -62,7 +68,13 @@ struct Day {
     Day()
     {
         state.CreateChannels();
-        panel.resize(1280, 800);
+        QSize size(780, 420);
+        if (const char* env = std::getenv("KORD4_GRAPH_SIZE")) {
+            const QStringList wh = QString::fromLatin1(env).split('x');
+            if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+                size = QSize(wh[0].toInt(), wh[1].toInt());
+        }
+        panel.resize(size);
         page = new TfrmGrafik(link, &panel);
         panel.show();
         QApplication::processEvents();
@@ -204,6 +216,8 @@ void PeakMemory(benchmark::State& st)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     st.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    Day& d = TheDay();
+    st.counters["plot_columns"] = d.page->ChartOf(0)->plotArea().width();
 }
 
 BENCHMARK(FirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -63,12 +63,13 @@ public:
     // The measurement run's window of the last readings, counts and stable start.
     ReadingWindow window;
 
-    // The big-digit window, when the program gives the channel one (ComplFunc);
-    // the channel frees it.
-    std::unique_ptr<LargeValueWindow> largeValues;
     // The graph series of the run: value, temperature, deviation, drift (the graph
     // view's charts 0..3), x in minutes since the run started.
     std::array<SeriesStore, 4> series;
+
+    // The big-digit window, when the program gives the channel one (ComplFunc);
+    // the channel frees it.
+    std::unique_ptr<LargeValueWindow> largeValues;
 
     // ---- latest results, written by the measurement run ----
     long double value = NoValue;

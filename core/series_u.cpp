@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kord4 {
 
@@ -82,7 +83,10 @@ void SeriesDecimator::Invalidate()
 bool SeriesDecimator::CoverFixed(const SeriesStore& store, double x0, double x1, int columns)
 {
     columns = std::max(columns, 1);
-    if (valid_ && fixed_ && columns_ == columns && gridStart_ == x0 && gridEnd_ == x1)
+    // A plot a little narrower than the grid (its labels took a few pixels) keeps it:
+    // the buckets stay no wider than a pixel column.
+    if (valid_ && fixed_ && gridStart_ == x0 && gridEnd_ == x1 && columns_ >= columns &&
+        columns_ <= std::ceil(AutoGrowth * columns))
         return false;
     fixed_ = true;
     columns_ = columns;
@@ -108,16 +112,25 @@ bool SeriesDecimator::CoverAutomatic(const SeriesStore& store, double x0, double
     return true;
 }
 
+double SeriesDecimator::EdgeAfter(long long b) const
+{
+    return b + 1 >= buckets_ ? std::numeric_limits<double>::infinity()
+                             : gridStart_ + static_cast<double>(b + 1) * width_;
+}
+
 long long SeriesDecimator::BucketOf(double x) const
 {
     if (!(width_ > 0))
         return 0;
-    const double b = std::floor((x - gridStart_) / width_);
-    if (b < 0)
-        return 0;
-    if (b >= static_cast<double>(buckets_))
-        return buckets_ - 1;
-    return static_cast<long long>(b);
+    const double q = std::floor((x - gridStart_) / width_);
+    long long b = q < 0 ? 0 : q >= static_cast<double>(buckets_) ? buckets_ - 1 : static_cast<long long>(q);
+    // The edges decide, so a point near one lands in the same bucket however it is
+    // reached (a rebuild walks the edges, a new reading divides).
+    while (x >= EdgeAfter(b))
+        ++b;
+    while (b > 0 && x < EdgeAfter(b - 1))
+        --b;
+    return b;
 }
 
 void SeriesDecimator::Include(Bucket& b, const SeriesStore& store, size_t i) const
@@ -157,8 +170,15 @@ void SeriesDecimator::Build(const SeriesStore& store, double gridStart, double g
         points_.push_back(store[i - 1]);
         hasBefore_ = true;
     }
+    // Points come in x order: a division only where a bucket ends.
+    double edge = -std::numeric_limits<double>::infinity();
     for (; i < n && store[i].x <= gridEnd_; ++i) {
-        const long long b = BucketOf(store[i].x);
+        const double x = store[i].x;
+        if (x < edge) {
+            Include(open_, store, i);
+            continue;
+        }
+        const long long b = BucketOf(x);
         if (b != open_.index) {
             if (open_.index >= 0)
                 EmitBucket(open_, store);
@@ -166,6 +186,7 @@ void SeriesDecimator::Build(const SeriesStore& store, double gridStart, double g
         } else {
             Include(open_, store, i);
         }
+        edge = EdgeAfter(b);
     }
     openStart_ = points_.size();
     if (open_.index >= 0)

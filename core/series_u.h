@@ -73,7 +73,8 @@ private:
 class SeriesDecimator {
 public:
     // The copy of [x0, x1] with `columns` buckets, one per pixel column: the range of
-    // a fixed axis. Rebuilds only when the range or the width changed; true then.
+    // a fixed axis. Rebuilds only when the range changed or the plot grew wider (or
+    // much narrower); true then.
     bool CoverFixed(const SeriesStore& store, double x0, double x1, int columns);
     // For an axis that follows the data (its maximum moves with every reading): keeps
     // the bucket grid while it still covers [x0, x1] with buckets no wider than a
@@ -104,6 +105,7 @@ private:
         size_t first = 0, low = 0, high = 0, last = 0;  // store indexes
     };
     void Build(const SeriesStore& store, double gridStart, double gridEnd, long long buckets);
+    double EdgeAfter(long long bucket) const;  // right edge; infinite for the last
     long long BucketOf(double x) const;
     void Include(Bucket& b, const SeriesStore& store, size_t i) const;
     void EmitBucket(const Bucket& b, const SeriesStore& store);

@@ -86,7 +86,8 @@ public:
 
     // Builds the page into parentPanel (filling it) with the four charts and one
     // set of series per channel of the state's channel list, and takes the state's
-    // graph hooks (ClearSeries, AddGraphPoints) that the measurement run calls.
+    // graph hooks (ClearSeries, AddGraphPoints) that the measurement run calls. The
+    // state object and its channels outlive the page (it draws their series).
     TfrmGrafik(MainLink& link, QWidget* parentPanel);
     ~TfrmGrafik() override;
 

@@ -23,7 +23,7 @@ class TfrmRezults : public QWidget {
 
 public:
     // Builds the page into parentPanel (filling it), hidden until points exist, and
-    // hands its controls to the state object.
+    // hands its controls to the state object, which outlives the page.
     TfrmRezults(MainLink& link, QWidget* parentPanel);
     ~TfrmRezults() override;
 

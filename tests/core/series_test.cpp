@@ -31,19 +31,25 @@ void FillDay(SeriesStore& s, size_t count = 86400)
         s.Add(static_cast<double>(i) / 60.0, 20.0 + std::sin(static_cast<double>(i) / 5000.0));
 }
 
-// For every pixel column of [x0, x1]: the copy holds the column's first, lowest,
-// highest and last point.
+// For every pixel column of [x0, x1] (a point on an edge belongs to the column
+// right of it): the copy holds the column's first, lowest, highest and last point.
 void ExpectColumnsKept(const SeriesStore& s, const std::vector<SeriesPoint>& copy, double x0,
                        double x1, int columns)
 {
     const double w = (x1 - x0) / columns;
+    const auto columnOf = [&](double x) {
+        long long c = 0;
+        while (c + 1 < columns && x >= x0 + static_cast<double>(c + 1) * w)
+            ++c;
+        return c;
+    };
     size_t i = s.LowerBound(x0);
+    long long col = 0;
     while (i < s.Count() && s[i].x <= x1) {
-        const long long col = std::min<long long>(static_cast<long long>((s[i].x - x0) / w), columns - 1);
+        col = columnOf(s[i].x);
+        const double edge = col + 1 < columns ? x0 + static_cast<double>(col + 1) * w : x1;
         size_t first = i, low = i, high = i, last = i;
-        for (++i; i < s.Count() && s[i].x <= x1 &&
-                  std::min<long long>(static_cast<long long>((s[i].x - x0) / w), columns - 1) == col;
-             ++i) {
+        for (++i; i < s.Count() && s[i].x <= x1 && (s[i].x < edge || col + 1 == columns); ++i) {
             if (s[i].y < s[low].y) low = i;
             if (s[i].y > s[high].y) high = i;
             last = i;
@@ -160,6 +166,33 @@ TEST(SeriesDecimator, KeepsWhatEachPixelColumnShows)
         if (!c.automatic) {
             ExpectColumnsKept(spiked, copy, c.x0, c.x1, c.columns);
         }
+    }
+}
+
+TEST(SeriesDecimator, AFixedRangeIsLaidAgainOnlyWhenItMustBe)
+{
+    SeriesStore s;
+    FillDay(s, 3600);
+    struct Case {
+        const char* name;
+        double x0, x1;
+        int columns;
+        bool rebuilt;
+    };
+    // In order, each against the grid the one before left.
+    const Case cases[] = {
+        {"first cover", 0, 30, 600, true},
+        {"the same", 0, 30, 600, false},
+        {"the plot a few pixels narrower (its labels grew)", 0, 30, 594, false},
+        {"back to the width of the grid", 0, 30, 600, false},
+        {"wider than the grid: buckets would span two pixels", 0, 30, 601, true},
+        {"much narrower: too many points for the plot", 0, 30, 300, true},
+        {"another range", 5, 35, 300, true},
+    };
+    SeriesDecimator d;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(d.CoverFixed(s, c.x0, c.x1, c.columns), c.rebuilt);
     }
 }
 
