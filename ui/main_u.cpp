@@ -32,10 +32,15 @@
 #include "clock.h"
 #include "data_u.h"
 #include "faccess_u.h"
+#include "fcable_add_u.h"
+#include "fcalibk_u.h"
+#include "fcalibr_u.h"
 #include "fcalibrat_u.h"
+#include "fcalibu_u.h"
 #include "fchan_u.h"
 #include "fgrafik_u.h"
 #include "fizm_u.h"
+#include "fktpr_u.h"
 #include "flargevalues_u.h"
 #include "fprset_u.h"
 #include "frez_u.h"
@@ -271,11 +276,19 @@ void TfrmMain::CreateDialogs(const std::function<void(int)>& progress)
         if (progress)
             progress(percent);
     };
-    // The additional-information, access, rename and new-cable dialogs are made by
-    // the pages that show them, each time; their places in the order stay.
+    // The additional-information, access and rename dialogs are made by the pages
+    // that show them, each time; their places in the order stay.
+    if (frmKTPR == nullptr)
+        frmKTPR = new TfrmKTPR(*state_, this);
     step(45);
+    if (frmCalibR == nullptr)
+        frmCalibR = new TfrmCalibR(*this, this);
     step(55);
+    if (frmCalibU == nullptr)
+        frmCalibU = new TfrmCalibU(*this, this);
     step(65);
+    if (frmCalibK == nullptr)
+        frmCalibK = new TfrmCalibK(*this, this);
     step(75);
     if (frmAbout == nullptr)
         frmAbout = new TfrmAbout(this);
@@ -285,6 +298,8 @@ void TfrmMain::CreateDialogs(const std::function<void(int)>& progress)
         frmPrSet = new TfrmPrSet(*this, this);
     step(90);
     step(95);
+    if (frmCableAdd == nullptr)
+        frmCableAdd = new TfrmCableAdd(*this, *frmCalibK);  // the current-cable dialog's
     step(100);
 }
 
@@ -742,29 +757,30 @@ void TfrmMain::TearDown()
     if (clockTimer_)
         clockTimer_->stop();
     s.IzmThread.reset();
+    // The dialogs first: they use the configurations and lists freed below.
+    const auto drop = [](auto*& form) {
+        delete form;
+        form = nullptr;
+    };
+    drop(frmKTPR);
+    drop(frmCalibR);
+    drop(frmCalibU);
+    drop(frmCalibK);
+    drop(frmAbout);
+    drop(frmPrSet);
+    frmCableAdd = nullptr;  // a child of the current-cable dialog
     s.Closing = 1;
-    delete frmChannels;
-    frmChannels = nullptr;
-    delete frmIzmer;
-    frmIzmer = nullptr;
-    delete frmGrafik;
-    frmGrafik = nullptr;
+    drop(frmChannels);
+    drop(frmIzmer);
+    drop(frmGrafik);
     s.TermList.clear();
-    delete frmTermometr;
-    frmTermometr = nullptr;
-    delete frmCalibrat;
-    frmCalibrat = nullptr;
+    drop(frmTermometr);
+    drop(frmCalibrat);
     // Channels (with their large-value windows and configurations), points, the
     // shared configurations and the instrument.
     s.FreeAll();
-    delete frmRezults;
-    frmRezults = nullptr;
-    delete frmSettings;
-    frmSettings = nullptr;
-    delete frmPrSet;
-    frmPrSet = nullptr;
-    delete frmAbout;
-    frmAbout = nullptr;
+    drop(frmRezults);
+    drop(frmSettings);
 }
 
 }  // namespace kord4

@@ -14,6 +14,7 @@
 
 #include "func_prj_u.h"
 #include "main_link.h"
+#include "workbook.h"
 
 class QAction;
 class QCheckBox;
@@ -40,10 +41,15 @@ class Grid;
 class NumericEdit;
 class Prompts;
 class TfrmAbout;
+class TfrmCableAdd;
+class TfrmCalibK;
+class TfrmCalibR;
+class TfrmCalibU;
 class TfrmCalibrat;
 class TfrmChannels;
 class TfrmGrafik;
 class TfrmIzmer;
+class TfrmKTPR;
 class TfrmPrSet;
 class TfrmRezults;
 class TfrmSettings;
@@ -146,8 +152,16 @@ public:
     TfrmRezults* frmRezults = nullptr;
     TfrmGrafik* frmGrafik = nullptr;
     // Dialogs of the main window (nil until CreateDialogs).
-    TfrmPrSet* frmPrSet = nullptr;
+    TfrmKTPR* frmKTPR = nullptr;
+    TfrmCalibR* frmCalibR = nullptr;
+    TfrmCalibU* frmCalibU = nullptr;
+    TfrmCalibK* frmCalibK = nullptr;
     TfrmAbout* frmAbout = nullptr;
+    TfrmPrSet* frmPrSet = nullptr;
+    TfrmCableAdd* frmCableAdd = nullptr;
+    // The spreadsheet program for the whole run and the latest protocol's workbook.
+    workbook::Application ExcelApp;
+    std::shared_ptr<workbook::Workbook> ExcelBook;
 
     // ---- menus and tool bar ----
     QMenu* miFile = nullptr;
