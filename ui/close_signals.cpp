@@ -1,7 +1,9 @@
 #include "close_signals.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <fcntl.h>
@@ -24,6 +26,22 @@ void OnTerminationSignal(int)
     errno = saved;
 }
 
+// A modal dialog open over the window is closed first, as its own close button
+// would (a question that has no such answer stays until the operator answers):
+// freeing the window under a dialog's own event loop would pull the pages from
+// under it.
+void CloseWhenFree(const QPointer<QWidget>& window)
+{
+    if (!window)
+        return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) {
+        modal->close();
+        QTimer::singleShot(50, window, [window] { CloseWhenFree(window); });
+        return;
+    }
+    window->close();
+}
+
 }  // namespace
 
 bool CloseOnTerminationSignals(QWidget* window)
@@ -40,8 +58,7 @@ bool CloseOnTerminationSignals(QWidget* window)
         char bytes[16];
         while (::read(wakeFds[1], bytes, sizeof bytes) > 0) {
         }
-        if (target)
-            target->close();
+        CloseWhenFree(target);
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;

@@ -3,12 +3,14 @@
 // shows, with a settings file or a project that cannot be written, and on SIGTERM.
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <span>
 #include <sys/stat.h>
 
 #include "close_signals.h"
+#include "fprset_u.h"
 #include "file_rights.h"
 #include "instrument_sim.h"
 #include "main_fixture.h"
@@ -262,6 +264,27 @@ TEST_F(CloseTest, TerminationSignalClosesAsExitDoes)
     EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 5000));
     EXPECT_EQ(State().Closing, 1);
     EXPECT_EQ(Program("PrjLast"), project);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// A dialog open over the window is closed first; the window then closes after it.
+TEST_F(CloseTest, TerminationSignalDuringAModalDialog)
+{
+    TfrmMain& w = Start();
+    w.CreateDialogs();
+    LoadProject(State(), w, docs + "/signal.prj");
+    w.show();
+    ASSERT_TRUE(CloseOnTerminationSignals(&w));
+    bool dialogShown = false;
+    QTimer::singleShot(100, [&] {
+        dialogShown = w.frmPrSet != nullptr && w.frmPrSet->isVisible();
+        ::raise(SIGINT);
+    });
+    w.MenuFileClick(w.tbtnProgSet);  // modal until the signal closes it
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 5000));
+    EXPECT_EQ(State().Closing, 1);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
 }
