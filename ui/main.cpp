@@ -1,6 +1,7 @@
 // The workstation program's main block: the splash form, the main window and its
 // dialogs, then the message loop until the main window has closed.
 #include <QApplication>
+#include <QScreen>
 #include <QLocale>
 #include <QTimer>
 #include <clocale>
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     splash.reset();
 
     kord4::CloseOnTerminationSignals(&window);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     // For timing a whole start of the program: it closes, as "Выход" does, as soon
     // as the main window is up and the message loop runs.
