@@ -408,9 +408,17 @@ void TfrmMain::SetAdcMenuVisible(bool visible)
     miADC->menuAction()->setVisible(visible);
 }
 
-void TfrmMain::ShowMessage(const QString& text) { spMessage->setText(text); }
+void TfrmMain::ShowMessage(const QString& text)
+{
+    if (spMessage != nullptr)
+        spMessage->setText(text);
+}
 
-void TfrmMain::SetIzmGoEnabled(bool enabled) { btnIzmGo->setEnabled(enabled); }
+void TfrmMain::SetIzmGoEnabled(bool enabled)
+{
+    if (btnIzmGo != nullptr)
+        btnIzmGo->setEnabled(enabled);
+}
 
 int TfrmMain::ActivePage() const { return pcMain->currentIndex(); }
 

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include "main_fixture.h"
+#include "rez_u.h"
+#include "term_ex_u.h"
 
 namespace kord4::test {
 namespace {
@@ -70,8 +72,15 @@ void FillProject(MainTest& t, TfrmMain& w)
     w.seIzm3->setValue(12);
     w.chbxIzm1->setChecked(true);
 
-    // Three points, each with the channels' latest results.
+    // Three points, each with the channels' latest results and the reference of
+    // channel 8 as the tracker holds it.
     for (int p = 1; p <= 3; ++p) {
+        TTermEx tracker;
+        tracker.Init(s, {w.cbIzm1->count(), w.cbIzm1->currentIndex(), w.cbIzm1->currentText()}, 0,
+                     46000.0 + p);
+        tracker.AddSample(20 * p - 0.0125L, 46000.0 + p);
+        tracker.AddSample(20 * p + 0.0375L, 46000.001 + p);
+        s.TermEx = tracker;
         for (int n = 1; n <= ChanCount; ++n) {
             TChan& c = t.Channel(n);
             c.value = 100 + n + p / 7.0L;
@@ -84,6 +93,9 @@ void FillProject(MainTest& t, TfrmMain& w)
     }
     w.clbRez->item(0)->setCheckState(Qt::Checked);
     w.clbRez->item(2)->setCheckState(Qt::Checked);
+    // Channels 1 and 4 go into the protocol, in every point.
+    w.frmRezults->asgRezClickCell(1, 0);
+    w.frmRezults->asgRezClickCell(4, 0);
     w.chbxRezKTPR->setChecked(true);
     w.frmGrafik->SetChannelVisible(true, 2);
     w.frmGrafik->SetChannelVisible(true, 7);
@@ -115,6 +127,8 @@ TEST_F(MainTest, SavedClosedOpenedAndSavedAsAnotherNameGivesTheSameBytes)
     EXPECT_EQ(State().PointList.size(), 3u);
     EXPECT_EQ(w.lbIzm1->count(), 4);
     EXPECT_EQ(w.clbRez->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(State().PointList[2]->TermIndex(), 0);
+    EXPECT_TRUE(State().PointList[2]->results[3]->included);
 
     prompts.saveNames = {b};
     w.MenuFileClick(w.miFile04);
