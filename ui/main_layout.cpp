@@ -315,6 +315,8 @@ void TfrmMain::BuildPages()
 
         auto* gbParams = new QGroupBox(U(" Параметры измерения "), right);
         auto* gp = new QGridLayout(gbParams);
+        gp->setContentsMargins(6, 6, 6, 6);
+        gp->setHorizontalSpacing(4);
         seIzm1 = new QDoubleSpinBox(gbParams);
         seIzm1->setRange(0, 9.999);
         seIzm1->setSingleStep(0.01);
@@ -323,6 +325,10 @@ void TfrmMain::BuildPages()
         seIzm2->setRange(1, 1000);
         seIzm3 = new QSpinBox(gbParams);
         seIzm3->setRange(2, 1000);
+        for (QAbstractSpinBox* se : {static_cast<QAbstractSpinBox*>(seIzm1),
+                                     static_cast<QAbstractSpinBox*>(seIzm2),
+                                     static_cast<QAbstractSpinBox*>(seIzm3)})
+            se->setMaximumWidth(64);
         chbxIzm1 = new QCheckBox(U("Программное усреднение"), gbParams);
         gp->addWidget(new QLabel(U("Допустимый дрейф"), gbParams), 0, 0);
         gp->addWidget(seIzm1, 0, 1);
@@ -415,6 +421,9 @@ void TfrmMain::BuildPages()
         QHBoxLayout* buttons = ButtonRow(column);
         chbxRezKTPR = new QCheckBox(U("КТПР"), page);
         btnRezProtocol = new QPushButton(U("Протокол"), page);
+        // Available only while points exist (the results page's visibility says so).
+        chbxRezKTPR->setEnabled(false);
+        btnRezProtocol->setEnabled(false);
         buttons->addStretch(1);
         buttons->addWidget(chbxRezKTPR);
         buttons->addWidget(btnRezProtocol);

@@ -134,13 +134,15 @@ void TfrmMain::FormCreate(const MainOptions& options)
     s.UpdateStatus = [this] { UpdateStatus(); };
     s.ShowMessage = [this](const QString& text) { ShowMessage(text); };
 
+    // "." for the whole run, whatever the desktop's regional settings say now or later;
+    // before any control exists, since each takes the locale it is made with.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    setLocale(QLocale::c());
     BuildControls();
 
     // 1..4
     s.Closing = 0;
-    // "." for the whole run, whatever the desktop's regional settings say now or later.
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
     setWindowTitle(MainCaption());
     s.programDir = QCoreApplication::applicationDirPath();
 

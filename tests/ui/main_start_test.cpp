@@ -175,6 +175,7 @@ TEST_F(StartTest, WindowAtStart)
     TfrmMain& w = Start();
     // "." whatever the desktop's locale said before.
     EXPECT_EQ(QLocale().decimalPoint(), ".");
+    EXPECT_EQ(w.seIzm1->text(), "0.010");
     EXPECT_EQ(w.size(), QSize(800, 534));
     EXPECT_EQ(w.minimumSize(), QSize(780, 534));
     EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - noname.prj"));
@@ -191,6 +192,8 @@ TEST_F(StartTest, WindowAtStart)
         EXPECT_NE(h, nullptr);
     EXPECT_EQ(w.asgKORD->text(2, 2), U("± (5 * 10^(-4) * |U| + 2) мкВ"));
     EXPECT_TRUE(w.frmRezults->isHidden());
+    EXPECT_FALSE(w.btnRezProtocol->isEnabled());
+    EXPECT_FALSE(w.chbxRezKTPR->isEnabled());
     EXPECT_EQ(w.lbIzm1->currentRow(), 0);
     const QStringList tabs = {U("Настройки"), U("Эт. терм-ры"), U("Калибраторы"), U("Каналы"),
                               U("Измерение"), U("Результаты"), U("График")};
@@ -205,6 +208,12 @@ TEST_F(StartTest, WindowAtStart)
     w.show();
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(ArtifactPath("main-window.png")));
+    // The pages with controls of the window's own, for a look.
+    for (int page : {2, 4, 5}) {
+        w.ShowPage(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(ArtifactPath(QString("main-window-page%1.png").arg(page))));
+    }
 }
 
 }  // namespace
