@@ -157,10 +157,12 @@ TEST_F(CommandsTest, StateCommandAnswersAndSaveOutcome)
         EXPECT_EQ(Caption(), file.isEmpty() ? U("КЛВ (версия 4.22)")
                                             : U("КЛВ (версия 4.22) - ") + QFileInfo(file).fileName());
         ASSERT_EQ(static_cast<int>(prompts.questions.size()), c.questions);
-        if (c.questions > 0)
+        if (c.questions > 0) {
             EXPECT_EQ(prompts.questions[0].text, U(Q1));
-        if (c.questions > 1)
+        }
+        if (c.questions > 1) {
             EXPECT_EQ(prompts.questions[1].text, U(Q2));
+        }
         for (const auto& q : prompts.questions)
             EXPECT_EQ(q.caption, U("Внимание!"));
         EXPECT_TRUE(prompts.answers.empty());
@@ -292,10 +294,11 @@ TEST_F(CommandsTest, UpdateStatusSixRows)
         EXPECT_EQ(w.gsExchangeGlyph->pixmap().toImage(),
                   w.ilStatus[r.exchange ? 2 : 3].pixmap(13, 13).toImage());
         EXPECT_EQ(w.gsProjectStatus->text(), U(r.project));
-        if (r.prj == 2)
+        if (r.prj == 2) {
             EXPECT_TRUE(w.gsProjectGlyph->pixmap().isNull());
-        else
+        } else {
             EXPECT_EQ(w.gsProjectGlyph->pixmap().toImage(), w.ilStatus[r.prj].pixmap(13, 13).toImage());
+        }
 
         // Tabs.
         for (int i = 0; i < w.pcMain->count(); ++i)
