@@ -118,10 +118,14 @@ struct Day {
     }
 };
 
+// Freed in main before the application object: its widgets need it.
+std::unique_ptr<Day> theDay;
+
 Day& TheDay()
 {
-    static Day day;
-    return day;
+    if (!theDay)
+        theDay = std::make_unique<Day>();
+    return *theDay;
 }
 
 // A project opened after the run: its section "Graph" shows every channel.
@@ -261,5 +265,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theDay.reset();
     return 0;
 }
