@@ -160,9 +160,9 @@ void SeriesDecimator::Build(const SeriesStore& store, double gridStart, double g
         points_.push_back(store[i - 1]);
         hasBefore_ = true;
     }
-    // Points come in x order: a division only where a bucket ends. The scan walks
-    // the store a chunk at a time with the open bucket in locals; it is the whole
-    // cost of a new range over a day's run.
+    // Points come in x order: a division only where a bucket ends. A new time range
+    // over a day's run walks every point of every shown series here, so the scan
+    // goes a chunk at a time with the open bucket's extremes at hand.
     double edge = -std::numeric_limits<double>::infinity();
     Bucket open;
     for (bool inside = true; inside && i < n;) {

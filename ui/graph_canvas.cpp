@@ -35,19 +35,12 @@ void GraphCanvas::PlotAreaChanged(const QRectF& plot)
 
 QRectF GraphCanvas::boundingRect() const { return plot_; }
 
-QPointF GraphCanvas::Position(double x, double y) const
-{
-    // As the chart maps a series' points: the axes' ranges onto the plot area, the
-    // vertical axis growing upwards.
-    const double dx = plot_.width() / (x_->max() - x_->min());
-    const double dy = plot_.height() / (y_->max() - y_->min());
-    return QPointF(plot_.left() + (x - x_->min()) * dx, plot_.bottom() - (y - y_->min()) * dy);
-}
-
 void GraphCanvas::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (plot_.isEmpty() || !(x_->max() > x_->min()) || !(y_->max() > y_->min()))
         return;
+    // As the chart maps a series' points: the axes' ranges onto the plot area, the
+    // vertical axis growing upwards.
     const double x0 = x_->min(), y0 = y_->min();
     const double dx = plot_.width() / (x_->max() - x0);
     const double dy = plot_.height() / (y_->max() - y0);

@@ -31,7 +31,8 @@ public:
     // Becomes a child of the chart; follows its plot area and its two axes.
     GraphCanvas(QChart* chart, QValueAxis* x, QValueAxis* y);
 
-    // The z of a line series among the chart's items.
+    // Where Qt Charts puts its series: above the grid (2) and the axes (3), below
+    // the legend (5).
     static constexpr double SeriesZ = 4;
 
     // A line per channel, drawn in the order added (later ones on top) while its
@@ -40,9 +41,6 @@ public:
     int LineCount() const { return static_cast<int>(lines_.size()); }
     SeriesDecimator& Copy(int line) { return lines_[static_cast<size_t>(line)].copy; }
     const SeriesDecimator& Copy(int line) const { return lines_[static_cast<size_t>(line)].copy; }
-
-    // Where a value lands in the chart's coordinates under the axes' current ranges.
-    QPointF Position(double x, double y) const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
