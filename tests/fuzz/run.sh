@@ -27,8 +27,9 @@ fi
 
 # UBSan must stop at the first finding, or the run would report success.
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Wall -Wextra -I "$root/library" \
+  -Wall -Wextra -I "$root/library" -I "$root/platform/real6" \
   "$here/setpack_fuzz.cpp" "$root/library/adccfg_u.cpp" "$root/library/global_u.cpp" \
+  "$root/platform/real6/real6.cpp" \
   -o "$work/setpack_fuzz"
 
 # The seeds stay untouched: libFuzzer adds what it finds to a copy.
