@@ -32,25 +32,42 @@ void CheckListBox::ReportTick(const Ticks& before)
 void CheckListBox::mousePressEvent(QMouseEvent* event)
 {
     emit mouseDown(event->button(), event->position().toPoint());
+    // Only the left button moves the selection: what the other buttons do is the
+    // handlers' to decide (a selection moved unreported would part the list from
+    // the editor that shows its entry).
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     pressed_ = indexAt(event->position().toPoint());
+    rowAtPress_ = currentRow();
     QListWidget::mousePressEvent(event);
 }
 
 void CheckListBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     const QModelIndex at = indexAt(event->position().toPoint());
     const Ticks before = TicksAt(at);
-    const bool click = event->button() == Qt::LeftButton && at.isValid() && at == pressed_;
+    const bool click = at.isValid() && at == pressed_;
     pressed_ = QPersistentModelIndex();
     QListWidget::mouseReleaseEvent(event);
-    // As the lists were used to: the click first, then the tick it made.
-    if (click && before.index.isValid())
-        emit itemClick(before.index.row());
+    // As the lists were used to: the click first, then the tick it made. A press
+    // dragged onto another item chose that one.
+    if ((click || currentRow() != rowAtPress_) && currentRow() >= 0)
+        emit itemClick(currentRow());
     ReportTick(before);
 }
 
 void CheckListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     const Ticks before = TicksAt(indexAt(event->position().toPoint()));
     QListWidget::mouseDoubleClickEvent(event);
     ReportTick(before);

@@ -17,7 +17,7 @@ public:
 
 signals:
     // The operator chose an item: a left click on it, or the keyboard moved the
-    // selection (row -1: the click fell beside the items).
+    // selection. The other mouse buttons leave the selection alone.
     void itemClick(int row);
     // The operator ticked or unticked an item (the box clicked, or Space); the item
     // shows the new state already.
@@ -44,6 +44,7 @@ private:
     void ReportTick(const Ticks& before);
 
     QPersistentModelIndex pressed_;
+    int rowAtPress_ = -1;
 };
 
 }  // namespace kord4
