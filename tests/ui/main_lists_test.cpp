@@ -803,12 +803,13 @@ TEST_F(RunCommandsTest, DoubleClickOnStartMakesOneRun)
     EXPECT_EQ(State().IzmThread.get(), run);
     EXPECT_EQ(runs, 1);
 
-    // "Выкл.": the stopping glyph, the button off, the message; the run's end puts
-    // "Вкл." back.
-    Click(w.btnIzmGo);
+    // "Выкл.": the stopping glyph, the button off, the message, before the run has
+    // had a chance to end (the click runs no event loop); the run's end puts "Вкл."
+    // back.
+    w.btnIzmGo->click();
     EXPECT_FALSE(w.btnIzmGo->isEnabled());
     EXPECT_EQ(w.btnIzmGo->icon().cacheKey(), State().izm.ilIzmOnOff[2].cacheKey());
-    EXPECT_TRUE(w.spMessage->text() == U("Завершение измерения...") || run->isFinished());
+    EXPECT_EQ(w.spMessage->text(), U("Завершение измерения..."));
     ASSERT_TRUE(WaitForRunEnd(w));
     EXPECT_EQ(w.btnIzmGo->text(), U("Вкл."));
     EXPECT_TRUE(w.btnIzmGo->isEnabled());
