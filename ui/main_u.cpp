@@ -49,6 +49,7 @@
 #include "func_adc_u.h"
 #include "func_term_u.h"
 #include "grid.h"
+#include "help.h"
 #include "inifile.h"
 #include "look_u.h"
 #include "pointrez_u.h"
@@ -695,6 +696,9 @@ void TfrmMain::TearDown()
     tornDown_ = true;
     if (clockTimer_)
         clockTimer_->stop();
+    // A help window of its own stays open no longer than the program's main window.
+    if (help_)
+        help_->close();
     s.IzmThread.reset();
     // The dialogs first: they use the configurations and lists freed below.
     const auto drop = [](auto*& form) {

@@ -725,6 +725,12 @@ TEST_F(ListsTest, HelpOpensItsContentsAndAboutShowsTheBox)
     w.miHelp02->trigger();
     QApplication::processEvents();
     EXPECT_EQ(seen, w.frmAbout);
+
+    // The help window goes with the program.
+    w.miHelp01->trigger();
+    ASSERT_TRUE(w.Help()->isVisible());
+    w.close();
+    EXPECT_FALSE(w.Help()->isVisible());
 }
 
 // ---- the error-limit table -----------------------------------------------------------------
