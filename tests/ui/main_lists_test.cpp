@@ -32,24 +32,27 @@ constexpr Button No = QMessageBox::No;
 const QString Reference0 = U("Эталон ПТС-10 №123");
 const QString Reference1 = U("ППО №7");
 
-// Closes the next modal dialog once it is shown, again and again until it has
-// gone (a dialog busy with the instrument refuses to close meanwhile); `seen` is
-// the dialog.
-void CloseNextModal(QWidget*& seen)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            seen = w;
-            w->close();
-        } else if (seen != nullptr) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
+// Closes every modal dialog shown while it lives, again and again until it has gone
+// (a dialog busy with the instrument refuses to close meanwhile); `seen` is the last
+// one.
+class ModalCloser {
+public:
+    ModalCloser()
+    {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                seen = w;
+                w->close();
+            }
+        });
+        timer_.start();
+    }
+    QWidget* seen = nullptr;
+
+private:
+    QTimer timer_;
+};
 
 // A right click on a list, as the desktop reports it: the button down, then the
 // request for the context menu.
@@ -720,11 +723,11 @@ TEST_F(ListsTest, HelpOpensItsContentsAndAboutShowsTheBox)
     EXPECT_TRUE(w.Help()->isVisible());
     EXPECT_TRUE(prompts.messages.empty());
 
-    QWidget* seen = nullptr;
-    CloseNextModal(seen);
-    w.miHelp02->trigger();
-    QApplication::processEvents();
-    EXPECT_EQ(seen, w.frmAbout);
+    {
+        const ModalCloser closer;
+        w.miHelp02->trigger();
+        EXPECT_EQ(closer.seen, w.frmAbout);
+    }
 
     // The help window goes with the program.
     w.miHelp01->trigger();
@@ -888,11 +891,9 @@ TEST_F(RunCommandsTest, CalibrationItemsShowTheirDialogs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->text().toStdString());
         ASSERT_TRUE(c.item->isEnabled());
-        QWidget* seen = nullptr;
-        CloseNextModal(seen);
+        const ModalCloser closer;
         c.item->trigger();
-        QApplication::processEvents();
-        EXPECT_EQ(seen, c.dialog);
+        EXPECT_EQ(closer.seen, c.dialog);
     }
     // The current-cable dialog took the editor's changes first.
     EXPECT_EQ(State().TermList[0]->number, "777");
