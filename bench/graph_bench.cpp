@@ -7,7 +7,8 @@
 // The page is 780 × 420 pixels, as in the program's default window;
 // KORD4_GRAPH_SIZE=1280x800 (for example) measures a larger one. The cost of a
 // redraw grows with the plot's width: the charts take up to four points per pixel
-// column of every shown series.
+// column of every shown series. A "repaint" is the change, the paint its events ask
+// for and one more forced repaint of the whole chart view, so it holds two paints.
 //
 // Run: build/bench/graph_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
@@ -117,10 +118,14 @@ struct Day {
     }
 };
 
+// Freed in main before the application object: its widgets need it.
+std::unique_ptr<Day> theDay;
+
 Day& TheDay()
 {
-    static Day day;
-    return day;
+    if (!theDay)
+        theDay = std::make_unique<Day>();
+    return *theDay;
 }
 
 // A project opened after the run: its section "Graph" shows every channel.
@@ -193,6 +198,25 @@ void RepaintAfterTimeRange(benchmark::State& st)
     d.page->AutoX->click();
 }
 
+// The operator's first range after automatic axes: AutoX goes up on the way.
+void RepaintAfterTimeRangeFromAutomatic(benchmark::State& st)
+{
+    Day& d = TheDay();
+    d.ShowAll(true);
+    int k = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        if (!d.page->AutoX->isChecked())
+            d.page->AutoX->click();
+        d.Paint();
+        st.ResumeTiming();
+        d.page->cbTime->setCurrentIndex(k++ % 2 == 0 ? 9 : 10);
+        d.page->cbTimeChange();
+        d.Paint();
+    }
+    d.page->AutoX->click();
+}
+
 void RepaintAfterChartSwitch(benchmark::State& st)
 {
     Day& d = TheDay();
@@ -225,6 +249,7 @@ BENCHMARK(RepaintAfterReading)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(AddOneReading)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(AddSecondOfReadings)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(RepaintAfterTimeRange)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(RepaintAfterTimeRangeFromAutomatic)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(RepaintAfterChartSwitch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(PeakMemory)->Iterations(1);
 
@@ -240,5 +265,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theDay.reset();
     return 0;
 }

@@ -133,16 +133,6 @@ long long SeriesDecimator::BucketOf(double x) const
     return b;
 }
 
-void SeriesDecimator::Include(Bucket& b, const SeriesStore& store, size_t i) const
-{
-    const double y = store[i].y;
-    if (y < store[b.low].y)
-        b.low = i;
-    if (y > store[b.high].y)
-        b.high = i;
-    b.last = i;
-}
-
 void SeriesDecimator::EmitBucket(const Bucket& b, const SeriesStore& store)
 {
     size_t idx[4] = {b.first, b.low, b.high, b.last};
@@ -170,24 +160,34 @@ void SeriesDecimator::Build(const SeriesStore& store, double gridStart, double g
         points_.push_back(store[i - 1]);
         hasBefore_ = true;
     }
-    // Points come in x order: a division only where a bucket ends.
+    // Points come in x order: a division only where a bucket ends. A new time range
+    // over a day's run walks every point of every shown series here, so the scan
+    // goes a chunk at a time with the open bucket's extremes at hand.
     double edge = -std::numeric_limits<double>::infinity();
-    for (; i < n && store[i].x <= gridEnd_; ++i) {
-        const double x = store[i].x;
-        if (x < edge) {
-            Include(open_, store, i);
-            continue;
+    Bucket open;
+    for (bool inside = true; inside && i < n;) {
+        for (const SeriesPoint& p : store.RunFrom(i)) {
+            if (p.x > gridEnd_) {
+                inside = false;
+                break;
+            }
+            if (p.x < edge) {
+                open.Include(i, p.y);
+            } else {
+                const long long b = BucketOf(p.x);
+                if (b != open.index) {
+                    if (open.index >= 0)
+                        EmitBucket(open, store);
+                    open = Bucket::Open(b, i, p.y);
+                } else {
+                    open.Include(i, p.y);
+                }
+                edge = EdgeAfter(b);
+            }
+            ++i;
         }
-        const long long b = BucketOf(x);
-        if (b != open_.index) {
-            if (open_.index >= 0)
-                EmitBucket(open_, store);
-            open_ = Bucket{b, i, i, i, i};
-        } else {
-            Include(open_, store, i);
-        }
-        edge = EdgeAfter(b);
     }
+    open_ = open;
     openStart_ = points_.size();
     if (open_.index >= 0)
         EmitBucket(open_, store);
@@ -231,10 +231,10 @@ long long SeriesDecimator::PointAdded(const SeriesStore& store, bool appended)
         } else if (p.x <= gridEnd_) {
             const long long b = BucketOf(p.x);
             if (b == open_.index) {
-                Include(open_, store, i);
+                open_.Include(i, p.y);
                 points_.resize(openStart_);
             } else {
-                open_ = Bucket{b, i, i, i, i};
+                open_ = Bucket::Open(b, i, p.y);
                 openStart_ = points_.size();
             }
             changed(openStart_);

@@ -11,8 +11,10 @@
 // the range or the plot width changes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kord4 {
@@ -44,6 +46,13 @@ public:
     const SeriesPoint& operator[](size_t i) const
     {
         return chunks_[i / ChunkSize][i % ChunkSize];
+    }
+    // The points from i to the end of the chunk that holds it, for scans that walk
+    // many points in order.
+    std::span<const SeriesPoint> RunFrom(size_t i) const
+    {
+        const size_t end = std::min(count_, (i / ChunkSize + 1) * ChunkSize);
+        return {&chunks_[i / ChunkSize][i % ChunkSize], end - i};
     }
     // Bounds of the points; meaningless while the series is empty.
     double MinX() const { return (*this)[0].x; }
@@ -103,11 +112,24 @@ private:
     struct Bucket {
         long long index = -1;  // bucket number, -1 for none yet
         size_t first = 0, low = 0, high = 0, last = 0;  // store indexes
+        double lowY = 0, highY = 0;  // the values at low and high
+        static Bucket Open(long long index, size_t i, double y) { return {index, i, i, i, i, y, y}; }
+        void Include(size_t i, double y)
+        {
+            if (y < lowY) {
+                lowY = y;
+                low = i;
+            }
+            if (y > highY) {
+                highY = y;
+                high = i;
+            }
+            last = i;
+        }
     };
     void Build(const SeriesStore& store, double gridStart, double gridEnd, long long buckets);
     double EdgeAfter(long long bucket) const;  // right edge; infinite for the last
     long long BucketOf(double x) const;
-    void Include(Bucket& b, const SeriesStore& store, size_t i) const;
     void EmitBucket(const Bucket& b, const SeriesStore& store);
 
     bool valid_ = false;

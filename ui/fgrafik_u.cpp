@@ -281,6 +281,7 @@ TfrmGrafik::TfrmGrafik(MainLink& link, QWidget* parentPanel) : QWidget(parentPan
         parts.y->setLabelFormat(QStringLiteral("%.5f"));
         parts.chart->addAxis(parts.x, Qt::AlignBottom);
         parts.chart->addAxis(parts.y, Qt::AlignLeft);
+        parts.canvas = new GraphCanvas(parts.chart, parts.x, parts.y);
         parts.view = new GraphChartView(parts.chart, this);
         Charts[static_cast<size_t>(c)] = parts.view;
         parts.view->setVisible(c == 0);
@@ -444,6 +445,7 @@ bool TfrmGrafik::AddChannelSeries(std::array<SeriesStore, 4>& series, const QStr
     channels_.push_back({&series, title, false, ToColorValue(ChannelColor(index + 1))});
     const QColor color = FromColorValue(channels_.back().color);
     for (ChartParts& parts : charts_) {
+        // Without points: the chart's canvas draws the channel (see GraphCanvas).
         auto* s = new QLineSeries(parts.chart);
         s->setName(title);
         QPen pen(color);
@@ -454,7 +456,7 @@ bool TfrmGrafik::AddChannelSeries(std::array<SeriesStore, 4>& series, const QStr
         s->attachAxis(parts.y);
         s->setVisible(false);
         parts.series.push_back(s);
-        parts.copies.emplace_back();
+        parts.canvas->AddLine(s);
         parts.drawn.push_back(~0ull);
     }
     auto* item = new QAction(title, ChanPopup);
@@ -494,6 +496,17 @@ QLineSeries* TfrmGrafik::SeriesOf(int chart, int index) const
     return charts_.at(static_cast<size_t>(chart)).series.at(static_cast<size_t>(index));
 }
 
+QList<QPointF> TfrmGrafik::DrawnPoints(int chart, int index) const
+{
+    const ChartParts& parts = charts_.at(static_cast<size_t>(chart));
+    QList<QPointF> drawn;
+    if (!ChannelShown(index))
+        return drawn;
+    for (const SeriesPoint& p : parts.canvas->Copy(index).Points())
+        drawn.append(QPointF(p.x, p.y));
+    return drawn;
+}
+
 QValueAxis* TfrmGrafik::TimeAxisOf(int chart) const { return charts_.at(static_cast<size_t>(chart)).x; }
 QValueAxis* TfrmGrafik::ValueAxisOf(int chart) const { return charts_.at(static_cast<size_t>(chart)).y; }
 
@@ -521,6 +534,7 @@ void TfrmGrafik::SetChannelColor(int index, ColorValue color)
         QPen pen = s->pen();
         pen.setColor(c);
         s->setPen(pen);
+        parts.canvas->update();
     }
     RedrawSwatch(index);
 }
@@ -534,11 +548,8 @@ void TfrmGrafik::SetChannelVisible(bool visible, int index)
     channels_[i].shown = visible;
     for (ChartParts& parts : charts_) {
         parts.series[i]->setVisible(visible);
-        if (!visible) {
-            parts.copies[i].Invalidate();
-            parts.series[i]->clear();
-            parts.drawn[i] = ~0ull;
-        }
+        if (!visible)
+            parts.canvas->Copy(index).Invalidate();
         parts.time.automatic = AutoX->isChecked();
         parts.value.automatic = AutoY->isChecked();
     }
@@ -573,7 +584,6 @@ void TfrmGrafik::AddReading(int index, double minutes, long double value, long d
     const auto i = static_cast<size_t>(index);
     ChannelEntry& e = channels_[i];
     const long double values[ChartCount] = {value, temperature, deviation, drift};
-    const int shown = ShownChart();
     bool touched = false;
     for (int c = 0; c < ChartCount; ++c) {
         if (!IsReading(values[c]))
@@ -583,9 +593,9 @@ void TfrmGrafik::AddReading(int index, double minutes, long double value, long d
         if (!e.shown)
             continue;
         touched = true;
-        // Only the shown chart keeps copies; the others build theirs when shown.
-        if (c == shown)
-            charts_[static_cast<size_t>(c)].copies[i].PointAdded(s, appended);
+        // Hidden charts keep their copies up to date too, so switching to one draws
+        // at once.
+        charts_[static_cast<size_t>(c)].canvas->Copy(index).PointAdded(s, appended);
     }
     if (touched)
         Refresh();
@@ -648,7 +658,8 @@ bool TfrmGrafik::AxisMoves(const QValueAxis* axis, const Axis& range, double pix
         return false;
     // An automatic axis moves with every reading, by a hair over a long run. A move of
     // at most half a pixel draws the same picture, while a new range makes the chart
-    // lay out every series again: the axis follows once the move is visible.
+    // lay its axes and their labels out again and redraw the whole plot: the axis
+    // follows once the move is visible.
     if (range.automatic && !exactAxes_ && pixels > 0) {
         const double tolerance = 0.5 * (range.max - range.min) / pixels;
         return std::abs(axis->min() - range.min) > tolerance ||
@@ -682,26 +693,12 @@ int TfrmGrafik::PlotColumns(int chart) const
     return std::max(1, static_cast<int>(std::lround(w)));
 }
 
-void TfrmGrafik::PushCopy(int chart, int index)
-{
-    ChartParts& parts = charts_[static_cast<size_t>(chart)];
-    const auto& points = parts.copies[static_cast<size_t>(index)].Points();
-    QList<QPointF> list;
-    list.reserve(static_cast<qsizetype>(points.size()));
-    for (const SeriesPoint& p : points)
-        list.append(QPointF(p.x, p.y));
-    parts.series[static_cast<size_t>(index)]->replace(list);
-    parts.drawn[static_cast<size_t>(index)] = parts.copies[static_cast<size_t>(index)].Version();
-}
-
 void TfrmGrafik::DropCopies(int chart)
 {
-    ChartParts& parts = charts_[static_cast<size_t>(chart)];
-    for (size_t i = 0; i < parts.copies.size(); ++i) {
-        parts.copies[i].Invalidate();
-        parts.series[i]->clear();
-        parts.drawn[i] = ~0ull;
-    }
+    GraphCanvas& canvas = *charts_[static_cast<size_t>(chart)].canvas;
+    for (int i = 0; i < canvas.LineCount(); ++i)
+        canvas.Copy(i).Invalidate();
+    canvas.update();
 }
 
 void TfrmGrafik::ApplyShownChart()
@@ -711,30 +708,26 @@ void TfrmGrafik::ApplyShownChart()
     ChartParts& parts = charts_[static_cast<size_t>(c)];
     const QRectF plot = parts.chart->plotArea();
     const int columns = PlotColumns(c);
-    std::vector<size_t> changed;
+    bool changed = false;
     for (size_t i = 0; i < channels_.size(); ++i) {
-        if (!channels_[i].shown)
-            continue;
-        const SeriesStore& s = (*channels_[i].series)[static_cast<size_t>(c)];
-        SeriesDecimator& copy = parts.copies[i];
-        if (parts.time.automatic)
-            copy.CoverAutomatic(s, parts.time.min, parts.time.max, columns);
-        else
-            copy.CoverFixed(s, parts.time.min, parts.time.max, columns);
-        if (parts.drawn[i] != copy.Version())
-            changed.push_back(i);
+        SeriesDecimator& copy = parts.canvas->Copy(static_cast<int>(i));
+        if (channels_[i].shown) {
+            const SeriesStore& s = (*channels_[i].series)[static_cast<size_t>(c)];
+            if (parts.time.automatic)
+                copy.CoverAutomatic(s, parts.time.min, parts.time.max, columns);
+            else
+                copy.CoverFixed(s, parts.time.min, parts.time.max, columns);
+        }
+        if (parts.drawn[i] != copy.Version()) {
+            parts.drawn[i] = copy.Version();
+            changed = true;
+        }
     }
-    // The chart lays out a series anew for new points and again for new axes, each
-    // time in full; a series about to take new points is emptied before the axes
-    // move, so it is laid out once.
-    if (AxisMoves(parts.x, parts.time, plot.width()) || AxisMoves(parts.y, parts.value, plot.height()))
-        for (size_t i : changed)
-            if (parts.series[i]->count() > 0)
-                parts.series[i]->clear();
+    // The canvas repaints by itself when an axis moves.
     ApplyAxis(parts.x, parts.time, plot.width());
     ApplyAxis(parts.y, parts.value, plot.height());
-    for (size_t i : changed)
-        PushCopy(c, static_cast<int>(i));
+    if (changed)
+        parts.canvas->update();
     applying_ = false;
 }
 
@@ -848,6 +841,8 @@ void TfrmGrafik::cbTimeChange()
     const int k = cbTime->currentIndex();
     if (k <= 0 || k >= static_cast<int>(TimeRanges.size()))
         return;
+    // Drawn once, for the new range: not also for the old one as AutoX goes up.
+    const Batch batch(*this);
     if (AutoX->isChecked())
         Press(AutoX);
     for (ChartParts& parts : charts_)
@@ -858,12 +853,9 @@ void TfrmGrafik::cbTimeChange()
 void TfrmGrafik::CBChange()
 {
     const int k = ShownChart();
-    for (int c = 0; c < ChartCount; ++c) {
-        if (c == k)
-            continue;
-        DropCopies(c);
-        charts_[static_cast<size_t>(c)].view->hide();
-    }
+    for (int c = 0; c < ChartCount; ++c)
+        if (c != k)
+            charts_[static_cast<size_t>(c)].view->hide();
     ChartUndoZoom();
     charts_[static_cast<size_t>(k)].view->show();
     Refresh();

@@ -5,7 +5,8 @@
 // channel menu that shows, hides and colours the channels.
 //
 // The channels own their series (TChan::series, every reading of the run); each
-// chart draws a decimated copy of the shown channels' series over its time axis.
+// chart draws a decimated copy of the shown channels' series over its time axis
+// (GraphCanvas), and every chart keeps its copies while another is shown.
 //
 // Mouse on a chart: a left-button drag toward the bottom right zooms into the drawn
 // rectangle; a left-button drag toward the top left (the end above and left of the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "func_graf_u.h"
+#include "graph_canvas.h"
 #include "series_u.h"
 
 class QAction;
@@ -142,7 +144,13 @@ public:
     bool ChannelShown(int index) const;
     ColorValue ChannelColorValue(int index) const;
     QChart* ChartOf(int chart) const;
+    // The chart's series of a channel: its title, pen and visibility (the legend's),
+    // without points; the chart's canvas draws them.
     QLineSeries* SeriesOf(int chart, int index) const;
+    // What the chart draws for a channel now: the thinned copy of its series over the
+    // time axis (nothing while the channel is hidden).
+    QList<QPointF> DrawnPoints(int chart, int index) const;
+    GraphCanvas* CanvasOf(int chart) const { return charts_.at(static_cast<size_t>(chart)).canvas; }
     // The chart's time axis as the chart draws it now.
     QValueAxis* TimeAxisOf(int chart) const;
     QValueAxis* ValueAxisOf(int chart) const;
@@ -196,9 +204,9 @@ private:
         QValueAxis* y = nullptr;
         Axis time;
         Axis value{0, 1, true};
+        GraphCanvas* canvas = nullptr;  // draws the copies, one line per channel
         std::vector<QLineSeries*> series;    // per channel
-        std::vector<SeriesDecimator> copies;  // per channel, while shown on the shown chart
-        std::vector<unsigned long long> drawn;  // the copy's version the series holds
+        std::vector<unsigned long long> drawn;  // the copy's version the canvas has drawn
     };
     struct ChannelEntry {
         std::array<SeriesStore, 4>* series = nullptr;
@@ -222,7 +230,6 @@ private:
     bool AxisMoves(const QValueAxis* axis, const Axis& range, double pixels) const;
     void ApplyAxis(QValueAxis* axis, const Axis& range, double pixels);
     int PlotColumns(int chart) const;
-    void PushCopy(int chart, int index);
     void DropCopies(int chart);
     // Lays the shown chart out at its view's size before it is rendered elsewhere.
     void PrepareRender(int chart);

@@ -222,9 +222,9 @@ void TfrmTermometr::SetupGrid(Grid* grid, const QStringList& headers, const QStr
             grid->setCellAlignment(r, c, Qt::AlignHCenter | Qt::AlignVCenter);
     grid->canEditCell = [](int row, int col) { return row > 0 && col > 0; };
     grid->editorType = [](int row, int col) {
-        Grid::EditorSpec spec;
-        spec.kind = row > 0 && col > 0 ? Grid::Editor::Text : Grid::Editor::None;
-        return spec;
+        Grid::EditorSpec editor;
+        editor.kind = row > 0 && col > 0 ? Grid::Editor::Text : Grid::Editor::None;
+        return editor;
     };
     grid->cellValidate = [this, grid](int row, int col, QString& text, bool& valid) {
         asgCellValidate(grid, row, col, text, valid);

@@ -216,26 +216,26 @@ public:
         if (grid_ == nullptr)
             return nullptr;
         const int row = index.row(), col = index.column();
-        const Grid::EditorSpec spec =
+        const Grid::EditorSpec cellEditor =
             grid_->pendingSpec_ ? *grid_->pendingSpec_ : grid_->editorFor(row, col);
         grid_->pendingSpec_.reset();
         const Grid::CellLook look = grid_->cellLook(row, col);
         const QString text = index.data(Qt::DisplayRole).toString();
         QWidget* editor = nullptr;
         int startIndex = -1;
-        if (spec.kind == Grid::Editor::List) {
+        if (cellEditor.kind == Grid::Editor::List) {
             auto* combo = new QComboBox(parent);
             combo->setEditable(false);
-            combo->addItems(spec.items);
-            startIndex = static_cast<int>(spec.items.indexOf(text));
+            combo->addItems(cellEditor.items);
+            startIndex = static_cast<int>(cellEditor.items.indexOf(text));
             combo->setCurrentIndex(startIndex);
             Grid* grid = grid_;
             QObject::connect(combo, &QComboBox::activated, grid,
                              [grid, combo](int i) { grid->listChosen(combo, i); });
             editor = combo;
-        } else if (spec.kind != Grid::Editor::None) {
+        } else if (cellEditor.kind != Grid::Editor::None) {
             auto* edit = new QLineEdit(parent);
-            if (QValidator* v = ValidatorFor(spec.kind, edit))
+            if (QValidator* v = ValidatorFor(cellEditor.kind, edit))
                 edit->setValidator(v);
             edit->setFrame(false);
             edit->setAlignment(grid_->cellAlignment(row, col) & Qt::AlignHorizontal_Mask);
@@ -248,7 +248,7 @@ public:
         editor->setAutoFillBackground(true);
         grid_->edit_.editor = editor;
         grid_->edit_.index = index;
-        grid_->edit_.spec = spec;
+        grid_->edit_.cellEditor = cellEditor;
         grid_->edit_.startIndex = startIndex;
         return editor;
     }
@@ -814,14 +814,14 @@ bool Grid::openEditor(int row, int col)
         if (isEditing())
             return false;  // the page's validation opened something else
     }
-    const EditorSpec spec = editorFor(row, col);
-    if (spec.kind == Editor::None)
+    const EditorSpec cellEditor = editorFor(row, col);
+    if (cellEditor.kind == Editor::None)
         return false;
     QTableWidgetItem* i = item(row, col);
     if (!(i->flags() & Qt::ItemIsEditable) || !(i->flags() & Qt::ItemIsEnabled))
         i->setFlags(i->flags() | Qt::ItemIsEditable | Qt::ItemIsEnabled);
     setCurrentCell(row, col);
-    pendingSpec_ = spec;
+    pendingSpec_ = cellEditor;
     const QModelIndex index = model()->index(row, col);
     const bool opened = edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     pendingSpec_.reset();
@@ -893,7 +893,7 @@ void Grid::listChosen(QWidget* combo, int index)
     finishing_ = true;
     const QPersistentModelIndex at = edit_.index;
     const QString old = text(at.row(), at.column());
-    const QStringList items = edit_.spec.items;
+    const QStringList items = edit_.cellEditor.items;
     const bool choice = index >= 0 && index < items.size() && index != edit_.startIndex;
     // The list closes at once on a choice, before the page hears of it.
     closeEditorWidget();
@@ -955,21 +955,21 @@ void Grid::endUpdate()
 
 // ---- block changes ---------------------------------------------------------------------------
 
-bool Grid::takesValue(const EditorSpec& spec, QString& value) const
+bool Grid::takesValue(const EditorSpec& cellEditor, QString& value) const
 {
-    switch (spec.kind) {
+    switch (cellEditor.kind) {
     case Editor::None:
         return false;
     case Editor::Text:
         return true;
     case Editor::List:
         value = value.trimmed();
-        return blockChangesToLists_ && spec.items.contains(value);
+        return blockChangesToLists_ && cellEditor.items.contains(value);
     case Editor::Number:
     case Editor::Digits: {
         value = value.trimmed();
         QObject owner;
-        QValidator* v = ValidatorFor(spec.kind, &owner);
+        QValidator* v = ValidatorFor(cellEditor.kind, &owner);
         int pos = 0;
         return v->validate(value, pos) != QValidator::Invalid;
     }
@@ -981,8 +981,8 @@ bool Grid::applyBlockValue(int row, int col, QString value)
 {
     if (cell(row, col) == nullptr || isRowHidden(row) || isColumnHidden(col))
         return false;
-    const EditorSpec spec = editorFor(row, col);
-    if (!takesValue(spec, value))
+    const EditorSpec cellEditor = editorFor(row, col);
+    if (!takesValue(cellEditor, value))
         return false;
     bool valid = true;
     if (cellValidate)

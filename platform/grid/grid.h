@@ -237,7 +237,7 @@ private:
     void setCellData(int row, int col, int role, const QVariant& value);
     bool isCovered(int row, int col) const;  // under a merge, not its first cell
     EditorSpec editorFor(int row, int col) const;  // None when the cell may not be edited
-    bool takesValue(const EditorSpec& spec, QString& value) const;
+    bool takesValue(const EditorSpec& cellEditor, QString& value) const;
     bool applyBlockValue(int row, int col, QString value);
     bool finishEdit(EndEdit how);
     void listChosen(QWidget* combo, int index);
@@ -248,7 +248,7 @@ private:
     struct EditState {
         QPointer<QWidget> editor;
         QPersistentModelIndex index;
-        EditorSpec spec;
+        EditorSpec cellEditor;
         int startIndex = -1;  // the list entry shown when a list opened
     };
     // Set while comboChange runs, to see whether the page wrote the cell itself.

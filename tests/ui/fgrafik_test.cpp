@@ -238,10 +238,10 @@ TEST_F(GraphPage, TimeRangesAndAutoX)
     }
     EXPECT_EQ(page->TimeAxisOf(0)->max(), 30);
     // The drawn copy covers the range and the one point beyond its right edge.
-    QLineSeries* s = page->SeriesOf(0, 0);
-    ASSERT_GT(s->count(), 0);
-    EXPECT_EQ(s->at(0), QPointF(0, 100));
-    EXPECT_EQ(s->at(s->count() - 1), QPointF(31, 131));
+    const QList<QPointF> drawn = page->DrawnPoints(0, 0);
+    ASSERT_GT(drawn.size(), 0);
+    EXPECT_EQ(drawn.first(), QPointF(0, 100));
+    EXPECT_EQ(drawn.last(), QPointF(31, 131));
 
     page->AutoX->click();
     EXPECT_TRUE(page->AutoX->isChecked());
@@ -459,8 +459,8 @@ TEST_F(GraphPage, ReadingsReachOnlyTheirSeriesAndNoValueIsNoPoint)
     EXPECT_EQ(Series(4, 2).Count(), 1u);
     EXPECT_EQ(Series(4, 3).Count(), 1u);
     EXPECT_EQ(Series(5, 0).Count(), 1u);
-    EXPECT_EQ(page->SeriesOf(0, 3)->count(), 2);
-    EXPECT_EQ(page->SeriesOf(0, 4)->count(), 0);
+    EXPECT_EQ(page->DrawnPoints(0, 3).size(), 2);
+    EXPECT_EQ(page->DrawnPoints(0, 4).size(), 0);
     EXPECT_EQ(Value(0).min, 10);
     EXPECT_EQ(Value(0).max, 11);
 
@@ -472,18 +472,139 @@ TEST_F(GraphPage, ReadingsReachOnlyTheirSeriesAndNoValueIsNoPoint)
         day.Add(i / 60.0, i == 50000 ? 500.0 : 100.0 + std::sin(i / 3000.0));
     page->SetChannelVisible(false, 3);
     page->SetChannelVisible(true, 3);
-    QLineSeries* s = page->SeriesOf(0, 3);
+    const QList<QPointF> drawn = page->DrawnPoints(0, 3);
     const double columns = page->ChartOf(0)->plotArea().width();
-    EXPECT_LE(s->count(), 4 * std::ceil(SeriesDecimator::AutoGrowth * columns) + 2);
-    EXPECT_GT(s->count(), columns);
+    EXPECT_LE(drawn.size(), 4 * std::ceil(SeriesDecimator::AutoGrowth * columns) + 2);
+    EXPECT_GT(drawn.size(), columns);
     bool spike = false;
-    for (const QPointF& p : s->points())
+    for (const QPointF& p : drawn)
         spike = spike || p.y() == 500.0;
     EXPECT_TRUE(spike);
     EXPECT_EQ(Value(0).max, 500.0);
     // New readings extend the drawn copy without drawing everything anew.
     Reading(4, 86400 / 60.0, 101, NoValue, NoValue, NoValue);
-    EXPECT_EQ(s->at(s->count() - 1), QPointF(1440, 101));
+    EXPECT_EQ(page->DrawnPoints(0, 3).last(), QPointF(1440, 101));
+}
+
+// Where the chart's axes put a value, in the pixels of the chart's view.
+QPoint ViewPixel(TfrmGrafik& page, int chart, int index, QPointF value)
+{
+    QChart* c = page.ChartOf(chart);
+    const QPointF at = c->mapToScene(c->mapToPosition(value, page.SeriesOf(chart, index)));
+    return page.Charts[static_cast<size_t>(chart)]->mapFromScene(at);
+}
+
+// Pixels of one colour in the view, counted inside and outside a rectangle.
+struct ColourCount {
+    int inside = 0;
+    int outside = 0;
+};
+ColourCount CountColour(const QImage& image, QColor colour, const QRect& inside)
+{
+    ColourCount n;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                ++(inside.contains(x, y) ? n.inside : n.outside);
+    return n;
+}
+
+bool ColourNear(const QImage& image, QPoint at, QColor colour)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (image.valid(at + QPoint(dx, dy)) && image.pixelColor(at + QPoint(dx, dy)) == colour)
+                return true;
+    return false;
+}
+
+TEST_F(GraphPage, LinesAreDrawnWhereTheAxesPutThemAndNowhereElse)
+{
+    // Channel 1 (red) rises from 10 to 70 over an hour, channel 4 (blue) stays at 40.
+    for (int i = 0; i <= 60; ++i) {
+        Reading(1, i, 10 + i, 20, 0, 0);
+        Reading(4, i, 40, 20, 0, 0);
+    }
+    Shown({1, 4});
+    // 0 .. 30 min by 20 .. 50: the red line enters through the bottom and leaves
+    // through the right edge; the points beyond them must not be drawn.
+    page->ZoomShownChart({0, 20, 30, 30});
+    QApplication::processEvents();
+    GraphChartView* view = page->Charts[0];
+    const QRect plot = QRectF(view->mapFromScene(page->ChartOf(0)->mapToScene(page->ChartOf(0)->plotArea()))
+                                  .boundingRect())
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    const QColor red = ChannelColor(1), blue = ChannelColor(4);
+    struct Case {
+        int index;
+        QColor colour;
+        QPointF value;
+    };
+    const Case onLines[] = {{0, red, {12, 22}}, {0, red, {20, 30}}, {0, red, {29, 39}},
+                            {3, blue, {1, 40}}, {3, blue, {15, 40}}, {3, blue, {29, 40}}};
+    QImage shot = view->viewport()->grab().toImage();
+    for (const Case& c : onLines)
+        EXPECT_TRUE(ColourNear(shot, ViewPixel(*page, 0, c.index, c.value), c.colour))
+            << c.index << " at " << c.value.x() << ", " << c.value.y();
+    // Below 20 and left of x = 10 the red line lies under the plot's bottom edge.
+    EXPECT_FALSE(ColourNear(shot, ViewPixel(*page, 0, 0, {5, 20.2}), red));
+    for (QColor colour : {red, blue}) {
+        const ColourCount n = CountColour(shot, colour, plot);
+        EXPECT_GT(n.inside, plot.width() / 3) << colour.name().toStdString();
+        EXPECT_EQ(n.outside, 0) << colour.name().toStdString();
+    }
+
+    // Recoloured: the line already drawn takes the new colour at once.
+    const QColor chosen(0x12, 0x34, 0x56);
+    prompts.colors = {chosen};
+    page->ChanPopupClick(0, Qt::ControlModifier);
+    shot = view->viewport()->grab().toImage();
+    EXPECT_EQ(CountColour(shot, red, shot.rect()).inside, 0);
+    EXPECT_TRUE(ColourNear(shot, ViewPixel(*page, 0, 0, {20, 30}), chosen));
+    // Hidden: its line is gone; the other stays.
+    page->SetChannelVisible(false, 3);
+    shot = view->viewport()->grab().toImage();
+    EXPECT_EQ(CountColour(shot, blue, shot.rect()).inside, 0);
+    EXPECT_TRUE(ColourNear(shot, ViewPixel(*page, 0, 0, {20, 30}), chosen));
+}
+
+TEST_F(GraphPage, AChartShownAgainDrawsWhatCameWhileItWasHidden)
+{
+    Shown({2});
+    for (int i = 0; i < 20; ++i)
+        Reading(2, i, 50 + i, 20 + i, 0.1, 0.01);
+    ChooseChart(1);
+    ASSERT_EQ(page->DrawnPoints(1, 1).size(), 20);
+    EXPECT_EQ(page->DrawnPoints(1, 1).last(), QPointF(19, 39));
+    // Readings while the value chart is hidden, within the time its copy already
+    // spans (it grows by a quarter at a time), so only keeping it up to date shows
+    // them.
+    for (int i = 20; i < 23; ++i)
+        Reading(2, i, 50 + i, 20 + i, 0.1, 0.01);
+    ChooseChart(0);
+    ASSERT_EQ(page->DrawnPoints(0, 1).size(), 23);
+    EXPECT_EQ(page->DrawnPoints(0, 1).last(), QPointF(22, 72));
+    // A time range chosen on one chart holds for all; the hidden ones draw it when
+    // shown.
+    ChooseTime(1);  // 0 .. 1 min
+    ChooseChart(2);
+    EXPECT_EQ(page->DrawnPoints(2, 1).size(), 3) << "0 and 1, and the point beyond";
+    // A channel hidden and shown again, and the series cleared, while another chart
+    // is shown.
+    page->SetChannelVisible(false, 1);
+    Reading(2, 23, 73, 43, 0.1, 0.01);
+    page->SetChannelVisible(true, 1);
+    page->AutoX->click();
+    ChooseChart(1);
+    EXPECT_EQ(page->DrawnPoints(1, 1).size(), 24);
+    page->BtnClear->click();
+    ChooseChart(3);
+    EXPECT_TRUE(page->DrawnPoints(3, 1).isEmpty());
+    Reading(2, 0, 1, 2, 3, 4);
+    Reading(2, 1, 1, 2, 3, 5);
+    ChooseChart(0);
+    EXPECT_EQ(page->DrawnPoints(0, 1), (QList<QPointF>{{0, 1}, {1, 1}}));
 }
 
 TEST_F(GraphPage, ClearSeriesAndBtnClear)
@@ -498,7 +619,7 @@ TEST_F(GraphPage, ClearSeriesAndBtnClear)
     page->BtnClear->click();
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(Series(1, c).Empty());
-    EXPECT_EQ(page->SeriesOf(0, 0)->count(), 0);
+    EXPECT_EQ(page->DrawnPoints(0, 0).size(), 0);
     EXPECT_FALSE(page->AutoX->isChecked()) << "the axes are left as they are";
     EXPECT_EQ(Value(0).max, value.max);
     EXPECT_EQ(Time(0).max, 5);

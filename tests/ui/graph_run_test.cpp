@@ -3,7 +3,6 @@
 // the shown channels' charts.
 #include <gtest/gtest.h>
 
-#include <QLineSeries>
 #include <QToolButton>
 #include <array>
 #include <cmath>
@@ -81,14 +80,15 @@ TEST(GraphRun, ARunClearsTheSeriesAndFeedsTheShownChannels)
         EXPECT_NEAR(m.Channel(n).series[1].MaxY(), n == 1 ? 25 : 30, 1e-3);  // temperature
     }
     // The shown channel is drawn; the hidden one only kept.
-    QLineSeries* shown = page.SeriesOf(0, 0);
-    EXPECT_EQ(shown->count(), readings[1]);
-    EXPECT_EQ(shown->at(0).y(), m.Channel(1).series[0][0].y);
-    EXPECT_EQ(page.SeriesOf(0, 2)->count(), 0);
+    const QList<QPointF> shown = page.DrawnPoints(0, 0);
+    EXPECT_EQ(shown.size(), readings[1]);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first().y(), m.Channel(1).series[0][0].y);
+    EXPECT_EQ(page.DrawnPoints(0, 2).size(), 0);
     EXPECT_NEAR(page.ValueAxis(0).min, static_cast<double>(Pt100(25)), 1e-3);
     // Showing channel 3 after the run draws what it kept.
     page.SetChannelVisible(true, 2);
-    EXPECT_EQ(page.SeriesOf(0, 2)->count(), readings[3]);
+    EXPECT_EQ(page.DrawnPoints(0, 2).size(), readings[3]);
 }
 
 }  // namespace
