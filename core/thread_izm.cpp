@@ -697,6 +697,8 @@ void ThreadIzm::ShowStart()
     if (izm.btnIzmGo != nullptr) {
         izm.btnIzmGo->setIcon(izm.ilIzmOnOff[1]);
         izm.btnIzmGo->setText(QStringLiteral("Выкл."));
+        // The press that started the run disabled the button; from here it stops it.
+        izm.btnIzmGo->setEnabled(true);
     }
     if (izm.btnChanClear != nullptr)
         izm.btnChanClear->setEnabled(false);
@@ -785,11 +787,11 @@ void ThreadIzm::ShowStop()
             w->setEnabled(true);
 }
 
-bool StartIzmThread(AppState& state)
+bool StartIzmThread(AppState& state, bool exchangeTaken)
 {
     if (state.IzmThread != nullptr && !state.IzmThread->Ended())
         return false;
-    if (state.ExchangeOn != 0)
+    if (state.ExchangeOn != 0 && !exchangeTaken)
         return false;
     state.IzmThread.reset();
     state.IzmThread = std::make_unique<ThreadIzm>(state);

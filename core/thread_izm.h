@@ -223,9 +223,11 @@ private:
     bool referenceRowShown_ = false;
 };
 
-// Starts a run for the state unless one is on (nor another exchange): false then.
-// The state keeps the run in IzmThread until the next start or the end of the
-// program.
-bool StartIzmThread(AppState& state);
+// Starts a run for the state unless one is on: false then. The instrument must be
+// free (ExchangeOn 0), or already taken for this run by the caller (exchangeTaken),
+// as the start button takes it at the press so that nothing else reaches the
+// instrument before the run has started. The state keeps the run in IzmThread
+// until the next start or the end of the program.
+bool StartIzmThread(AppState& state, bool exchangeTaken = false);
 
 }  // namespace kord4

@@ -93,4 +93,32 @@ QValidator::State NumericEdit::validate(QString& input, int&) const
 
 void NumericEdit::fixup(QString&) const {}
 
+// ---- SpinEdit, FloatSpinEdit ---------------------------------------------------------
+
+SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent)
+{
+    connect(lineEdit(), &QLineEdit::textEdited, this, &SpinEdit::edited);
+}
+
+void SpinEdit::stepBy(int steps)
+{
+    const int before = value();
+    QSpinBox::stepBy(steps);
+    if (value() != before)
+        emit edited();
+}
+
+FloatSpinEdit::FloatSpinEdit(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    connect(lineEdit(), &QLineEdit::textEdited, this, &FloatSpinEdit::edited);
+}
+
+void FloatSpinEdit::stepBy(int steps)
+{
+    const double before = value();
+    QDoubleSpinBox::stepBy(steps);
+    if (value() != before)
+        emit edited();
+}
+
 }  // namespace kord4

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDoubleSpinBox>
 #include <QFont>
+#include <QSpinBox>
 
 class QLineEdit;
 class QToolButton;
@@ -37,6 +38,26 @@ public:
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
+signals:
+    void edited();
+};
+
+// Spin edits that, like NumericEdit, say when the operator changed them (typing or
+// stepping), apart from values set by code.
+class SpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
+signals:
+    void edited();
+};
+
+class FloatSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit FloatSpinEdit(QWidget* parent = nullptr);
+    void stepBy(int steps) override;
 signals:
     void edited();
 };

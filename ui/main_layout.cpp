@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "app_state.h"
+#include "check_list.h"
 #include "grid.h"
 #include "look_u.h"
 #include "main_u.h"
@@ -72,15 +73,16 @@ QWidget* Panel(QWidget* parent)
     return panel;
 }
 
-// A check list in a group of the given width at the left of a page.
-QGroupBox* ListColumn(const char* title, QListWidget*& list, QWidget* parent)
+// A check list in a group of the given width at the left of a page. Its pop-up menu
+// is the window's to show, from the list's mouse-down notice.
+QGroupBox* ListColumn(const char* title, CheckListBox*& list, QWidget* parent)
 {
     auto* group = new QGroupBox(U(title), parent);
     group->setFixedWidth(180);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 4, 4, 4);
-    list = new QListWidget(group);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list = new CheckListBox(group);
+    list->setContextMenuPolicy(Qt::PreventContextMenu);
     layout->addWidget(list);
     return group;
 }
@@ -93,7 +95,8 @@ QHBoxLayout* ButtonRow(QVBoxLayout* page)
     return row;
 }
 
-// The instrument's error limits: quantity, range, limit of absolute error.
+// The instrument's error limits: quantity, range, limit of absolute error; row 0
+// is a heading row drawn like the others.
 const char* const KordLimits[6][3] = {
     {"Измеряемая величина", "Диапазон измерений", "Предел абсолютной погрешности"},
     {"ток", "0...30 мА", "± (10^(-4) * I + 1) мкА"},
@@ -102,6 +105,8 @@ const char* const KordLimits[6][3] = {
     {"сопротивление", "0...300 Ом", "± (1 * 10^(-5) * R + 1 * 10^(-3)) Ом"},
     {"сопротивление", "0...1500 Ом", "± 3 * 10^(-2) Ом"},
 };
+constexpr int KordRows = 6;
+constexpr int KordCols = 3;
 constexpr int KordCol0Width = 174;
 constexpr int KordCol1Width = 172;
 
@@ -317,13 +322,13 @@ void TfrmMain::BuildPages()
         auto* gp = new QGridLayout(gbParams);
         gp->setContentsMargins(6, 6, 6, 6);
         gp->setHorizontalSpacing(4);
-        seIzm1 = new QDoubleSpinBox(gbParams);
+        seIzm1 = new FloatSpinEdit(gbParams);
         seIzm1->setRange(0, 9.999);
         seIzm1->setSingleStep(0.01);
         seIzm1->setDecimals(3);
-        seIzm2 = new QSpinBox(gbParams);
+        seIzm2 = new SpinEdit(gbParams);
         seIzm2->setRange(1, 1000);
-        seIzm3 = new QSpinBox(gbParams);
+        seIzm3 = new SpinEdit(gbParams);
         seIzm3->setRange(2, 1000);
         for (QAbstractSpinBox* se : {static_cast<QAbstractSpinBox*>(seIzm1),
                                      static_cast<QAbstractSpinBox*>(seIzm2),
@@ -429,8 +434,8 @@ void TfrmMain::BuildPages()
         buttons->addWidget(btnRezProtocol);
         pcMain->addTab(page, U("Результаты"));
         pmRez = new QMenu(this);
-        pmRez->addAction(U("Выбрать все точки"));
-        pmRez->addAction(U("Очистить выбранное"));
+        pmRez01 = pmRez->addAction(U("Выбрать все точки"));
+        pmRez02 = pmRez->addAction(U("Очистить выбранное"));
     }
 
     // 6 "График"
@@ -479,26 +484,37 @@ void TfrmMain::FillKordTable()
     g->setFixedCols(0);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int rows = 6, cols = 3;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
+    for (int r = 0; r < KordRows; ++r)
+        for (int c = 0; c < KordCols; ++c) {
             g->setText(r, c, U(KordLimits[r][c]));
-            Qt::Edges edges = Qt::TopEdge;
-            if (c < 2)
-                edges |= Qt::RightEdge;
-            if (r < rows - 1)
-                edges |= Qt::BottomEdge;
-            g->setCellBorders(r, c, edges);
+            g->setCellBorders(r, c, asgKORDGetCellBorder(r, c));
         }
-    g->getAlignment = [](int, int) { return Qt::AlignCenter; };
-    g->canEditCell = [](int, int) { return false; };
+    g->getAlignment = [this](int r, int c) { return asgKORDGetAlignment(r, c); };
+    g->canEditCell = [this](int r, int c) { return asgKORDCanEditCell(r, c); };
     g->setColumnWidth(0, KordCol0Width);
     g->setColumnWidth(1, KordCol1Width);
-    const auto stretch = [g] {
-        g->setColumnWidth(2, std::max(40, g->viewport()->width() - KordCol0Width - KordCol1Width));
-    };
-    connect(g, &Grid::resized, this, stretch);
-    stretch();
+    connect(g, &Grid::resized, this, [this] { asgKORDResize(); });
+    asgKORDResize();
+}
+
+Qt::Alignment TfrmMain::asgKORDGetAlignment(int, int) const { return Qt::AlignCenter; }
+
+Qt::Edges TfrmMain::asgKORDGetCellBorder(int row, int col) const
+{
+    Qt::Edges edges = Qt::TopEdge;
+    if (col < 2)
+        edges |= Qt::RightEdge;
+    if (row < KordRows - 1)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+bool TfrmMain::asgKORDCanEditCell(int, int) const { return false; }
+
+void TfrmMain::asgKORDResize()
+{
+    // Column 2 takes what the two fixed columns leave of the client width.
+    asgKORD->setColumnWidth(2, std::max(40, asgKORD->viewport()->width() - KordCol0Width - KordCol1Width));
 }
 
 }  // namespace kord4

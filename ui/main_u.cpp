@@ -49,6 +49,7 @@
 #include "func_adc_u.h"
 #include "func_term_u.h"
 #include "grid.h"
+#include "help.h"
 #include "inifile.h"
 #include "look_u.h"
 #include "pointrez_u.h"
@@ -140,11 +141,18 @@ void TfrmMain::FormCreate(const MainOptions& options)
     QLocale::setDefault(QLocale::c());
     setLocale(QLocale::c());
     BuildControls();
+    ConnectHandlers();
+    showAdcDialog = [](AdcCfgHandle cfg, const QString& caption, uint8_t mode) {
+        uint8_t changed = 0;
+        const std::string text = Utf8ToCp1251(caption.toStdString());
+        return KORD_ADCCfg_ShowModal(cfg, text.c_str(), mode, &changed);
+    };
 
     // 1..4
     s.Closing = 0;
     setWindowTitle(MainCaption());
-    s.programDir = QCoreApplication::applicationDirPath();
+    s.programDir = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                : options.programDir;
 
     // 5: the access switch.
     const int level = AccessLevelOfArguments(options.arguments, s.SettingsPath());
@@ -424,84 +432,6 @@ void TfrmMain::SetIzmGoEnabled(bool enabled)
 
 int TfrmMain::ActivePage() const { return pcMain->currentIndex(); }
 
-// ---- the main link's handlers that the pages call ------------------------------------
-
-void TfrmMain::pmIzmClick(QObject* sender)
-{
-    AppState& s = *state_;
-    const auto ask = [this](const char* text) {
-        return state_->prompts->Ask(this, U(Attention), U(text),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
-    if (sender == pmIzmDelete) {
-        if (ask("Удалить выбранную запись?")) {
-            frmRezults->DeletePoint();
-            SetProjectModified();
-        }
-    } else if (sender == pmIzmWrite || sender == btnIzmWrite) {
-        frmRezults->RecordPoint();
-        SetProjectModified();
-    } else if (sender == pmIzmClear || sender == btnIzmClear) {
-        if (ask("Удалить все записи?")) {
-            frmRezults->ClearPoints();
-            SetProjectModified();
-        }
-    } else if (frmChannels != nullptr && sender == frmChannels->asgChan) {
-        frmRezults->ClearPoints();
-        SetProjectModified();
-    }
-    frmRezults->SetResultsVisible(!s.PointList.empty());
-}
-
-void TfrmMain::cbIzmChange(QObject* sender)
-{
-    AppState& s = *state_;
-    if (sender == cbIzm1) {
-        ShowReferenceControls(cbIzm1->currentIndex() != 0);
-    } else if (sender == cbIzm2) {
-        if (frmIzmer)
-            frmIzmer->CalibratorIndex = cbIzm2->currentIndex();
-    } else {
-        return;
-    }
-    if (s.IzmThread)
-        s.IzmThread->RefChanged = 1;
-    SetProjectModified();
-}
-
-void TfrmMain::ShowReferenceControls(bool reference)
-{
-    edIzm01->setVisible(reference);
-    edIzm01_->setVisible(!reference);
-    QPalette p = cbIzm2->palette();
-    if (reference) {
-        edIzm01->clear();
-        p.setColor(QPalette::Button, palette().color(QPalette::Base));
-        if (frmIzmer)
-            cbIzm2->setCurrentIndex(frmIzmer->CalibratorIndex < cbIzm2->count()
-                                        ? frmIzmer->CalibratorIndex
-                                        : -1);
-    } else {
-        cbIzm2->setCurrentIndex(cbIzm2->count() > 0 ? 0 : -1);
-        p.setColor(QPalette::Button, palette().color(QPalette::Button));
-    }
-    cbIzm2->setPalette(p);
-    // A calibrator goes only with a reference thermometer.
-    cbIzm2->setEnabled(reference);
-}
-
-void TfrmMain::rbIzmClick()
-{
-    if (frmIzmer == nullptr)
-        return;
-    if (frmIzmer->ModeGuard) {
-        frmIzmer->ModeGuard = false;
-        return;
-    }
-    frmIzmer->SelectChannelsForMode(rb03->isChecked() ? 2 : rb02->isChecked() ? 1 : 0);
-}
-
 void TfrmMain::OpenProject() { MenuFileClick(tbtnOpen); }
 
 // ---- what the project file asks of the pages -------------------------------------------
@@ -766,6 +696,9 @@ void TfrmMain::TearDown()
     tornDown_ = true;
     if (clockTimer_)
         clockTimer_->stop();
+    // A help window of its own stays open no longer than the program's main window.
+    if (help_)
+        help_->close();
     s.IzmThread.reset();
     // The dialogs first: they use the configurations and lists freed below.
     const auto drop = [](auto*& form) {

@@ -9,10 +9,14 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 
+#include "check_list.h"
 #include "func_prj_u.h"
+#include "kord4.h"
+#include "look_u.h"
 #include "main_link.h"
 #include "workbook.h"
 
@@ -30,6 +34,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
+class QPoint;
 class QToolBar;
 class QToolButton;
 
@@ -38,7 +43,7 @@ namespace kord4 {
 class AppState;
 class Clock;
 class Grid;
-class NumericEdit;
+class HelpWindow;
 class Prompts;
 class TfrmAbout;
 class TfrmCableAdd;
@@ -58,6 +63,19 @@ class TfrmTermometr;
 // The application's title, as message boxes of the program's own carry it.
 inline constexpr const char* ApplicationTitle = "КЛВ - версия 4.22";
 
+// The captions of the ADC dialog by item of the ADC menu (configuration i of AdcCfg).
+inline constexpr const char* AdcDialogCaptions[9] = {
+    "Настройка АЦП термопреобразователя сопротивления 2xW",
+    "Настройка АЦП термопреобразователя сопротивления 3xW",
+    "Настройка АЦП термопреобразователя сопротивления 4xW",
+    "Настройка АЦП термоэлектрического преобразователя",
+    "Настройка АЦП термопреобразователя с токовым выходом",
+    "Настройка АЦП измерения напряжения",
+    "Настройка АЦП эталонного термометра сопротивления ТС",
+    "Настройка АЦП эталонной термопары ТП",
+    "Настройка АЦП эталонного термометра с унифицированным токовым выходом ИП",
+};
+
 // What the main block, or a test, gives the main window before it is built.
 struct MainOptions {
     // The command line after Qt's own options, without the program's path.
@@ -66,6 +84,9 @@ struct MainOptions {
     // user's documents folder ("noname.prj" and the file dialogs' first folder).
     QString settingsDir;
     QString documentsDir;
+    // Where the help topics (help/) and protocol templates (plug-ins/) lie: empty
+    // gives the executable's folder.
+    QString programDir;
     // Seams: nil keeps the real message boxes and dialogs, and the system clock.
     Prompts* prompts = nullptr;
     Clock* clock = nullptr;
@@ -130,9 +151,51 @@ public:
     void ShowPage(int index) override;
     QString ChooseProjectName() override;
 
-    // ---- handlers of the measurement page that the project file relies on ----
+    // ---- the lists and commands of the window (main_lists.cpp) ----
+    // The thermometer and calibrator lists: item chosen, mouse button down, key
+    // down, the pop-up menus' items, tick changed by the operator.
+    void clbTermClick();
+    void clbCalibrClick();
+    void clbTermMouseDown(Qt::MouseButton button, const QPoint& position);
+    void clbCalibrMouseDown(Qt::MouseButton button, const QPoint& position);
+    void clbTermKeyDown(int key);
+    void clbCalibrKeyDown(int key);
+    void PopupClick(QObject* sender);
+    void clbTermClickCheck(int row);
+    void clbCalibrClickCheck(int row);
+    // The operator changed the page.
+    void pcMainChange(int index);
+    // The measurement page.
+    void btnIzmGoClick();
+    void IzmChange(QObject* sender);
     void rbIzmClick();
     void ShowReferenceControls(bool reference);
+    // The point list's pop-up menu at a place of lbIzm1 ("Удалить точку" only while
+    // a point is selected).
+    void lbIzm1Popup(const QPoint& position);
+    // The results page and the log.
+    void clbRezClick();
+    void clbRezMouseDown(Qt::MouseButton button, const QPoint& position);
+    void pmRezClick(QObject* sender);
+    void btnRezClick(QObject* sender);
+    // The channel page.
+    void btnChanClearClick();
+    // The calibration, ADC and help menus (and the tool bar's help button).
+    void MenuCalibClick(QObject* sender);
+    void ADCMenuClick(QObject* sender);
+    void MenuHelpClick(QObject* sender);
+    // The error-limit table.
+    Qt::Alignment asgKORDGetAlignment(int row, int col) const;
+    Qt::Edges asgKORDGetCellBorder(int row, int col) const;
+    bool asgKORDCanEditCell(int row, int col) const;
+    void asgKORDResize();
+
+    // A measurement run is on: the start button says "Выкл.".
+    bool IsRunning() const;
+    // Shows the ADC dialog (the library's own) for a configuration; tests replace it.
+    std::function<int32_t(AdcCfgHandle cfg, const QString& caption, uint8_t mode)> showAdcDialog;
+    // The help window, once "Помощь" opened it.
+    HelpWindow* Help() const { return help_; }
 
     // Where a project is saved and opened.
     QString DocumentsDir() const { return documentsDir_; }
@@ -209,19 +272,19 @@ public:
     QWidget* pnlGraf = nullptr;
 
     // ---- the main window's own controls of pages 1..5 ----
-    QListWidget* clbTerm = nullptr;
+    CheckListBox* clbTerm = nullptr;
     QMenu* pmTerm = nullptr;
     QAction* pmTermAdd = nullptr;
     QAction* pmTermDelete = nullptr;
-    QListWidget* clbCalibr = nullptr;
+    CheckListBox* clbCalibr = nullptr;
     QMenu* pmCalibr = nullptr;
     QAction* pmCalibrAdd = nullptr;
     QAction* pmCalibrDelete = nullptr;
     Grid* asgKORD = nullptr;
     QPushButton* btnChanClear = nullptr;
-    QDoubleSpinBox* seIzm1 = nullptr;
-    QSpinBox* seIzm2 = nullptr;
-    QSpinBox* seIzm3 = nullptr;
+    FloatSpinEdit* seIzm1 = nullptr;
+    SpinEdit* seIzm2 = nullptr;
+    SpinEdit* seIzm3 = nullptr;
     QCheckBox* chbxIzm1 = nullptr;
     QComboBox* cbIzm1 = nullptr;
     QLineEdit* edIzm01 = nullptr;
@@ -240,8 +303,10 @@ public:
     QCheckBox* chbxIzmInvert = nullptr;
     QPushButton* btnRezToFile = nullptr;
     QPushButton* btnIzmGo = nullptr;
-    QListWidget* clbRez = nullptr;
+    CheckListBox* clbRez = nullptr;
     QMenu* pmRez = nullptr;
+    QAction* pmRez01 = nullptr;  // "Выбрать все точки"
+    QAction* pmRez02 = nullptr;  // "Очистить выбранное"
     QPushButton* btnRezProtocol = nullptr;
     QCheckBox* chbxRezKTPR = nullptr;
 
@@ -258,6 +323,13 @@ private:
     void BuildStatusBar();
     void BuildPages();
     void FillKordTable();
+    void ConnectHandlers();
+    // The operator's command found the settings file unwritable: he is told which
+    // list was not stored and why.
+    void ReportListNotStored(const QString& what, const std::exception& error);
+    // Stores the thermometer or calibrator list when the selected entry was changed.
+    void StoreModifiedThermometers();
+    void StoreModifiedCalibrators();
     void FormCreate(const MainOptions& options);
     void Progress(int percent) const;
 
@@ -287,6 +359,7 @@ private:
     bool closing_ = false;    // the closing handler runs (its questions may be open)
     bool tornDown_ = false;   // pages, lists and handles are freed
     bool showingPage_ = false;
+    HelpWindow* help_ = nullptr;
 };
 
 }  // namespace kord4

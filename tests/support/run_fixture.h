@@ -30,38 +30,12 @@
 #include <vector>
 
 #include "clock.h"
+#include "stepping_clock.h"
 #include "instrument_sim.h"
 #include "model_fixture.h"
 #include "thread_izm.h"
 
 namespace kord4::test {
-
-// Wall time that advances by `step` at every monotonic read; safe to read from the
-// run's thread and the main thread.
-class SteppingClock : public Clock {
-public:
-    explicit SteppingClock(QDateTime wall = QDateTime(QDate(2026, 3, 2), QTime(9, 30, 0)),
-                           qint64 stepMs = 1000)
-        : wall_(std::move(wall)), stepMs_(stepMs)
-    {
-    }
-    QDateTime Wall() const override
-    {
-        std::lock_guard lock(mutex_);
-        return wall_;
-    }
-    double Now() const override
-    {
-        std::lock_guard lock(mutex_);
-        wall_ = wall_.addMSecs(stepMs_);
-        return DaysSince1899(wall_);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    mutable QDateTime wall_;
-    qint64 stepMs_;
-};
 
 // Keeps the event loop running until the condition holds; false after the time-out,
 // which is generous: the tests wait on conditions, they never time anything.

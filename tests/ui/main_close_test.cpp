@@ -2,6 +2,7 @@
 // test against the simulated instrument, with a worker the exchange flag no longer
 // shows, with a settings file or a project that cannot be written, and on SIGTERM.
 #include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -147,6 +148,49 @@ TEST_F(CloseTest, DuringARunNoKeepsItYesJoinsThenAsksToSave)
     EXPECT_EQ(w.frmChannels, nullptr);
     EXPECT_EQ(State().Device, nullptr);
     ExpectSettingsWritten(docs + "/noname.prj");
+}
+
+// The run started as the operator starts it, with "Вкл.": closed at the press (the
+// run not yet shown) and while it reads. No keeps the window and the run; Yes stops
+// and joins the run before anything is freed, then asks about the project.
+TEST_F(CloseTest, DuringARunStartedWithTheStartButton)
+{
+    for (bool atThePress : {true, false}) {
+        SCOPED_TRACE(atThePress ? "at the press" : "while it reads");
+        prompts.questions.clear();
+        TfrmMain& w = StartOnSimulator();
+        w.ShowPage(4);
+        QApplication::processEvents();
+        QTest::mouseClick(w.btnIzmGo, Qt::LeftButton);
+        ThreadIzm* run = State().IzmThread.get();
+        ASSERT_NE(run, nullptr);
+        if (!atThePress) {
+            ASSERT_TRUE(WaitUntil([&] { return w.btnIzmGo->text() == U("Выкл."); }));
+        }
+
+        prompts.answers = {QMessageBox::No};
+        EXPECT_FALSE(Close(w));
+        EXPECT_EQ(Questions(), QStringList{U(Q3)});
+        ASSERT_TRUE(WaitUntil([&] { return w.btnIzmGo->text() == U("Выкл."); }));
+        simulator.ClearRequests();
+        EXPECT_TRUE(WaitUntil([&] { return simulator.Requests().size() > 2; }));
+        EXPECT_TRUE(run->isRunning());
+
+        prompts.questions.clear();
+        prompts.answers = {QMessageBox::Yes, QMessageBox::No};
+        bool joinedAtQ2 = false;
+        prompts.onAsk = [&](const QString& text) {
+            if (text == U(Q2))
+                joinedAtQ2 = run->isFinished() && run->Ended() && State().ExchangeOn == 0 &&
+                             w.frmChannels != nullptr && State().Device != nullptr;
+        };
+        EXPECT_TRUE(Close(w));
+        EXPECT_EQ(Questions(), (QStringList{U(Q3), U(Q2)}));
+        EXPECT_TRUE(joinedAtQ2);
+        prompts.onAsk = nullptr;
+        EXPECT_EQ(State().Device, nullptr);
+        main.reset();
+    }
 }
 
 TEST_F(CloseTest, DuringASlowedConnectionTest)

@@ -136,7 +136,9 @@ public:
         o.settingsDir = settingsDir;
         o.documentsDir = docs;
         o.prompts = &prompts;
-        o.clock = &clock;
+        o.clock = otherClock != nullptr ? otherClock : &clock;
+        // The help topics and protocol templates of the build tree.
+        o.programDir = QStringLiteral(KORD4_BINARY_DIR) + "/ui";
         o.progress = [this](int percent) { progress.push_back(percent); };
         main = std::make_unique<TfrmMain>(o);
         return *main;
@@ -171,6 +173,8 @@ public:
     QString configHome, settingsDir, docs;
     HookedPrompts prompts;
     ManualClock clock;
+    // A clock in place of the manual one (a measurement run needs one that moves).
+    Clock* otherClock = nullptr;
     std::vector<int> progress;
     std::unique_ptr<TfrmMain> main;
 };
