@@ -124,6 +124,14 @@ private:
     size_t FindSection(const std::string& foldedSection) const;
     // End of the section's body (the next header, or the end of the file).
     size_t SectionEnd(size_t header) const;
+    // Where the section's own lines end: before the blank lines that separate it
+    // from the next section, which stay where they are.
+    size_t BodyEnd(size_t header) const;
+    // Removes the header and the body of the section that starts there.
+    void EraseSectionAt(size_t header);
+    // Appends the section (its name in Windows-1251) at the end of the file, a blank
+    // line before it.
+    void AppendSection(const std::string& name, std::vector<Line> body);
     size_t FindKey(size_t header, const std::string& foldedKey) const;
 
     std::filesystem::path fileName_;
