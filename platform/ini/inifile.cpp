@@ -552,13 +552,9 @@ void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileNa
 
 }  // namespace
 
-void IniFile::UpdateFile() const
+void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content)
 {
-    // What was read is not what the file holds, so writing it back would lose the file.
-    if (unreadable_)
-        throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
-    const std::string content = FileBytes();
-    const std::filesystem::path target = SaveTarget(fileName_);
+    const std::filesystem::path target = SaveTarget(fileName);
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -626,6 +622,14 @@ void IniFile::UpdateFile() const
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void IniFile::UpdateFile() const
+{
+    // What was read is not what the file holds, so writing it back would lose the file.
+    if (unreadable_)
+        throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
+    SaveWholeFile(fileName_, FileBytes());
 }
 
 }  // namespace kord4
