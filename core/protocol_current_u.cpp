@@ -15,7 +15,6 @@ namespace kord4 {
 namespace {
 
 constexpr int PerPoint = 2;
-constexpr int FirstCurrentCode = 19 + 12 + 1;  // after the resistance and thermocouple codes
 constexpr int TemplatePoints = 6;
 
 }  // namespace
@@ -66,7 +65,7 @@ void FillCurrentProtocol(ProtocolRun& run)
         if (d.nsh < lists.CurrentOutputItems.size() && d.cls < lists.AccuracyItems.size()) {
             const long double tLow = run.RangeLow(c);
             const long double tHigh = run.RangeHigh(c);
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), static_cast<uint8_t>(FirstCurrentCode + d.nsh),
+            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), CharacteristicCode(d.kind, d.nsh),
                                            d.cls, tLow, tHigh, in.data(), static_cast<int32_t>(in.size()) - 1,
                                            out.data(), static_cast<int32_t>(out.size()) - 1, &run.verdict);
         }

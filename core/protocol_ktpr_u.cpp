@@ -123,7 +123,7 @@ void FillKtprProtocol(ProtocolRun& run)
         // The check takes the cable off its input in place; the point rows show the
         // values as recorded.
         std::vector<long double> work = in;
-        status = KORD_ProtocolByPointsKTPR(static_cast<uint8_t>(nP), static_cast<uint8_t>(A.nsh + 1), classA, classB,
+        status = KORD_ProtocolByPointsKTPR(static_cast<uint8_t>(nP), CharacteristicCode(A.kind, A.nsh), classA, classB,
                                            p.KtprInPercent ? 1 : 0, p.KtprR, p.KtprTx.data(), Last(p.KtprTx),
                                            p.KtprDT.data(), Last(p.KtprDT), p.KtprDeviation.data(),
                                            Last(p.KtprDeviation), work.data(), Last(work), out.data(), Last(out),

@@ -121,7 +121,7 @@ void FillResistanceProtocol(ProtocolRun& run)
         if (d.nsh < lists.ResistanceNshItems.size() && d.cls < lists.ResistanceClassItems.size()) {
             const long double tLow = run.RangeLow(c);
             const long double tHigh = run.RangeHigh(c);
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), static_cast<uint8_t>(d.nsh + 1), d.cls, tLow,
+            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), CharacteristicCode(d.kind, d.nsh), d.cls, tLow,
                                            tHigh, in.data(), static_cast<int32_t>(in.size()) - 1, out.data(),
                                            static_cast<int32_t>(out.size()) - 1, &run.verdict);
         }

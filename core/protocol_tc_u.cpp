@@ -20,7 +20,6 @@ namespace {
 
 constexpr int InputsPerPoint = 2;
 constexpr int OutputsPerPoint = 5;
-constexpr int ResistanceCodes = 19;
 
 QString Number(long double v) { return ProtocolTested(v, 10, 3); }
 
@@ -104,7 +103,7 @@ void FillThermocoupleProtocol(ProtocolRun& run)
         if (d.nsh < lists.ThermocoupleNshItems.size() && d.cls < lists.ThermocoupleClassItems.size()) {
             const long double tLow = run.RangeLow(j);
             const long double tHigh = run.RangeHigh(j);
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), static_cast<uint8_t>(ResistanceCodes + d.nsh + 1),
+            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), CharacteristicCode(d.kind, d.nsh),
                                            d.cls, tLow, tHigh, in.data(), static_cast<int32_t>(in.size()) - 1,
                                            out.data(), static_cast<int32_t>(out.size()) - 1, &run.verdict);
         }

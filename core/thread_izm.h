@@ -82,14 +82,6 @@ struct ChanSnapshot {
     AdcCfgHandle adcCfg = nullptr;
 };
 
-// Lengths of the characteristic lists, from which a channel's code is counted.
-struct NshListLengths {
-    int resistance = 19;
-    int thermocouple = 12;
-    int current = 3;
-    int voltage = 1;
-};
-
 struct MeasureSetup {
     bool ok = false;  // false: the row names nothing that can be measured
     uint8_t scheme = 0;
@@ -97,12 +89,12 @@ struct MeasureSetup {
     std::vector<long double> coeffs;
 };
 
-// The scheme, code and coefficients of one reading. A characteristic outside its
-// list gives code 0 (the value is measured, the temperature is not). A channel of
-// kind 0 needs its thermometer (term); a kind above 7 or a thermometer of no known
-// kind gives ok == false.
+// The scheme, code and coefficients of one reading. A channel under test takes the
+// code of its characteristic (CharacteristicCode). A channel of kind 0 needs its
+// thermometer (term); a kind above 7 or a thermometer of no known kind gives
+// ok == false.
 MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, bool complFunc,
-                           bool invert, const NshListLengths& lists);
+                           bool invert);
 
 // ---- the order of rows --------------------------------------------------------------
 
@@ -196,7 +188,6 @@ private:
     DeviceConnection connection_;
     int mode_ = ModeSurvey;
     bool complFunc_ = false;
-    NshListLengths lists_;
     std::vector<ChanSnapshot> chans_;
     std::vector<TermSnapshot> terms_;
     std::vector<CableValue> cables_;
