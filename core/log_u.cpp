@@ -11,6 +11,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "entry_ref.h"
 #include "grid.h"
 #include "inifile.h"
 #include "term_u.h"
@@ -98,14 +99,6 @@ QString ReferenceLine(const Grid* grid, int row, const TChan& ch)
            Right(CellOrDash(grid, row, IzmColValue), Columns[3].width) + ' ' +
            Right(ReferenceText(ch.referenceTemperature), Columns[4].width) + ' ' +
            Right(CellOrDash(grid, row, IzmColDeviation), Columns[5].width);
-}
-
-int TermIndexByName(const AppState& state, const QString& name)
-{
-    for (size_t i = 0; i < state.TermList.size(); ++i)
-        if (state.TermList[i]->name == name)
-            return static_cast<int>(i);
-    return -1;
 }
 
 QString EditText(const QLineEdit* edit) { return edit != nullptr ? edit->text() : QString(); }
@@ -257,7 +250,7 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     if (state.izm.cbIzm1 != nullptr) {
         QString name = state.izm.cbIzm1->currentText();
         name.chop(5);
-        termIndex = TermIndexByName(state, name);
+        termIndex = TermNamed(state, name);
     }
     LogHeader header;
     BuildLogHeader(state, {termIndex}, {}, header);
