@@ -229,6 +229,8 @@ private:
     int CreatePen(const PenKey& key);
     int CreateBrush(const BrushKey& key);
     int CreateFont(const FontKey& key);
+    template <class Key>
+    void Use(const Key& key, Key& current, int& slot, int base, int (WmfPaintEngine::*create)(const Key&));
     void UsePen(const PenKey& key);
     void UseBrush(const BrushKey& key);
     void UseFont(const FontKey& key);
@@ -339,43 +341,34 @@ int WmfPaintEngine::CreateFont(const FontKey& k)
     return CreateObject(META_CREATEFONTINDIRECT, p);
 }
 
-// Each Use* selects an object like the one asked for, creating it when the one
-// selected differs, and deletes the object it replaces (never one of the three base
-// objects, which the saved device context refers to).
-void WmfPaintEngine::UsePen(const PenKey& key)
+// Selects an object like the one asked for, creating it when the one selected
+// differs, and deletes the object it replaces (never one of the three base objects,
+// which the saved device context refers to). The empty key stands for the base
+// object: it is what a restored device context has selected.
+template <class Key>
+void WmfPaintEngine::Use(const Key& key, Key& current, int& slot, int base,
+                         int (WmfPaintEngine::*create)(const Key&))
 {
-    if (key == pen_)
+    if (key == current)
         return;
-    const int old = penSlot_;
-    penSlot_ = key == PenKey{} ? basePen_ : CreatePen(key);
-    Select(penSlot_);
-    if (old != basePen_)
+    const int old = slot;
+    slot = key == Key{} ? base : (this->*create)(key);
+    Select(slot);
+    if (old != base)
         DeleteObject(old);
-    pen_ = key;
+    current = key;
 }
+
+void WmfPaintEngine::UsePen(const PenKey& key) { Use(key, pen_, penSlot_, basePen_, &WmfPaintEngine::CreatePen); }
 
 void WmfPaintEngine::UseBrush(const BrushKey& key)
 {
-    if (key == brush_)
-        return;
-    const int old = brushSlot_;
-    brushSlot_ = key == BrushKey{} ? baseBrush_ : CreateBrush(key);
-    Select(brushSlot_);
-    if (old != baseBrush_)
-        DeleteObject(old);
-    brush_ = key;
+    Use(key, brush_, brushSlot_, baseBrush_, &WmfPaintEngine::CreateBrush);
 }
 
 void WmfPaintEngine::UseFont(const FontKey& key)
 {
-    if (key == font_ && fontSlot_ >= 0)
-        return;
-    const int old = fontSlot_;
-    fontSlot_ = CreateFont(key);
-    Select(fontSlot_);
-    if (old != baseFont_)
-        DeleteObject(old);
-    font_ = key;
+    Use(key, font_, fontSlot_, baseFont_, &WmfPaintEngine::CreateFont);
 }
 
 void WmfPaintEngine::UseFillMode(uint16_t mode)
