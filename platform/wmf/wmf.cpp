@@ -242,6 +242,10 @@ private:
     double Scale() const;
 
     void ResetClip();
+    // The engine's view of the device context saved after the set-up, once it has
+    // been restored: the base objects selected (the others deleted), the alternate
+    // fill and black text.
+    void RestoredContext();
     void ApplyClip(const QRectF& deviceRect, Qt::ClipOperation op);
 
     // Device-coordinate primitives.
@@ -444,6 +448,13 @@ void WmfPaintEngine::ResetClip()
     // mode and the text colour of that moment.
     Record(META_RESTOREDC, {Word(-1)});
     Record(META_SAVEDC, {});
+    RestoredContext();
+    clipped_ = false;
+}
+
+void WmfPaintEngine::RestoredContext()
+{
+    // The objects the restore deselected are no longer needed.
     for (int slot : {penSlot_, brushSlot_, fontSlot_})
         if (slot != basePen_ && slot != baseBrush_ && slot != baseFont_ && slot >= 0)
             DeleteObject(slot);
@@ -455,7 +466,6 @@ void WmfPaintEngine::ResetClip()
     font_ = FontKey{};
     fillMode_ = ALTERNATE;
     textColor_ = 0;
-    clipped_ = false;
 }
 
 void WmfPaintEngine::ApplyClip(const QRectF& rect, Qt::ClipOperation op)
@@ -508,11 +518,7 @@ bool WmfPaintEngine::begin(QPaintDevice*)
     penSlot_ = basePen_;
     brushSlot_ = baseBrush_;
     fontSlot_ = baseFont_;
-    pen_ = PenKey{};
-    brush_ = BrushKey{};
-    font_ = FontKey{};
-    fillMode_ = ALTERNATE;
-    textColor_ = 0;
+    RestoredContext();
     Record(META_SAVEDC, {});
     setActive(true);
     return true;
@@ -522,10 +528,7 @@ bool WmfPaintEngine::end()
 {
     FlushRun();
     Record(META_RESTOREDC, {Word(-1)});
-    for (int slot : {penSlot_, brushSlot_, fontSlot_})
-        if (slot != basePen_ && slot != baseBrush_ && slot != baseFont_ && slot >= 0 &&
-            slots_[static_cast<size_t>(slot)])
-            DeleteObject(slot);
+    RestoredContext();
     Record(META_EOF, {});
     Assemble();
     setActive(false);
