@@ -283,6 +283,11 @@ bool ThreadIzm::Start()
         return false;
     started_ = true;
     TakeSnapshot();
+    // Here rather than as the worker's first update: from the moment the run is
+    // started the instrument is taken (ExchangeOn), so that another worker asked for
+    // before the worker's first update would reach this thread (a press already
+    // queued) finds it taken.
+    ShowStart();
     start(QThread::HighPriority);
     return true;
 }
@@ -439,7 +444,6 @@ void ThreadIzm::run()
 QString ThreadIzm::Execute()
 {
     const QString stopped = QString::fromUtf8(StoppedText);
-    Sync([this] { ShowStart(); });
     tracker_ = TTermEx{};
     const DeviceHandle device = state_.Device;
     const Clock& clock = *state_.clock;
