@@ -412,7 +412,6 @@ QString ThreadIzm::FailedAt(int32_t status, int row) const
 
 void ThreadIzm::run()
 {
-    bool measured = false;
     QString message;
     try {
         message = Execute();
@@ -421,10 +420,8 @@ void ThreadIzm::run()
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed();
     }
-    measured = measured_;
-
     // Every way out ends here, so that the page never stays in the running state.
-    if (measured) {
+    if (measured_) {
         try {
             Sync([this] { ShowMessage(QString::fromUtf8(EndingText)); });
         } catch (...) {
