@@ -11,6 +11,7 @@
 #include <array>
 
 #include "app_state.h"
+#include "forms.h"
 #include "record_text.h"
 
 namespace kord4 {
@@ -40,18 +41,6 @@ KindView ViewOf(uint8_t kind)
     case 6: return {false, false, false, true};
     default: return {false, false, false, false};  // 0, the zero point
     }
-}
-
-uint8_t SelectedCode(const QComboBox* cb)
-{
-    const int i = cb->currentIndex();
-    return i < 0 ? NotSet : static_cast<uint8_t>(i);
-}
-
-void SelectCode(QComboBox* cb, uint8_t code)
-{
-    const QSignalBlocker quiet(cb);
-    cb->setCurrentIndex(code < cb->count() ? code : -1);
 }
 
 void ShowValue(QDoubleSpinBox* ned, long double value)

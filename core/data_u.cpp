@@ -136,6 +136,28 @@ void SplitList(const QString& text, QStringList& list)
     }
 }
 
+uint8_t CharacteristicCode(uint8_t kind, uint8_t nsh)
+{
+    constexpr size_t resistance = ResistanceNshNames.size();
+    constexpr size_t thermocouple = ThermocoupleNshNames.size();
+    constexpr size_t current = CurrentOutputNames.size();
+    size_t before = 0;
+    size_t length = 0;
+    if (kind >= 1 && kind <= 3) {
+        length = resistance;
+    } else if (kind == 4 || kind == 5) {
+        before = resistance;
+        length = thermocouple;
+    } else if (kind == 6) {
+        before = resistance + thermocouple;
+        length = current;
+    } else if (kind == 7) {
+        before = resistance + thermocouple + current;
+        length = VoltageNames.size();
+    }
+    return nsh < length ? static_cast<uint8_t>(before + nsh + 1) : 0;
+}
+
 bool IsRecordText(const QString& text)
 {
     for (const QChar c : text)

@@ -77,6 +77,12 @@ void LoadCurrentCables(AppState& state);
 // Appends the ";"-separated parts of a text (no empty last part after a final ";").
 void SplitList(const QString& text, QStringList& list);
 
+// The library's code of a channel's characteristic: the characteristics are
+// numbered from 1 through the resistance, thermocouple, current-output and voltage
+// lists in that order. 0 for a kind without one (0, above 7) and for an index
+// outside its list: the value is measured, the temperature is not.
+uint8_t CharacteristicCode(uint8_t kind, uint8_t nsh);
+
 // True when a text may be a field of a record line: no "|", no line break, and
 // only characters that Windows-1251 holds (anything else would reach the file as "?").
 bool IsRecordText(const QString& text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 #include <QIcon>
@@ -27,6 +28,12 @@ class QWidget;
 namespace kord4 {
 
 class Grid;
+
+// A chooser's selection as the 8-bit code a record keeps: no selection is 255.
+uint8_t SelectedCode(const QComboBox* chooser);
+// Shows a code as the chooser's selection, its change signals quiet (showing a
+// record is no edit of it); a code beyond its entries selects nothing.
+void SelectCode(QComboBox* chooser, uint8_t code);
 
 // The reference-thermometer editor page.
 struct TermometrControls {

@@ -65,6 +65,13 @@ QString KeyText(const QString& name)
 bool SaveADCConfigs(AppState& state, const QString& fileName)
 {
     IniFile ini(state.SettingsPath(fileName).toStdString());
+    const bool ok = SaveADCConfigs(state, ini);
+    ini.UpdateFile();
+    return ok;
+}
+
+bool SaveADCConfigs(AppState& state, IniFile& ini)
+{
     std::vector<char> buffer(KORD_TEXT_BUFFER_SIZE);
     bool ok = true;
     auto entry = [&](KeyValues& values, std::string key, AdcCfgHandle handle) {
@@ -87,8 +94,6 @@ bool SaveADCConfigs(AppState& state, const QString& fileName)
     for (const auto& term : state.TermList)
         entry(own, term->name.toStdString(), term->adcCfg);
     ini.WriteSectionValues(ThermometersAdcSection, own);
-
-    ini.UpdateFile();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 namespace kord4 {
 
 class AppState;
+class IniFile;
 
 inline constexpr const char* ThermoelementsAdcSection = "Thermoelements ADC Config";  // AdcCfg
 inline constexpr const char* CalibrationAdcSection = "Calibration ADC Config";       // CalibAdcCfg
@@ -21,6 +22,9 @@ inline constexpr const char* CalibrationKeyPrefix = "Calibration ";      // + 1.
 // keys keep their places. True when every pack was had. IniWriteError reaches the
 // caller with the file untouched.
 bool SaveADCConfigs(AppState& state, const QString& fileName);
+// The same into a settings file that the caller writes (IniFile::UpdateFile), so
+// that several stores go to disk in one save.
+bool SaveADCConfigs(AppState& state, IniFile& settings);
 // Hands every configuration the pack at its key's position. An empty or refused
 // pack, or a missing key, leaves the configuration as it was and makes the result
 // false; the others load all the same. A thermometer takes the key at its own

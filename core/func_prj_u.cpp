@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,14 +36,8 @@ QString FileNameOnly(const QString& path) { return QFileInfo(path).fileName(); }
 // that is no integer gives the default.
 bool BoolOf(const std::string& value, bool defaultValue)
 {
-    std::string_view t(value);
-    if (!t.empty() && t.front() == '+')
-        t.remove_prefix(1);
     long long v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        return defaultValue;
-    return v != 0;
+    return ParseRecordInt(value, v) ? v != 0 : defaultValue;
 }
 
 // One key per entry of the check list, in list order: the entry's text and its tick.
@@ -89,7 +82,6 @@ std::string PointOnKey(int n) { return "Point" + std::to_string(n) + "On"; }
 void WriteMeasuring(IniFile& ini, const IzmControls& izm)
 {
     const std::string s = MeasuringSection;
-    ini.EraseSection(s);
     ini.WriteFloat(s, "Drift", izm.seIzm1 ? izm.seIzm1->value() : 0.5);
     ini.WriteInteger(s, "TimeWait", izm.seIzm2 ? izm.seIzm2->value() : 1);
     ini.WriteInteger(s, "Average", izm.seIzm3 ? izm.seIzm3->value() : 1);
@@ -108,7 +100,6 @@ void WriteMeasuring(IniFile& ini, const IzmControls& izm)
 void WriteChannelsState(IniFile& ini, const IzmControls& izm)
 {
     const std::string s = ChannelsStateSection;
-    ini.EraseSection(s);
     for (int n = 1; n <= ChanCount; ++n) {
         const bool ticked = izm.asgIzm != nullptr && n < izm.asgIzm->rowCount() &&
                             izm.asgIzm->isChecked(n, 1);
@@ -120,7 +111,6 @@ void WriteResults(IniFile& ini, const AppState& state)
 {
     const std::string s = ResultsSection;
     const RezControls& rez = state.rez;
-    ini.EraseSection(s);
     ini.WriteBool(s, "ProtocolKTPR", rez.chbxRezKTPR && rez.chbxRezKTPR->isChecked());
     // Every tick key comes before the first point text.
     if (rez.clbRez != nullptr)

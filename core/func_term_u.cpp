@@ -248,22 +248,26 @@ void SwitchCalibrator(AppState& state, int newIndex, int oldIndex)
 
 // ---- store and load ----------------------------------------------------------------
 
-bool SaveThermometers(AppState& state, const QString& fileName)
+void SaveThermometers(AppState& state, IniFile& ini)
 {
-    IniFile ini(IniPath(state, fileName));
     auto l = Thermometers(state);
     StoreSelected(l);
     KeyValues values;
     for (int i = 0; i < l.Count(); ++i)
         values.emplace_back(TermKeyPrefix + std::to_string(i), Utf8(state.TermList[i]->ToText()));
     ini.WriteSectionValues(TermSection, values);
+}
+
+bool SaveThermometers(AppState& state, const QString& fileName)
+{
+    IniFile ini(IniPath(state, fileName));
+    SaveThermometers(state, ini);
     ini.UpdateFile();
     return true;
 }
 
-bool SaveCalibrators(AppState& state, const QString& fileName)
+void SaveCalibrators(AppState& state, IniFile& ini)
 {
-    IniFile ini(IniPath(state, fileName));
     auto l = Calibrators(state);
     StoreSelected(l);
     KeyValues values;
@@ -275,6 +279,12 @@ bool SaveCalibrators(AppState& state, const QString& fileName)
                             Utf8(c.ToText()));
     }
     ini.WriteSectionValues(CalibrSection, values);
+}
+
+bool SaveCalibrators(AppState& state, const QString& fileName)
+{
+    IniFile ini(IniPath(state, fileName));
+    SaveCalibrators(state, ini);
     ini.UpdateFile();
     return true;
 }

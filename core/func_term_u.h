@@ -11,6 +11,7 @@
 namespace kord4 {
 
 class AppState;
+class IniFile;
 class TCalibrat;
 class TTerm;
 
@@ -44,6 +45,10 @@ void SwitchCalibrator(AppState& state, int newIndex, int oldIndex);
 // not at all. IniWriteError reaches the caller with the file untouched.
 bool SaveThermometers(AppState& state, const QString& fileName);
 bool SaveCalibrators(AppState& state, const QString& fileName);
+// The same into a settings file that the caller writes, so that several stores go
+// to disk in one save (IniFile::UpdateFile).
+void SaveThermometers(AppState& state, IniFile& settings);
+void SaveCalibrators(AppState& state, IniFile& settings);
 // The loads rebuild a list and its check list from the file, every entry unchecked,
 // each value taken from the position of its key. The calibrators always begin with
 // the seven built-in ones.

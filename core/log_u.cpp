@@ -6,16 +6,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app_state.h"
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "entry_ref.h"
 #include "grid.h"
 #include "inifile.h"
 #include "term_u.h"
@@ -105,14 +101,6 @@ QString ReferenceLine(const Grid* grid, int row, const TChan& ch)
            Right(CellOrDash(grid, row, IzmColDeviation), Columns[5].width);
 }
 
-int TermIndexByName(const AppState& state, const QString& name)
-{
-    for (size_t i = 0; i < state.TermList.size(); ++i)
-        if (state.TermList[i]->name == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
 QString EditText(const QLineEdit* edit) { return edit != nullptr ? edit->text() : QString(); }
 
 // A Qt time format without its time-zone letters (outside quoted text).
@@ -160,68 +148,21 @@ ReadResult ReadLogLines(const QString& fileName, QStringList& lines)
     return ReadResult::Ok;
 }
 
-// Writes the lines beside the file and renames them over it, so an interrupted
-// save leaves the old log whole. A file that may not be written (marked
-// read-only) is not replaced.
+// The whole log at once, as the settings files are saved: an interrupted save
+// leaves the old log whole, and a file marked read-only is not replaced.
 bool WriteLogLines(const QString& fileName, const QStringList& lines)
 {
-    const QByteArray target = QFile::encodeName(fileName);
-    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return false;
-    // Its mode says so even where the access test does not: root may write anything.
-    struct stat st {};
-    const bool exists = ::stat(target.constData(), &st) == 0;
-    if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return false;
     std::string bytes;
     for (const QString& line : lines) {
         bytes += Utf8ToCp1251(line.toStdString());
         bytes += "\r\n";
     }
-
-    std::random_device random;
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + QByteArray(".") + QByteArray::number(random(), 16) + "~";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    // The new file keeps the permissions of the one it replaces.
-    if (exists)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
+    try {
+        SaveWholeFile(QFile::encodeName(fileName).toStdString(), bytes);
+        return true;
+    } catch (const IniWriteError&) {
         return false;
     }
-    // The rename itself made durable; a failure here no longer endangers the log.
-    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }
 
 }  // namespace
@@ -309,7 +250,7 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     if (state.izm.cbIzm1 != nullptr) {
         QString name = state.izm.cbIzm1->currentText();
         name.chop(5);
-        termIndex = TermIndexByName(state, name);
+        termIndex = TermNamed(state, name);
     }
     LogHeader header;
     BuildLogHeader(state, {termIndex}, {}, header);

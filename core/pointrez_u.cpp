@@ -8,6 +8,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "inifile.h"
+#include "record_text.h"
 #include "text.h"
 
 namespace kord4 {
@@ -17,25 +18,6 @@ namespace {
 const char* const ThermometersSection = "Exemplary Thermometers";
 const char* const CalibratorsSection = "Calibrators";
 const char* const ResultsSection = "Measure Results";
-
-// Cuts the text up to the next "|" off the front; a null text when none follows.
-QString NextField(QString& rest)
-{
-    const qsizetype at = rest.indexOf('|');
-    if (at < 0)
-        return {};
-    const QString field = rest.left(at);
-    rest.remove(0, at + 1);
-    return field;
-}
-
-long double RealOrNoValue(const QString& field)
-{
-    long double v = 0;
-    if (field.isNull() || !ParseRecordReal(field.toStdString(), v))
-        return NoValue;
-    return v;
-}
 
 // A list position as the project files have always been read: a signed 8-bit value
 // (200 reads as -56); a missing field reads 0, one that is no number -1.
@@ -137,14 +119,14 @@ bool TPointRez::FromText(const QString& text, const SavedEntryNames* saved)
 {
     QString rest = text;
     rest.remove(0, rest.indexOf('|') + 1);
-    refTemperature = RealOrNoValue(NextField(rest));
-    const int termAt = StoredIndex(NextField(rest));
+    refTemperature = RealOrNoValue(CutField(rest, '|'));
+    const int termAt = StoredIndex(CutField(rest, '|'));
     for (const auto& r : results)
-        r->FromText(NextField(rest));
-    const int calibratorAt = StoredIndex(NextField(rest));
-    prevRefTemperature = RealOrNoValue(NextField(rest));
-    refValue = RealOrNoValue(NextField(rest));
-    refSdMean = RealOrNoValue(NextField(rest));
+        r->FromText(CutField(rest, '|'));
+    const int calibratorAt = StoredIndex(CutField(rest, '|'));
+    prevRefTemperature = RealOrNoValue(CutField(rest, '|'));
+    refValue = RealOrNoValue(CutField(rest, '|'));
+    refSdMean = RealOrNoValue(CutField(rest, '|'));
     if (saved != nullptr) {
         term = TermFromSaved(state_, termAt, saved->terms);
         calibrator = CalibratorFromSaved(state_, calibratorAt, saved->calibrators);

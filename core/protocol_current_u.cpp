@@ -1,7 +1,6 @@
 // The current-output protocol (template current.xlsx): up to four sensors in
 // columns 4..7, a block of four rows per point (six in the template), the
 // verdict per sensor.
-#include <algorithm>
 #include <vector>
 
 #include "app_state.h"
@@ -15,7 +14,6 @@ namespace kord4 {
 namespace {
 
 constexpr int PerPoint = 2;
-constexpr int FirstCurrentCode = 19 + 12 + 1;  // after the resistance and thermocouple codes
 constexpr int TemplatePoints = 6;
 
 }  // namespace
@@ -60,21 +58,8 @@ void FillCurrentProtocol(ProtocolRun& run)
             in[static_cast<size_t>(PerPoint * k)] = run.Value(c, k);
             in[static_cast<size_t>(PerPoint * k + 1)] = run.RefTemperature(k);
         }
-        std::vector<long double> out(static_cast<size_t>(PerPoint * nP), NoValue);
-        run.ClearVerdict();
-        int32_t status = StatusCalcFailed;
-        if (d.nsh < lists.CurrentOutputItems.size() && d.cls < lists.AccuracyItems.size()) {
-            const long double tLow = run.RangeLow(c);
-            const long double tHigh = run.RangeHigh(c);
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), static_cast<uint8_t>(FirstCurrentCode + d.nsh),
-                                           d.cls, tLow, tHigh, in.data(), static_cast<int32_t>(in.size()) - 1,
-                                           out.data(), static_cast<int32_t>(out.size()) - 1, &run.verdict);
-        }
-        if (status != StatusOk) {
-            // Zeros would read as a sensor without error.
-            std::fill(out.begin(), out.end(), NoValue);
-            run.SetVerdict(QStringLiteral("ошибка в вычислениях."));
-        }
+        const std::vector<long double> out = run.CheckByPoints(
+            c, lists.CurrentOutputItems, lists.AccuracyItems, in, PerPoint, QStringLiteral("ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 4 * k + R + 24;

@@ -9,6 +9,7 @@
 #include "pointrez_u.h"
 #include "protocol_run.h"
 #include "protocol_u.h"
+#include "record_text.h"
 #include "rez_u.h"
 
 namespace kord4 {
@@ -20,18 +21,6 @@ constexpr int Results = 12;  // six per sensor
 // The pair check's class of a sensor: its resistance class A, B or C as 0, 1, 2;
 // NotSet for any other (AA is refused before the dialog, an unset class here).
 uint8_t PairClass(uint8_t cls) { return cls >= 1 && cls <= 3 ? static_cast<uint8_t>(cls - 1) : NotSet; }
-
-// The part of the text up to its first "|", taken off the text; without a "|" an
-// empty part, the text left whole.
-QString CutPart(QString& text)
-{
-    const qsizetype bar = text.indexOf('|');
-    if (bar < 0)
-        return {};
-    const QString part = text.left(bar);
-    text.remove(0, bar + 1);
-    return part;
-}
 
 QString ResultText(long double v, int j)
 {
@@ -134,7 +123,7 @@ void FillKtprProtocol(ProtocolRun& run)
         // The check takes the cable off its input in place; the point rows show the
         // values as recorded.
         std::vector<long double> work = in;
-        status = KORD_ProtocolByPointsKTPR(static_cast<uint8_t>(nP), static_cast<uint8_t>(A.nsh + 1), classA, classB,
+        status = KORD_ProtocolByPointsKTPR(static_cast<uint8_t>(nP), CharacteristicCode(A.kind, A.nsh), classA, classB,
                                            p.KtprInPercent ? 1 : 0, p.KtprR, p.KtprTx.data(), Last(p.KtprTx),
                                            p.KtprDT.data(), Last(p.KtprDT), p.KtprDeviation.data(),
                                            Last(p.KtprDeviation), work.data(), Last(work), out.data(), Last(out),
@@ -176,8 +165,9 @@ void FillKtprProtocol(ProtocolRun& run)
     R += shift;
 
     QString verdict = run.Verdict();
-    const QString part1 = CutPart(verdict);
-    const QString part2 = CutPart(verdict);
+    // Without a "|" a part is empty and the verdict stays whole.
+    const QString part1 = CutField(verdict, '|');
+    const QString part2 = CutField(verdict, '|');
     s.Text(R + 39, 2, QStringLiteral("Зав. №") + A.serial + QStringLiteral(" - ") + part1);
     s.Text(R + 40, 2, QStringLiteral("Зав. №") + B.serial + QStringLiteral(" - ") + part2);
     s.Text(R + 41, 2, QStringLiteral("КТПР - ") + verdict);

@@ -115,21 +115,9 @@ void FillResistanceProtocol(ProtocolRun& run)
         s.Text(R + 28, col, serial);
 
         in = Inputs(run, c);
-        std::vector<long double> out(static_cast<size_t>(OutputsPerPoint * nP), NoValue);
-        run.ClearVerdict();
-        int32_t status = StatusCalcFailed;
-        if (d.nsh < lists.ResistanceNshItems.size() && d.cls < lists.ResistanceClassItems.size()) {
-            const long double tLow = run.RangeLow(c);
-            const long double tHigh = run.RangeHigh(c);
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), static_cast<uint8_t>(d.nsh + 1), d.cls, tLow,
-                                           tHigh, in.data(), static_cast<int32_t>(in.size()) - 1, out.data(),
-                                           static_cast<int32_t>(out.size()) - 1, &run.verdict);
-        }
-        if (status != StatusOk) {
-            // Zeros would read as a perfect sensor.
-            std::fill(out.begin(), out.end(), NoValue);
-            run.SetVerdict(QStringLiteral("ошибка в вычислениях."));
-        }
+        const std::vector<long double> out =
+            run.CheckByPoints(c, lists.ResistanceNshItems, lists.ResistanceClassItems, in, OutputsPerPoint,
+                              QStringLiteral("ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 5 * k + R + 29;

@@ -106,6 +106,15 @@ struct ProtocolRun {
     void SetVerdict(const QString& text);
     QString Verdict() const;
 
+    // Sensor c checked point by point (the library's ProtocolByPoints) on `in`, with
+    // outputsPerPoint outputs a point, its verdict left in the verdict buffer. A
+    // characteristic or class outside its list, or a check that fails, gives every
+    // output NoValue (zeros would read as a sensor without error) and the verdict
+    // failedVerdict. A range that is no number ends the protocol.
+    std::vector<long double> CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
+                                           const std::vector<long double>& in, int outputsPerPoint,
+                                           const QString& failedVerdict);
+
     // The reference and condition lines from BaseRow + 1 on.
     void WriteReferenceLines(int baseRow);
     // The additional information under its heading at row R + baseRow; R grows by

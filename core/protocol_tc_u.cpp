@@ -20,7 +20,6 @@ namespace {
 
 constexpr int InputsPerPoint = 2;
 constexpr int OutputsPerPoint = 5;
-constexpr int ResistanceCodes = 19;
 
 QString Number(long double v) { return ProtocolTested(v, 10, 3); }
 
@@ -91,27 +90,15 @@ void FillThermocoupleProtocol(ProtocolRun& run)
     s.Text(dateRow, 4, QStringLiteral("Поверитель ___________________ (") + run.header.verifier + QStringLiteral(")"));
 
     for (int j = 0; j < nC; ++j) {
-        const TChanRez& d = run.Sensor(j);
         const int col = 2 * j + 5;
         std::vector<long double> in(static_cast<size_t>(InputsPerPoint * nP));
         for (int k = 0; k < nP; ++k) {
             in[static_cast<size_t>(InputsPerPoint * k)] = run.Value(j, k);
             in[static_cast<size_t>(InputsPerPoint * k + 1)] = run.RefTemperature(k);
         }
-        std::vector<long double> out(static_cast<size_t>(OutputsPerPoint * nP), NoValue);
-        run.ClearVerdict();
-        int32_t status = StatusCalcFailed;
-        if (d.nsh < lists.ThermocoupleNshItems.size() && d.cls < lists.ThermocoupleClassItems.size()) {
-            const long double tLow = run.RangeLow(j);
-            const long double tHigh = run.RangeHigh(j);
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP), static_cast<uint8_t>(ResistanceCodes + d.nsh + 1),
-                                           d.cls, tLow, tHigh, in.data(), static_cast<int32_t>(in.size()) - 1,
-                                           out.data(), static_cast<int32_t>(out.size()) - 1, &run.verdict);
-        }
-        if (status != StatusOk) {
-            std::fill(out.begin(), out.end(), NoValue);
-            run.SetVerdict(QStringLiteral("Ошибка в вычислениях."));
-        }
+        const std::vector<long double> out =
+            run.CheckByPoints(j, lists.ThermocoupleNshItems, lists.ThermocoupleClassItems, in, OutputsPerPoint,
+                              QStringLiteral("Ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 6 * k + R + 33;

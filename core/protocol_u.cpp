@@ -284,6 +284,28 @@ QString ProtocolRun::Verdict() const
     return QString::fromStdString(Cp1251ToUtf8(std::string_view(verdictBuffer.data(), n)));
 }
 
+std::vector<long double> ProtocolRun::CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
+                                                    const std::vector<long double>& in, int outputsPerPoint,
+                                                    const QString& failedVerdict)
+{
+    const TChanRez& d = Sensor(c);
+    std::vector<long double> out(static_cast<size_t>(outputsPerPoint * nP()), NoValue);
+    ClearVerdict();
+    int32_t status = StatusCalcFailed;
+    if (d.nsh < nshItems.size() && d.cls < classItems.size()) {
+        const long double tLow = RangeLow(c);
+        const long double tHigh = RangeHigh(c);
+        status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP()), CharacteristicCode(d.kind, d.nsh), d.cls, tLow,
+                                       tHigh, in.data(), static_cast<int32_t>(in.size()) - 1, out.data(),
+                                       static_cast<int32_t>(out.size()) - 1, &verdict);
+    }
+    if (status != StatusOk) {
+        std::fill(out.begin(), out.end(), NoValue);
+        SetVerdict(failedVerdict);
+    }
+    return out;
+}
+
 void ProtocolRun::WriteReferenceLines(int baseRow)
 {
     int row = baseRow + 1;

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <string_view>
 
+#include "real6.h"
 #include "text.h"
 
 namespace kord4 {
 
 namespace {
-
-// The partial sums of the mean and of the regression are held in the 6-byte real
-// between additions (about 12 significant digits), as the workstation has always
-// computed them, so that means and drifts agree with its earlier records.
-long double Round6(long double v) { return RoundToReal6(v); }
 
 // A range text as a limit of the conversion, read without a heap allocation (the
 // step runs for every reading).
@@ -101,12 +95,12 @@ bool Drift(const ReadingWindow& w, size_t n, long double& drift)
     long double sx = 0, sy = 0, sxy = 0, sxx = 0;
     const double t0 = w.times[0];
     for (size_t i = 0; i < n; ++i) {
-        const long double x = Round6(static_cast<long double>(w.times[i] - t0) * 86400.0L);
+        const long double x = RoundToReal6(static_cast<long double>(w.times[i] - t0) * 86400.0L);
         const long double y = w.temps[i];
-        sx = Round6(sx + x);
-        sy = Round6(sy + y);
-        sxy = Round6(sxy + x * y);
-        sxx = Round6(sxx + x * x);
+        sx = RoundToReal6(sx + x);
+        sy = RoundToReal6(sy + y);
+        sxy = RoundToReal6(sxy + x * y);
+        sxx = RoundToReal6(sxx + x * x);
     }
     const long double nn = static_cast<long double>(n);
     const long double denominator = nn * sxx - sx * sx;
@@ -134,43 +128,13 @@ long double StandardDeviation(const ReadingWindow& w, size_t n)
 
 }  // namespace
 
-// The 80-bit real: a 64-bit significand with its leading bit explicit, then the
-// sign and a 15-bit exponent with bias 16383. The 6-byte real keeps 40 significant
-// bits and exponents -128 .. 126 (bias 129). Rounding the significand here gives
-// what encoding and decoding through the 6-byte real give, some ten times faster
-// (the step rounds five sums per reading of the window).
+// The partial sums of the mean and of the regression are held in the 6-byte real
+// between additions (about 12 significant digits), as the workstation has always
+// computed them, so that means and drifts agree with its earlier records.
 long double RoundToReal6(long double value)
 {
-    static_assert(sizeof(long double) >= 10 && std::numeric_limits<long double>::digits == 64,
-                  "the x87 80-bit extended real");
-    uint64_t significand = 0;
-    uint16_t signExponent = 0;
-    std::memcpy(&significand, &value, 8);
-    std::memcpy(&signExponent, reinterpret_cast<const char*>(&value) + 8, 2);
-    const int biased = signExponent & 0x7FFF;
-    if (biased == 0x7FFF)
-        return NoValue;  // not finite: the 6-byte real cannot hold it
-    if (biased == 0 || significand == 0)
-        return 0;
-    int exponent = biased - 16383;
-    const uint64_t dropped = significand & 0xFFFFFF;
-    uint64_t kept = significand >> 24;
-    if (dropped > 0x800000 || (dropped == 0x800000 && (kept & 1) != 0))
-        ++kept;
-    if (kept == (uint64_t{1} << 40)) {
-        kept >>= 1;
-        ++exponent;
-    }
-    if (exponent > 126)
-        return NoValue;  // too large: the encoder gives NoValue
-    if (exponent < -128)
-        return 0;
-    significand = kept << 24;
-    long double r = 0;
-    std::memcpy(&r, &significand, 8);
-    const uint16_t se = static_cast<uint16_t>((signExponent & 0x8000) | (exponent + 16383));
-    std::memcpy(reinterpret_cast<char*>(&r) + 8, &se, 2);
-    return r;
+    long double rounded = 0;
+    return real6::Round(value, rounded) ? rounded : NoValue;
 }
 
 void ReadingWindow::Clear()
@@ -214,7 +178,7 @@ WindowStepResult ReadingWindowStep(ReadingWindow& w, const WindowStepInput& in)
     if (in.averaging && v != NoValue) {
         long double sum = 0;
         for (size_t i = 0; i < n; ++i)
-            sum = Round6(sum + w.values[i]);
+            sum = RoundToReal6(sum + w.values[i]);
         r.shown = ToReal6(sum / static_cast<long double>(n));
         ConvertMean(in, FromReal6(r.shown), r);
     }

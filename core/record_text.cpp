@@ -26,6 +26,16 @@ bool RecordReader::Next(QString& field)
     return true;
 }
 
+QString CutField(QString& rest, QChar separator)
+{
+    const qsizetype at = rest.indexOf(separator);
+    if (at < 0)
+        return {};
+    const QString field = rest.left(at);
+    rest.remove(0, at + 1);
+    return field;
+}
+
 bool ParseByte(const QString& text, uint8_t& value)
 {
     long long v = 0;
@@ -38,6 +48,14 @@ bool ParseByte(const QString& text, uint8_t& value)
 bool ParseReal(const QString& text, long double& value)
 {
     return ParseRecordReal(text.toStdString(), value);
+}
+
+long double RealOrNoValue(const QString& field)
+{
+    long double v = 0;
+    if (field.isNull() || !ParseReal(field, v))
+        return NoValue;
+    return v;
 }
 
 QString JoinReals(const long double* values, size_t count)

@@ -27,10 +27,18 @@ private:
     bool hasBar_ = false;
 };
 
+// Cuts the text up to the next separator off the front of rest, the separator with
+// it, and returns it; a null text, rest left whole, when no separator follows (the
+// field is missing, or rest is the last field).
+QString CutField(QString& rest, QChar separator);
+
 // A decimal integer of a record kept modulo 256 ("-1" gives 255, "256" gives 0).
 bool ParseByte(const QString& text, uint8_t& value);
 // A real of a record ("." as separator, general format as written).
 bool ParseReal(const QString& text, long double& value);
+
+// A real of a record; NoValue for a missing (null) field or one that is no number.
+long double RealOrNoValue(const QString& field);
 
 // Values joined by ";" in the general format with 15 significant digits.
 QString JoinReals(const long double* values, size_t count);

@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "chan_u.h"
 #include "grid.h"
+#include "record_text.h"
 #include "text.h"
 
 namespace kord4 {
@@ -39,30 +40,10 @@ QString NshName(const DataLists& lists, uint8_t kind, uint8_t nsh)
 
 QString Field(long double v) { return FixedText(v, 5, 10); }
 
-// Cuts the text up to the next ";" off the front; a null text when none follows
-// (the rest then stays for the last field).
-QString NextField(QString& rest)
-{
-    const qsizetype at = rest.indexOf(';');
-    if (at < 0)
-        return {};
-    const QString field = rest.left(at);
-    rest.remove(0, at + 1);
-    return field;
-}
-
 long long IntOr(const QString& text, long long fallback)
 {
     long long v = 0;
     return ParseRecordInt(text.toStdString(), v) ? v : fallback;
-}
-
-long double RealOrNoValue(const QString& text)
-{
-    long double v = 0;
-    if (text.isNull() || !ParseRecordReal(text.toStdString(), v))
-        return NoValue;
-    return v;
 }
 
 }  // namespace
@@ -132,18 +113,16 @@ QString TChanRez::ToText() const
 bool TChanRez::FromText(const QString& text)
 {
     QString rest = text;
-    const auto fieldOr = [&rest](const char* missing) {
-        const QString f = NextField(rest);
-        return f.isNull() ? QString::fromLatin1(missing) : f;
-    };
-    // Byte fields keep their value modulo 256, as an 8-bit field takes it.
-    kind = static_cast<uint8_t>(IntOr(fieldOr("0"), 0) & 0xFF);
-    measured = IntOr(fieldOr("0"), 0) == 1;
-    included = IntOr(fieldOr("0"), 0) == 1;
-    value = RealOrNoValue(NextField(rest));
-    temperature = RealOrNoValue(NextField(rest));
-    deviation = RealOrNoValue(NextField(rest));
-    sdMean = rest.isEmpty() ? NoValue : RealOrNoValue(rest);
+    // A missing or unreadable integer field reads 0. Byte fields keep their value
+    // modulo 256, as an 8-bit field takes it.
+    kind = static_cast<uint8_t>(IntOr(CutField(rest, ';'), 0) & 0xFF);
+    measured = IntOr(CutField(rest, ';'), 0) == 1;
+    included = IntOr(CutField(rest, ';'), 0) == 1;
+    value = RealOrNoValue(CutField(rest, ';'));
+    temperature = RealOrNoValue(CutField(rest, ';'));
+    deviation = RealOrNoValue(CutField(rest, ';'));
+    // The last field is what stays.
+    sdMean = RealOrNoValue(rest);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app_state.h"
+#include "forms.h"
 #include "chan_u.h"
 #include "grid.h"
 #include "record_text.h"
@@ -57,20 +58,6 @@ void ShowCell(Grid* grid, int row, int col, long double value)
 {
     if (grid != nullptr && row < grid->rowCount() && col < grid->columnCount())
         grid->setText(row, col, GeneralText(value, EditorDigits));
-}
-
-// A chooser's selection as an 8-bit code: no selection is 255.
-uint8_t SelectedCode(const QComboBox* cb)
-{
-    const int i = cb->currentIndex();
-    return i < 0 ? NotSet : static_cast<uint8_t>(i);
-}
-
-// Shows a code as the chooser's selection: a code beyond its entries selects nothing.
-void SelectCode(QComboBox* cb, uint8_t code)
-{
-    const QSignalBlocker quiet(cb);
-    cb->setCurrentIndex(code < cb->count() ? code : -1);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ std::vector<long double> Coefficients(const std::array<long double, N>& values)
 }  // namespace
 
 MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, bool complFunc,
-                           bool invert, const NshListLengths& lists)
+                           bool invert)
 {
     MeasureSetup s;
     if (chan.kind >= 1 && chan.kind <= 7) {
@@ -175,21 +175,7 @@ MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, b
             else if (chan.kind == 7)
                 s.scheme = SchemeInvertedVoltage;
         }
-        // The codes count through the resistance, thermocouple, current-output and
-        // voltage lists in that order; an index outside its list names nothing.
-        int before = 0;
-        int length = lists.resistance;
-        if (chan.kind == 4 || chan.kind == 5) {
-            before = lists.resistance;
-            length = lists.thermocouple;
-        } else if (chan.kind == 6) {
-            before = lists.resistance + lists.thermocouple;
-            length = lists.current;
-        } else if (chan.kind == 7) {
-            before = lists.resistance + lists.thermocouple + lists.current;
-            length = lists.voltage;
-        }
-        s.code = chan.nsh < length ? static_cast<uint8_t>(before + chan.nsh + 1) : 0;
+        s.code = CharacteristicCode(chan.kind, chan.nsh);
         return s;
     }
     if (chan.kind != 0 || term == nullptr)
@@ -214,7 +200,7 @@ MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, b
             s.coeffs = Coefficients(term->polynomial);
             if (!term->coldJunction)
                 s.code = CodeThermocouplePolynomial;
-            else if (term->tcType < lists.thermocouple)
+            else if (term->tcType < ThermocoupleNshNames.size())
                 s.code = static_cast<uint8_t>(CodeCompensatedPolynomial + term->tcType);
         } else if (term->method == MethodThreePoints) {
             s.coeffs = Coefficients(term->threePoints);
@@ -297,6 +283,11 @@ bool ThreadIzm::Start()
         return false;
     started_ = true;
     TakeSnapshot();
+    // Here rather than as the worker's first update: from the moment the run is
+    // started the instrument is taken (ExchangeOn), so that another worker asked for
+    // before the worker's first update would reach this thread (a press already
+    // queued) finds it taken.
+    ShowStart();
     start(QThread::HighPriority);
     return true;
 }
@@ -370,10 +361,6 @@ void ThreadIzm::TakeSnapshot()
             : Checked(s.izm.rb02) ? ModeResistance
                                   : ModeSurvey;
     complFunc_ = s.ComplFunc;
-    lists_.resistance = static_cast<int>(s.lists.ResistanceNshItems.size());
-    lists_.thermocouple = static_cast<int>(s.lists.ThermocoupleNshItems.size());
-    lists_.current = static_cast<int>(s.lists.CurrentOutputItems.size());
-    lists_.voltage = static_cast<int>(s.lists.VoltageItems.size());
 
     terms_.clear();
     for (const auto& t : s.TermList)
@@ -425,7 +412,6 @@ QString ThreadIzm::FailedAt(int32_t status, int row) const
 
 void ThreadIzm::run()
 {
-    bool measured = false;
     QString message;
     try {
         message = Execute();
@@ -434,10 +420,8 @@ void ThreadIzm::run()
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed();
     }
-    measured = measured_;
-
     // Every way out ends here, so that the page never stays in the running state.
-    if (measured) {
+    if (measured_) {
         try {
             Sync([this] { ShowMessage(QString::fromUtf8(EndingText)); });
         } catch (...) {
@@ -457,7 +441,6 @@ void ThreadIzm::run()
 QString ThreadIzm::Execute()
 {
     const QString stopped = QString::fromUtf8(StoppedText);
-    Sync([this] { ShowStart(); });
     tracker_ = TTermEx{};
     const DeviceHandle device = state_.Device;
     const Clock& clock = *state_.clock;
@@ -568,7 +551,7 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
     prevRow_ = row;
 
     const TermSnapshot* term = snap.term >= 0 ? &terms_[snap.term] : nullptr;
-    const MeasureSetup setup = SchemeAndCode(snap, term, complFunc_, params.invert, lists_);
+    const MeasureSetup setup = SchemeAndCode(snap, term, complFunc_, params.invert);
     long double low = 0;
     long double high = 0;
     if (!setup.ok || !RangeNumber(snap.tMin, low) || !RangeNumber(snap.tMax, high)) {

@@ -3,10 +3,11 @@
 // another until it is told to stop, and hands every reading to the views.
 //
 // The worker owns no widget. What it needs of the model is copied on the main
-// thread when the run starts; what it re-reads on every step (ticks, parameters,
-// log options) it reads through a blocking queued call at the top of the step; and
-// the five view updates (ShowStart, ShowCurrentRow, ShowValues, SaveLog, ShowStop)
-// run on the main thread while the worker waits. The channels' results and the
+// thread when the run starts, where the start is shown too (ShowStart); what it
+// re-reads on every step (ticks, parameters, log options) it reads through a
+// blocking queued call at the top of the step; and the other view updates
+// (ShowCurrentRow, ShowValues, SaveLog, ShowStop) run on the main thread while the
+// worker waits. The channels' results and the
 // copy of the reference tracker that a recorded point reads are written only
 // there, so the main thread always sees one consistent set.
 #pragma once
@@ -82,14 +83,6 @@ struct ChanSnapshot {
     AdcCfgHandle adcCfg = nullptr;
 };
 
-// Lengths of the characteristic lists, from which a channel's code is counted.
-struct NshListLengths {
-    int resistance = 19;
-    int thermocouple = 12;
-    int current = 3;
-    int voltage = 1;
-};
-
 struct MeasureSetup {
     bool ok = false;  // false: the row names nothing that can be measured
     uint8_t scheme = 0;
@@ -97,12 +90,12 @@ struct MeasureSetup {
     std::vector<long double> coeffs;
 };
 
-// The scheme, code and coefficients of one reading. A characteristic outside its
-// list gives code 0 (the value is measured, the temperature is not). A channel of
-// kind 0 needs its thermometer (term); a kind above 7 or a thermometer of no known
-// kind gives ok == false.
+// The scheme, code and coefficients of one reading. A channel under test takes the
+// code of its characteristic (CharacteristicCode). A channel of kind 0 needs its
+// thermometer (term); a kind above 7 or a thermometer of no known kind gives
+// ok == false.
 MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, bool complFunc,
-                           bool invert, const NshListLengths& lists);
+                           bool invert);
 
 // ---- the order of rows --------------------------------------------------------------
 
@@ -137,8 +130,9 @@ public:
     ~ThreadIzm() override;
 
     // Main thread: stores the thermometer editor into the selected thermometer,
-    // re-reads the channels, takes the snapshot and starts the worker. False when
-    // this object has been started before.
+    // re-reads the channels, takes the snapshot, shows the start (ShowStart, which
+    // takes the instrument: ExchangeOn) and starts the worker. False when this
+    // object has been started before.
     bool Start();
     // Asks the run to stop and waits for its end in an event loop, so that the
     // view updates the worker is waiting in still run. Main thread, never from
@@ -196,7 +190,6 @@ private:
     DeviceConnection connection_;
     int mode_ = ModeSurvey;
     bool complFunc_ = false;
-    NshListLengths lists_;
     std::vector<ChanSnapshot> chans_;
     std::vector<TermSnapshot> terms_;
     std::vector<CableValue> cables_;

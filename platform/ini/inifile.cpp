@@ -279,6 +279,28 @@ size_t IniFile::SectionEnd(size_t header) const
     return i;
 }
 
+size_t IniFile::BodyEnd(size_t header) const
+{
+    size_t end = SectionEnd(header);
+    while (end > header + 1 && Trim(lines_[end - 1].raw).empty())
+        --end;
+    return end;
+}
+
+void IniFile::EraseSectionAt(size_t header)
+{
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+}
+
+void IniFile::AppendSection(const std::string& name, std::vector<Line> body)
+{
+    if (!lines_.empty() && !Trim(lines_.back().raw).empty())
+        lines_.push_back(ParseLine(""));
+    lines_.push_back(ParseLine("[" + name + "]"));
+    lines_.insert(lines_.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+}
+
 size_t IniFile::FindKey(size_t header, const std::string& foldedKey) const
 {
     if (header == npos)
@@ -396,19 +418,10 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         return;
     }
     Line line = ParseLine(keyName + "=" + encodedValue);
-    if (header != npos) {
-        // After the section's last non-blank line, before the blank lines that
-        // separate it from the next section.
-        size_t at = SectionEnd(header);
-        while (at > header + 1 && Trim(lines_[at - 1].raw).empty())
-            --at;
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-        return;
-    }
-    if (!lines_.empty() && !Trim(lines_.back().raw).empty())
-        lines_.push_back(ParseLine(""));
-    lines_.push_back(ParseLine("[" + sectionName + "]"));
-    lines_.push_back(std::move(line));
+    if (header != npos)
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header)), std::move(line));
+    else
+        AppendSection(sectionName, {std::move(line)});
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -430,8 +443,7 @@ void IniFile::EraseSection(std::string_view section)
 {
     std::string folded = FoldedName(section);
     for (size_t header = FindSection(folded); header != npos; header = FindSection(folded))
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+        EraseSectionAt(header);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key)
@@ -444,41 +456,31 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
 void IniFile::WriteSectionValues(std::string_view section,
                                  const std::vector<std::pair<std::string, std::string>>& values)
 {
-    const std::string sectionName(Trim(Encode(section)));
+    const std::string sectionName = NameOf(section);
     const std::string folded = Fold(sectionName);
     std::vector<Line> body;
     body.reserve(values.size());
     for (const auto& [key, value] : values)
-        body.push_back(ParseLine(std::string(Trim(Encode(key))) + "=" + Encode(value)));
+        body.push_back(ParseLine(NameOf(key) + "=" + Encode(value)));
 
     const size_t header = FindSection(folded);
     if (header == npos) {
-        if (body.empty())
-            return;
-        if (!lines_.empty() && !Trim(lines_.back().raw).empty())
-            lines_.push_back(ParseLine(""));
-        lines_.push_back(ParseLine("[" + sectionName + "]"));
-        lines_.insert(lines_.end(), body.begin(), body.end());
+        if (!body.empty())
+            AppendSection(sectionName, std::move(body));
         return;
     }
     for (size_t i = SectionEnd(header); i < lines_.size();) {
         if (lines_[i].kind == LineKind::Section && lines_[i].folded == folded)
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
-                         lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(i)));
+            EraseSectionAt(i);
         else
             ++i;
     }
     if (body.empty()) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+        EraseSectionAt(header);
         return;
     }
-    // The blank lines that separate the section from the next one stay.
-    size_t end = SectionEnd(header);
-    while (end > header + 1 && Trim(lines_[end - 1].raw).empty())
-        --end;
     const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
-    const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header)));
     lines_.insert(at, body.begin(), body.end());
 }
 
@@ -550,13 +552,9 @@ void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileNa
 
 }  // namespace
 
-void IniFile::UpdateFile() const
+void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content)
 {
-    // What was read is not what the file holds, so writing it back would lose the file.
-    if (unreadable_)
-        throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
-    const std::string content = FileBytes();
-    const std::filesystem::path target = SaveTarget(fileName_);
+    const std::filesystem::path target = SaveTarget(fileName);
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -624,6 +622,14 @@ void IniFile::UpdateFile() const
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void IniFile::UpdateFile() const
+{
+    // What was read is not what the file holds, so writing it back would lose the file.
+    if (unreadable_)
+        throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
+    SaveWholeFile(fileName_, FileBytes());
 }
 
 }  // namespace kord4

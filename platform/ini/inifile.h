@@ -20,8 +20,9 @@
 
 namespace kord4 {
 
-// A settings or project file that cannot be written. Store routines let it through
-// to their caller, who tells the user.
+// A settings or project file (or another file saved whole through SaveWholeFile)
+// that cannot be written. Store routines let it through to their caller, who tells
+// the user.
 class IniWriteError : public std::runtime_error {
 public:
     IniWriteError(const std::filesystem::path& fileName, const std::string& reason);
@@ -98,13 +99,13 @@ public:
     void WriteSectionValues(std::string_view section,
                             const std::vector<std::pair<std::string, std::string>>& values);
 
-    // Writes the whole file: a temporary file beside the target, flushed to disk and
-    // renamed over it, so an interrupted save leaves the old file whole. A symbolic
-    // link is followed: the file it names is rewritten and the link stays. Temporary
-    // files that killed saves of the same file left behind are removed. Throws
-    // IniWriteError when the file cannot be written (a read-only file included, for
-    // root as well), or when it existed but could not be read (the save would
-    // replace contents it never saw).
+    // Writes the whole file through SaveWholeFile: a temporary file beside the
+    // target, flushed to disk and renamed over it, so an interrupted save leaves the
+    // old file whole. A symbolic link is followed: the file it names is rewritten and
+    // the link stays. Temporary files that killed saves of the same file left behind
+    // are removed. Throws IniWriteError when the file cannot be written (a read-only
+    // file included, for root as well), or when it existed but could not be read (the
+    // save would replace contents it never saw).
     void UpdateFile() const;
 
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.
@@ -124,12 +125,28 @@ private:
     size_t FindSection(const std::string& foldedSection) const;
     // End of the section's body (the next header, or the end of the file).
     size_t SectionEnd(size_t header) const;
+    // Where the section's own lines end: before the blank lines that separate it
+    // from the next section, which stay where they are.
+    size_t BodyEnd(size_t header) const;
+    // Removes the header and the body of the section that starts there.
+    void EraseSectionAt(size_t header);
+    // Appends the section (its name in Windows-1251) at the end of the file, a blank
+    // line before it.
+    void AppendSection(const std::string& name, std::vector<Line> body);
     size_t FindKey(size_t header, const std::string& foldedKey) const;
 
     std::filesystem::path fileName_;
     std::vector<Line> lines_;
     bool unreadable_ = false;  // the file exists but could not be read
 };
+
+// Writes content as the whole of the file, as IniFile::UpdateFile writes an ini
+// file: a temporary file beside the target, flushed to disk and renamed over it, so
+// an interrupted save leaves the old file whole; a symbolic link followed; the
+// temporary files that killed saves of the same file left behind removed. Throws
+// IniWriteError when the file cannot be written (a read-only file included, for
+// root as well).
+void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content);
 
 // Formats a real as the ini file stores it (general format, 15 significant digits,
 // "." as separator); exposed for the record texts, which use the same form.

@@ -4,11 +4,6 @@
 
 namespace kord4::real6 {
 
-namespace {
-constexpr int Bias = 129;
-constexpr int FractionBits = 39;
-}  // namespace
-
 bool Encode(long double value, Bytes& out)
 {
     if (!std::isfinite(value))

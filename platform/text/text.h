@@ -1,7 +1,10 @@
 // Numbers and texts as the program's files and tables write and read them.
 //
-// "." is the decimal separator everywhere, whatever the locale. Reals are the
-// 80-bit long double of the conversions; a text goes through double nowhere.
+// "." is the decimal separator everywhere: the C library formats and reads these
+// numbers, so the process runs with the "C" numeric locale (the program sets it at
+// start; the grid, which the library's ADC dialog also uses inside other programs,
+// mends the separator itself). Reals are the 80-bit long double of the
+// conversions; a text goes through double nowhere.
 #pragma once
 
 #include <string>

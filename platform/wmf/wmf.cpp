@@ -229,6 +229,8 @@ private:
     int CreatePen(const PenKey& key);
     int CreateBrush(const BrushKey& key);
     int CreateFont(const FontKey& key);
+    template <class Key>
+    void Use(const Key& key, Key& current, int& slot, int base, int (WmfPaintEngine::*create)(const Key&));
     void UsePen(const PenKey& key);
     void UseBrush(const BrushKey& key);
     void UseFont(const FontKey& key);
@@ -240,6 +242,10 @@ private:
     double Scale() const;
 
     void ResetClip();
+    // The engine's view of the device context saved after the set-up, once it has
+    // been restored: the base objects selected (the others deleted), the alternate
+    // fill and black text.
+    void RestoredContext();
     void ApplyClip(const QRectF& deviceRect, Qt::ClipOperation op);
 
     // Device-coordinate primitives.
@@ -339,43 +345,34 @@ int WmfPaintEngine::CreateFont(const FontKey& k)
     return CreateObject(META_CREATEFONTINDIRECT, p);
 }
 
-// Each Use* selects an object like the one asked for, creating it when the one
-// selected differs, and deletes the object it replaces (never one of the three base
-// objects, which the saved device context refers to).
-void WmfPaintEngine::UsePen(const PenKey& key)
+// Selects an object like the one asked for, creating it when the one selected
+// differs, and deletes the object it replaces (never one of the three base objects,
+// which the saved device context refers to). The empty key stands for the base
+// object: it is what a restored device context has selected.
+template <class Key>
+void WmfPaintEngine::Use(const Key& key, Key& current, int& slot, int base,
+                         int (WmfPaintEngine::*create)(const Key&))
 {
-    if (key == pen_)
+    if (key == current)
         return;
-    const int old = penSlot_;
-    penSlot_ = key == PenKey{} ? basePen_ : CreatePen(key);
-    Select(penSlot_);
-    if (old != basePen_)
+    const int old = slot;
+    slot = key == Key{} ? base : (this->*create)(key);
+    Select(slot);
+    if (old != base)
         DeleteObject(old);
-    pen_ = key;
+    current = key;
 }
+
+void WmfPaintEngine::UsePen(const PenKey& key) { Use(key, pen_, penSlot_, basePen_, &WmfPaintEngine::CreatePen); }
 
 void WmfPaintEngine::UseBrush(const BrushKey& key)
 {
-    if (key == brush_)
-        return;
-    const int old = brushSlot_;
-    brushSlot_ = key == BrushKey{} ? baseBrush_ : CreateBrush(key);
-    Select(brushSlot_);
-    if (old != baseBrush_)
-        DeleteObject(old);
-    brush_ = key;
+    Use(key, brush_, brushSlot_, baseBrush_, &WmfPaintEngine::CreateBrush);
 }
 
 void WmfPaintEngine::UseFont(const FontKey& key)
 {
-    if (key == font_ && fontSlot_ >= 0)
-        return;
-    const int old = fontSlot_;
-    fontSlot_ = CreateFont(key);
-    Select(fontSlot_);
-    if (old != baseFont_)
-        DeleteObject(old);
-    font_ = key;
+    Use(key, font_, fontSlot_, baseFont_, &WmfPaintEngine::CreateFont);
 }
 
 void WmfPaintEngine::UseFillMode(uint16_t mode)
@@ -451,6 +448,13 @@ void WmfPaintEngine::ResetClip()
     // mode and the text colour of that moment.
     Record(META_RESTOREDC, {Word(-1)});
     Record(META_SAVEDC, {});
+    RestoredContext();
+    clipped_ = false;
+}
+
+void WmfPaintEngine::RestoredContext()
+{
+    // The objects the restore deselected are no longer needed.
     for (int slot : {penSlot_, brushSlot_, fontSlot_})
         if (slot != basePen_ && slot != baseBrush_ && slot != baseFont_ && slot >= 0)
             DeleteObject(slot);
@@ -462,7 +466,6 @@ void WmfPaintEngine::ResetClip()
     font_ = FontKey{};
     fillMode_ = ALTERNATE;
     textColor_ = 0;
-    clipped_ = false;
 }
 
 void WmfPaintEngine::ApplyClip(const QRectF& rect, Qt::ClipOperation op)
@@ -515,11 +518,7 @@ bool WmfPaintEngine::begin(QPaintDevice*)
     penSlot_ = basePen_;
     brushSlot_ = baseBrush_;
     fontSlot_ = baseFont_;
-    pen_ = PenKey{};
-    brush_ = BrushKey{};
-    font_ = FontKey{};
-    fillMode_ = ALTERNATE;
-    textColor_ = 0;
+    RestoredContext();
     Record(META_SAVEDC, {});
     setActive(true);
     return true;
@@ -529,10 +528,7 @@ bool WmfPaintEngine::end()
 {
     FlushRun();
     Record(META_RESTOREDC, {Word(-1)});
-    for (int slot : {penSlot_, brushSlot_, fontSlot_})
-        if (slot != basePen_ && slot != baseBrush_ && slot != baseFont_ && slot >= 0 &&
-            slots_[static_cast<size_t>(slot)])
-            DeleteObject(slot);
+    RestoredContext();
     Record(META_EOF, {});
     Assemble();
     setActive(false);

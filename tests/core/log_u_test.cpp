@@ -378,6 +378,37 @@ TEST_F(LogFailureTest, AFolderOfThatNameIsNoLog)
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
+// ---- where a save writes ----------------------------------------------------------------
+
+// A log kept behind a symbolic link (in a shared folder, say) stays behind it: the
+// file the link names takes the lines and the link stays a link.
+TEST_F(LogTest, ALogBehindALinkIsWrittenWhereTheLinkPoints)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared"));
+    const QString target = dir.filePath("shared/log.txt");
+    WriteBytes(target, "");
+    ASSERT_TRUE(QFile::link(target, path));
+
+    ASSERT_TRUE(Save());
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), target);
+    QStringList expected = Header(Manual);
+    expected << Time()
+             << QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    EXPECT_EQ(Lines(target), expected);
+}
+
+// A save killed between writing its temporary file and the rename leaves that file;
+// the next save of the log removes it.
+TEST_F(LogTest, ASaveRemovesWhatAKilledSaveLeftBehind)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    WriteBytes(dir.filePath("log.txt.0123abcd~"), "half a log");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+}
+
 // ---- the header texts -------------------------------------------------------------------
 
 TEST_F(LogTest, BuildLogHeaderFillsTheLinesOfValidIndexesAndPacksCalibrators)

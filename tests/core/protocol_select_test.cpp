@@ -197,8 +197,9 @@ TEST(ProtocolSelection, MessagesAndOutcomes)
             EXPECT_EQ(msg.icon, QMessageBox::NoIcon);
         }
         EXPECT_EQ(dialogShown, c.dialog != Dialog::None ? 1 : 0);
-        if (dialogShown > 0)
+        if (dialogShown > 0) {
             EXPECT_TRUE(buttonOffInDialog);
+        }
         EXPECT_TRUE(m.State().rez.btnRezProtocol->isEnabled());
         // Only a written protocol makes (and shows) a workbook.
         EXPECT_EQ(m.book != nullptr, c.outcome == W);

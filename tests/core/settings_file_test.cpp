@@ -215,6 +215,34 @@ TEST_F(SettingsFileTest, TheOriginalsFileLoadsAndStoresBackUnchanged)
     EXPECT_EQ(Bytes(), original) << "the same bytes, Windows-1251 and CRLF";
 }
 
+// The closing stores in one save: the lists and the packs written into one file
+// object reach the disc only with its one write, and give the file that a save per
+// store gives.
+TEST_F(SettingsFileTest, TheStoresGoToTheDiscInOneSave)
+{
+    PutOriginalFile();
+    LoadThermometers(state, SettingsFileName);
+    LoadCalibrators(state, SettingsFileName);
+    LoadADCConfigs(state, SettingsFileName);
+    AddThermometer(state, 3);
+    AddCalibrator(state, 8);
+
+    IniFile settings(Path().toStdString());
+    SaveThermometers(state, settings);
+    SaveCalibrators(state, settings);
+    EXPECT_TRUE(SaveADCConfigs(state, settings));
+    EXPECT_EQ(Bytes(), original) << "nothing on the disc before the write";
+    settings.UpdateFile();
+    const std::string once = Bytes();
+    EXPECT_EQ(Section(TermSection).size(), 4u);
+
+    test::WriteBytes(Path(), original);
+    EXPECT_TRUE(SaveThermometers(state, SettingsFileName));
+    EXPECT_TRUE(SaveCalibrators(state, SettingsFileName));
+    EXPECT_TRUE(SaveADCConfigs(state, SettingsFileName));
+    EXPECT_EQ(Bytes(), once);
+}
+
 // ---- a store lands whole or not at all ---------------------------------------------
 
 using Store = bool (*)(AppState&, const QString&);

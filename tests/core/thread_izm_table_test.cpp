@@ -55,7 +55,7 @@ TEST(SchemeAndCode, ChannelsUnderTestCountThroughTheFourLists)
         ChanSnapshot ch;
         ch.kind = c.kind;
         ch.nsh = c.nsh;
-        const MeasureSetup s = SchemeAndCode(ch, nullptr, c.complFunc, c.invert, NshListLengths{});
+        const MeasureSetup s = SchemeAndCode(ch, nullptr, c.complFunc, c.invert);
         EXPECT_TRUE(s.ok);
         EXPECT_EQ(s.scheme, c.scheme);
         EXPECT_EQ(s.code, c.code);
@@ -86,7 +86,7 @@ TEST(SchemeAndCode, RowsThatNameNothingMeasurableAreRefused)
         ch.nsh = 0;
         TermSnapshot t;
         t.kind = c.termKind;
-        EXPECT_FALSE(SchemeAndCode(ch, c.withTerm ? &t : nullptr, false, false, NshListLengths{}).ok);
+        EXPECT_FALSE(SchemeAndCode(ch, c.withTerm ? &t : nullptr, false, false).ok);
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(ReferenceSetup, KindsMethodsAndCompensationGiveTheLibrarysCodes)
         ch.term = 0;
         // Neither the inversion nor the channel's own characteristic counts here.
         ch.nsh = 3;
-        const MeasureSetup s = SchemeAndCode(ch, &t, true, true, NshListLengths{});
+        const MeasureSetup s = SchemeAndCode(ch, &t, true, true);
         EXPECT_TRUE(s.ok);
         EXPECT_EQ(s.scheme, c.scheme);
         EXPECT_EQ(s.code, c.code);
@@ -184,7 +184,7 @@ TEST_F(ReferenceSetup, UnifiedOutputConvertsThroughTheLibraryInItsOrder)
     const TermSnapshot t = TermSnapshot::Of(term);
     ChanSnapshot ch;
     ch.term = 0;
-    const MeasureSetup s = SchemeAndCode(ch, &t, false, false, NshListLengths{});
+    const MeasureSetup s = SchemeAndCode(ch, &t, false, false);
     ASSERT_EQ(s.code, 56);
     struct Case {
         long double current;

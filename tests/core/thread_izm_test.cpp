@@ -769,6 +769,22 @@ TEST(RunStopping, ASecondStartDuringARunIsRefused)
     EXPECT_TRUE(s.IzmThread->Ended());
 }
 
+// The instrument is taken the moment a run starts, not when its worker first reaches
+// the main thread: a connection test pressed in the same turn of the event loop (a
+// press queued behind "Вкл.") finds it taken and starts nothing beside the run.
+TEST(RunStopping, TheInstrumentIsTakenFromTheStart)
+{
+    RunStandIns m;
+    AppState& s = m.State();
+    Pt100Sensor(m, 1);
+    ASSERT_TRUE(StartIzmThread(s));
+    EXPECT_EQ(s.ExchangeOn.load(), 1);
+    EXPECT_EQ(m.Izm().btnIzmGo->text(), QString::fromUtf8("Выкл."));
+    s.IzmThread->StopAndWait();
+    EXPECT_TRUE(s.IzmThread->Ended());
+    EXPECT_EQ(s.ExchangeOn.load(), 0);
+}
+
 // ---- end to end ---------------------------------------------------------------------------------
 
 // Three channels at 25 °C (a 4-wire Pt100, a type K on the instrument's cold junction,
