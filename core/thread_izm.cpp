@@ -283,11 +283,12 @@ bool ThreadIzm::Start()
         return false;
     started_ = true;
     TakeSnapshot();
-    // Here rather than as the worker's first update: from the moment the run is
-    // started the instrument is taken (ExchangeOn), so that another worker asked for
-    // before the worker's first update would reach this thread (a press already
-    // queued) finds it taken.
-    ShowStart();
+    // The instrument is taken from the moment the run is started, not at the
+    // worker's first update: a service or a press already queued finds it in use.
+    // The start itself ("Выкл.", the button back on) is shown by that first update,
+    // so a double click on "Вкл." does not reach the button as a stop.
+    state_.ExchangeOn = 1;
+    state_.UpdateStatus();
     start(QThread::HighPriority);
     return true;
 }
@@ -441,6 +442,7 @@ void ThreadIzm::run()
 QString ThreadIzm::Execute()
 {
     const QString stopped = QString::fromUtf8(StoppedText);
+    Sync([this] { ShowStart(); });
     tracker_ = TTermEx{};
     const DeviceHandle device = state_.Device;
     const Clock& clock = *state_.clock;

@@ -3,11 +3,11 @@
 // another until it is told to stop, and hands every reading to the views.
 //
 // The worker owns no widget. What it needs of the model is copied on the main
-// thread when the run starts, where the start is shown too (ShowStart); what it
-// re-reads on every step (ticks, parameters, log options) it reads through a
-// blocking queued call at the top of the step; and the other view updates
-// (ShowCurrentRow, ShowValues, SaveLog, ShowStop) run on the main thread while the
-// worker waits. The channels' results and the
+// thread when the run starts, where the instrument is taken too (ExchangeOn); what
+// it re-reads on every step (ticks, parameters, log options) it reads through a
+// blocking queued call at the top of the step; and the five view updates
+// (ShowStart, ShowCurrentRow, ShowValues, SaveLog, ShowStop) run on the main thread
+// while the worker waits. The channels' results and the
 // copy of the reference tracker that a recorded point reads are written only
 // there, so the main thread always sees one consistent set.
 #pragma once
@@ -130,9 +130,9 @@ public:
     ~ThreadIzm() override;
 
     // Main thread: stores the thermometer editor into the selected thermometer,
-    // re-reads the channels, takes the snapshot, shows the start (ShowStart, which
-    // takes the instrument: ExchangeOn) and starts the worker. False when this
-    // object has been started before.
+    // re-reads the channels, takes the snapshot and the instrument (ExchangeOn) and
+    // starts the worker, whose first update shows the start. False when this object
+    // has been started before.
     bool Start();
     // Asks the run to stop and waits for its end in an event loop, so that the
     // view updates the worker is waiting in still run. Main thread, never from

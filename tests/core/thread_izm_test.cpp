@@ -779,7 +779,6 @@ TEST(RunStopping, TheInstrumentIsTakenFromTheStart)
     Pt100Sensor(m, 1);
     ASSERT_TRUE(StartIzmThread(s));
     EXPECT_EQ(s.ExchangeOn.load(), 1);
-    EXPECT_EQ(m.Izm().btnIzmGo->text(), QString::fromUtf8("Выкл."));
     s.IzmThread->StopAndWait();
     EXPECT_TRUE(s.IzmThread->Ended());
     EXPECT_EQ(s.ExchangeOn.load(), 0);

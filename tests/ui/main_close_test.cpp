@@ -115,7 +115,7 @@ TEST_F(CloseTest, DuringARunNoKeepsItYesJoinsThenAsksToSave)
     TfrmMain& w = StartOnSimulator();
     ASSERT_TRUE(StartIzmThread(State()));
     ThreadIzm* run = State().IzmThread.get();
-    ASSERT_TRUE(WaitUntil([&] { return State().ExchangeOn == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.IsRunning(); }));
     EXPECT_EQ(w.btnIzmGo->text(), U("Выкл."));
     // During the run the project commands are off.
     EXPECT_FALSE(w.miFile02->isEnabled());
