@@ -541,7 +541,8 @@ TEST_F(ListsTest, PointCommands)
         State().PrjState = 1;
 
         // The pop-up as a right click shows it.
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               w.lbIzm1->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(w.lbIzm1->viewport(), &menu);
         EXPECT_TRUE(w.pmIzm->isVisible());
         EXPECT_EQ(w.pmIzmDelete->isEnabled(), c.deleteAvailable);
