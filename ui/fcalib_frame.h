@@ -155,7 +155,6 @@ public:
     // Inverts the inputs' and "Калибровать"'s enabled state.
     void ToggleParamControls();
 
-    CalibJob RunningJob() const { return job_; }
     bool Busy() const { return job_ != CalibJob::None; }
     // Waits until the last job's thread has ended, serving its calls meanwhile.
     void WaitForJob();

@@ -150,7 +150,6 @@ public:
     // What the chart draws for a channel now: the thinned copy of its series over the
     // time axis (nothing while the channel is hidden).
     QList<QPointF> DrawnPoints(int chart, int index) const;
-    GraphCanvas* CanvasOf(int chart) const { return charts_.at(static_cast<size_t>(chart)).canvas; }
     // The chart's time axis as the chart draws it now.
     QValueAxis* TimeAxisOf(int chart) const;
     QValueAxis* ValueAxisOf(int chart) const;

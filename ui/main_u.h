@@ -23,15 +23,12 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QPoint;
@@ -197,8 +194,7 @@ public:
     // The help window, once "Помощь" opened it.
     HelpWindow* Help() const { return help_; }
 
-    // Where a project is saved and opened.
-    QString DocumentsDir() const { return documentsDir_; }
+    // The file name a new project starts with, in the documents folder.
     QString NonameProjectPath() const;
     // The folder the next Open or Save as dialog starts in: the folder of the last
     // file chosen in one of the main window's file dialogs.
