@@ -92,12 +92,7 @@ TfrmCalibrat::TfrmCalibrat(MainLink& link, QWidget* parentPanel) : QWidget(paren
     connect(ed01Button, &QToolButton::clicked, this, [this] { ed01ButtonClick(); });
 
     cb01->setCurrentIndex(0);
-    if (parentPanel != nullptr) {
-        if (parentPanel->layout() == nullptr)
-            new QVBoxLayout(parentPanel);
-        parentPanel->layout()->setContentsMargins(0, 0, 0, 0);
-        parentPanel->layout()->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     show();
 }
 

@@ -13,6 +13,7 @@
 #include "data_u.h"
 #include "fizm_u.h"
 #include "inifile.h"
+#include "look_u.h"
 #include "main_link.h"
 #include "term_u.h"
 #include "text.h"
@@ -202,13 +203,7 @@ TfrmChannels::TfrmChannels(MainLink& link, QWidget* parentPanel)
     ChannelCopyText.clear();
     state_.asgChan = asgChan;
 
-    if (parentPanel != nullptr) {
-        if (parentPanel->layout() == nullptr) {
-            auto* fill = new QVBoxLayout(parentPanel);
-            fill->setContentsMargins(0, 0, 0, 0);
-        }
-        parentPanel->layout()->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     setVisible(true);
 }
 

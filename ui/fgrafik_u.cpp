@@ -32,6 +32,7 @@
 #include "chan_u.h"
 #include "data_u.h"
 #include "inifile.h"
+#include "look_u.h"
 #include "main_link.h"
 #include "prompts.h"
 #include "wmf.h"
@@ -240,14 +241,7 @@ void GraphChartView::contextMenuEvent(QContextMenuEvent* event)
 TfrmGrafik::TfrmGrafik(MainLink& link, QWidget* parentPanel) : QWidget(parentPanel), link_(link)
 {
     setWindowTitle(QStringLiteral("Визуализация"));
-    if (parentPanel != nullptr) {
-        QLayout* host = parentPanel->layout();
-        if (host == nullptr) {
-            host = new QVBoxLayout(parentPanel);
-            host->setContentsMargins(0, 0, 0, 0);
-        }
-        host->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -15,6 +15,7 @@
 #include "chan_u.h"
 #include "data_u.h"
 #include "grid.h"
+#include "look_u.h"
 #include "main_link.h"
 
 namespace kord4 {
@@ -95,13 +96,7 @@ TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
         return state->ChanList[static_cast<size_t>(channel - 1)]->largeValues.get();
     };
 
-    if (parentPanel != nullptr) {
-        if (parentPanel->layout() == nullptr) {
-            auto* fill = new QVBoxLayout(parentPanel);
-            fill->setContentsMargins(0, 0, 0, 0);
-        }
-        parentPanel->layout()->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     setVisible(true);
 }
 

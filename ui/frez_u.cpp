@@ -15,6 +15,7 @@
 
 #include "app_state.h"
 #include "grid.h"
+#include "look_u.h"
 #include "main_link.h"
 #include "pointrez_u.h"
 #include "rez_u.h"
@@ -52,14 +53,7 @@ QListWidgetItem* CheckItem(const QString& name)
 
 TfrmRezults::TfrmRezults(MainLink& link, QWidget* parentPanel) : QWidget(parentPanel), link_(link)
 {
-    if (parentPanel != nullptr) {
-        QLayout* host = parentPanel->layout();
-        if (host == nullptr) {
-            host = new QVBoxLayout(parentPanel);
-            host->setContentsMargins(0, 0, 0, 0);
-        }
-        host->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -161,12 +161,7 @@ TfrmSettings::TfrmSettings(MainLink& link, QWidget* parentPanel)
     ShowClock();
     SetAutoSaveMode(1);
 
-    if (parentPanel != nullptr) {
-        if (parentPanel->layout() == nullptr)
-            new QVBoxLayout(parentPanel);
-        parentPanel->layout()->setContentsMargins(0, 0, 0, 0);
-        parentPanel->layout()->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     show();
 }
 

@@ -186,12 +186,7 @@ TfrmTermometr::TfrmTermometr(MainLink& link, QWidget* parentPanel)
     gb5->setVisible(false);
     ShowView();
 
-    if (parentPanel != nullptr) {
-        if (parentPanel->layout() == nullptr)
-            new QVBoxLayout(parentPanel);
-        parentPanel->layout()->setContentsMargins(0, 0, 0, 0);
-        parentPanel->layout()->addWidget(this);
-    }
+    FillPanel(parentPanel, this);
     show();
 }
 

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "text.h"
 
@@ -46,6 +47,18 @@ QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent)
     row->addWidget(edit, 1);
     row->addWidget(button);
     return box;
+}
+
+void FillPanel(QWidget* panel, QWidget* page)
+{
+    if (panel == nullptr)
+        return;
+    QLayout* column = panel->layout();
+    if (column == nullptr) {
+        column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+    column->addWidget(page);
 }
 
 // ---- NumericEdit ---------------------------------------------------------------

@@ -24,6 +24,11 @@ QColor TextColor(const QLineEdit* edit);
 // container widget the caller places.
 QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
 
+// A page fills its panel of the main window edge to edge: it goes into the panel's
+// column, made here without margins when the panel has none yet. No panel (a page
+// shown on its own) leaves the page where it is.
+void FillPanel(QWidget* panel, QWidget* page);
+
 // The forms' numeric edit: shows "###0.00000" ("." always) while keeping the value
 // it was given or typed whole (a value of 2.5E-6 is not rounded away by showing
 // it), accepts what the strict number reader accepts, and says when the operator
