@@ -37,6 +37,11 @@ const char* const ManualReference = "Реперная темп-ра";
 
 QString ChannelNumber(int row) { return QString("%1").arg(row, 2, 10, QChar('0')); }
 
+// The channel kinds each verification mode measures: the resistance thermometers
+// (2-, 3- and 4-wire), and the thermocouples with the plain voltage input.
+bool ResistanceKind(int kind) { return kind >= 1 && kind <= 3; }
+bool ThermocoupleKind(int kind) { return kind == 4 || kind == 5 || kind == 7; }
+
 }  // namespace
 
 TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
@@ -51,7 +56,7 @@ TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
         GridUpdate suspended(asgIzm);
         asgIzm->setFixedRows(1);
         asgIzm->setFixedCols(3);
-        asgIzm->setFloatFormat(QString("%.") + QString::number(5) + "f");
+        asgIzm->setFloatFormat("%.5f");
         QFont bold = asgIzm->font();
         bold.setBold(true);
         for (int c = 0; c < IzmColCount; ++c) {
@@ -259,9 +264,9 @@ void TfrmIzmer::SelectChannelsForMode(int mode)
             const bool bound = ch.BoundTerm() >= 0;
             bool ticked = true;
             if (mode == ModeResistance)
-                ticked = bound || (ch.kind >= 1 && ch.kind <= 3);
+                ticked = bound || ResistanceKind(ch.kind);
             else if (mode == ModeThermocouple)
-                ticked = bound || ch.kind == 4 || ch.kind == 5 || ch.kind == 7;
+                ticked = bound || ThermocoupleKind(ch.kind);
             asgIzm->setChecked(r, IzmColMeasure, ticked);
             PaintRow(r, ticked);
         }
@@ -279,8 +284,8 @@ void TfrmIzmer::CheckModeConsistency()
         const TChan& ch = *state_.ChanList[static_cast<size_t>(r - 1)];
         if (ch.BoundTerm() >= 0)
             continue;
-        const bool resistance = ch.kind >= 1 && ch.kind <= 3;
-        const bool thermocouple = ch.kind == 4 || ch.kind == 5 || ch.kind == 7;
+        const bool resistance = ResistanceKind(ch.kind);
+        const bool thermocouple = ThermocoupleKind(ch.kind);
         if (found == Empty) {
             found = resistance ? Resistance : thermocouple ? Thermocouple : Empty;
         } else if ((found == Resistance && thermocouple) || (found == Thermocouple && resistance)) {
