@@ -25,6 +25,7 @@
 #include "inifile.h"
 #include "main_link.h"
 #include "prompts.h"
+#include "reading_window_u.h"
 #include "text.h"
 
 namespace kord4 {
@@ -66,8 +67,6 @@ QString ShownNumber(long double value)
         text = "0";
     return text;
 }
-
-long double RoundReal6(long double value) { return FromReal6(ToReal6(value)); }
 
 int RoundHalfEven(long double value)
 {
@@ -355,7 +354,7 @@ void TfrmCalibFrame::btnWriteClick()
 {
     if (Busy() || !CanWrite())
         return;
-    const long double value = RoundReal6(edit2->Value());
+    const long double value = RoundToReal6(edit2->Value());
     // A reference or a cable of no resistance would make every later reading
     // through it wrong or undefined.
     if (!(value > 0)) {
@@ -539,7 +538,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
             return End::Error;
 
         long double sum = 0;
-        const int step = RoundHalfEven(RoundReal6(100.0L / in.average));
+        const int step = RoundHalfEven(RoundToReal6(100.0L / in.average));
         int percent = 0;
         Say(MeasuringText());
         for (int i = 0; i < in.average; ++i) {
@@ -557,7 +556,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
             long double addend = 0;
             if (!Addend(in, refs, v, addend))
                 return End::DivisionByZero;
-            sum = RoundReal6(sum + addend);
+            sum = RoundToReal6(sum + addend);
             percent += step;
             OnMain([this, percent] { pbCalib->setValue(std::min(percent, pbCalib->maximum())); });
             // A stop during the last measurement discards its result too.

@@ -45,8 +45,6 @@ class TfrmCalibFrame;
 // A number as the dialogs' numeric edits show it ("###0.#####"): at most five
 // decimals, no trailing zeros, "." always.
 QString ShownNumber(long double value);
-// The value rounded to the 6-byte real the library and the instrument carry.
-long double RoundReal6(long double value);
 // Half-way cases go to the even neighbour (12.5 gives 12).
 int RoundHalfEven(long double value);
 

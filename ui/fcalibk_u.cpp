@@ -18,6 +18,7 @@
 #include "grid.h"
 #include "inifile.h"
 #include "main_link.h"
+#include "reading_window_u.h"
 #include "term_u.h"
 
 namespace kord4 {
@@ -345,7 +346,7 @@ bool TfrmCalibK::Addend(const CalibInputs&, const CalibReferences& refs, const S
 
 long double TfrmCalibK::Result(const CalibInputs& in, const CalibReferences&, long double sum) const
 {
-    return RoundReal6(sum / in.average);
+    return RoundToReal6(sum / in.average);
 }
 
 bool TfrmCalibK::CanWrite() const { return cb1->count() > 0; }

@@ -14,6 +14,7 @@
 #include "grid.h"
 #include "inifile.h"
 #include "main_link.h"
+#include "reading_window_u.h"
 #include "text.h"
 
 namespace kord4 {
@@ -156,7 +157,7 @@ void TfrmCalibReference::Changed(QObject* sender)
         StateChanged = true;
 }
 
-long double TfrmCalibReference::ExemplaryValue() const { return RoundReal6(edit1->Value()); }
+long double TfrmCalibReference::ExemplaryValue() const { return RoundToReal6(edit1->Value()); }
 
 QString TfrmCalibReference::CalibrationRefusal() const
 {
@@ -367,7 +368,7 @@ long double TfrmCalibR::Result(const CalibInputs& in, const CalibReferences& ref
                                long double sum) const
 {
     // Referred to 20 °C; the mean itself is not rounded first.
-    return RoundReal6(sum / in.average - (refs.temperature - 20) * refs.coefficient);
+    return RoundToReal6(sum / in.average - (refs.temperature - 20) * refs.coefficient);
 }
 
 std::unique_ptr<CalibThread> TfrmCalibR::MakeCalibThread(const CalibInputs& in)

@@ -7,6 +7,7 @@
 
 #include "app_state.h"
 #include "data_u.h"
+#include "reading_window_u.h"
 
 namespace kord4 {
 
@@ -112,8 +113,8 @@ bool TfrmCalibU::Addend(const CalibInputs& in, const CalibReferences&, const Ste
 long double TfrmCalibU::Result(const CalibInputs& in, const CalibReferences& refs,
                                long double sum) const
 {
-    const long double mean = RoundReal6(sum / in.average);
-    return RoundReal6(mean - (refs.temperature - 20) * refs.coefficient);
+    const long double mean = RoundToReal6(sum / in.average);
+    return RoundToReal6(mean - (refs.temperature - 20) * refs.coefficient);
 }
 
 std::unique_ptr<CalibThread> TfrmCalibU::MakeCalibThread(const CalibInputs& in)
