@@ -212,9 +212,6 @@ void TfrmTermometr::SetupGrid(Grid* grid, const QStringList& headers, const QStr
     if (grid->rowCount() <= 7)
         grid->setMinimumHeight(18 * grid->rowCount() + 2 * grid->frameWidth());
     grid->getAlignment = [](int, int) { return Qt::AlignHCenter | Qt::AlignVCenter; };
-    for (int r = 0; r < grid->rowCount(); ++r)
-        for (int c = 0; c < grid->columnCount(); ++c)
-            grid->setCellAlignment(r, c, Qt::AlignHCenter | Qt::AlignVCenter);
     grid->canEditCell = [](int row, int col) { return row > 0 && col > 0; };
     grid->editorType = [](int row, int col) {
         Grid::EditorSpec editor;
