@@ -148,8 +148,6 @@ void TfrmCalibK::BuildControls()
 void TfrmCalibK::FormCreate()
 {
     CableNumbers.clear();
-    pbCalib->hide();
-    btnCancel->hide();
     btnSetADC->setVisible(link_.AdcMenuVisible());
     const DataLists& l = State().lists;
     cb2->clear();
@@ -159,7 +157,6 @@ void TfrmCalibK::FormCreate()
     for (int i = 0; i < l.ResistorItems.size(); ++i)
         cb3->addItem(QString("№ %1 (%2)").arg(i + 1).arg(l.ResistorItems[i]));
     cb3->setCurrentIndex(0);
-    asgCalib->setFloatFormat("%.5f");
     AdcChanged = false;
     StateChanged = false;
 }

@@ -98,8 +98,6 @@ void TfrmCalibReference::BuildReferenceControls(const QStringList& choices,
 void TfrmCalibReference::FormCreate()
 {
     SetStatus(QString());
-    pbCalib->hide();
-    btnCancel->hide();
     btnSetADC->setVisible(link_.AdcMenuVisible());
     cb1->setCurrentIndex(0);
     if (cb2 != nullptr) {
@@ -107,7 +105,6 @@ void TfrmCalibReference::FormCreate()
         cb2->addItems(State().lists.CurrentItems);
         cb2->setCurrentIndex(0);
     }
-    asgCalib->setFloatFormat("%.5f");
     for (int row = 1; row < asgCalib->rowCount(); ++row)
         asgCalib->setFloat(row, ColumnValue, 0);
     ShowSelection();
