@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include "app_state.h"
@@ -742,12 +741,7 @@ void TfrmChannels::asgChanCellsChanged()
 
 void TfrmChannels::asgChanResize()
 {
-    const int client = asgChan->viewport()->height();
-    const int rows = asgChan->rowCount();
-    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(client) / rows)));
-    for (int r = 1; r < rows; ++r)
-        asgChan->setRowHeight(r, height);
-    asgChan->setRowHeight(0, std::max(1, client - height * (rows - 1)));
+    ShareHeight(asgChan);
     int others = 0;
     for (int c = 0; c < ColCable; ++c)
         others += asgChan->columnWidth(c);

@@ -9,7 +9,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "app_state.h"
 #include "chan_u.h"
@@ -399,15 +398,7 @@ void TfrmIzmer::N3Click()
 
 Qt::Alignment TfrmIzmer::asgIzmGetAlignment(int, int) const { return Qt::AlignCenter; }
 
-void TfrmIzmer::asgIzmResize()
-{
-    const int client = asgIzm->viewport()->height();
-    const int rows = asgIzm->rowCount();
-    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(client) / rows)));
-    for (int r = 1; r < rows; ++r)
-        asgIzm->setRowHeight(r, height);
-    asgIzm->setRowHeight(0, std::max(1, client - height * (rows - 1)));
-}
+void TfrmIzmer::asgIzmResize() { ShareHeight(asgIzm); }
 
 void TfrmIzmer::FormResize()
 {

@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "grid.h"
 #include "text.h"
 
 namespace kord4 {
@@ -59,6 +62,16 @@ void FillPanel(QWidget* panel, QWidget* page)
         column->setContentsMargins(0, 0, 0, 0);
     }
     column->addWidget(page);
+}
+
+void ShareHeight(Grid* grid)
+{
+    const int client = grid->viewport()->height();
+    const int rows = grid->rowCount();
+    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(client) / rows)));
+    for (int r = 1; r < rows; ++r)
+        grid->setRowHeight(r, height);
+    grid->setRowHeight(0, std::max(1, client - height * (rows - 1)));
 }
 
 // ---- NumericEdit ---------------------------------------------------------------

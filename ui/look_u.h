@@ -12,6 +12,8 @@ class QWidget;
 
 namespace kord4 {
 
+class Grid;
+
 // The forms were drawn in Tahoma; where it is missing, faces of similar width, so
 // captions still fit the places they were drawn for.
 QFont TahomaFont(int pixels, bool bold = false);
@@ -28,6 +30,10 @@ QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
 // column, made here without margins when the panel has none yet. No panel (a page
 // shown on its own) leaves the page where it is.
 void FillPanel(QWidget* panel, QWidget* page);
+
+// The rows share the grid's visible height: the body rows alike, the title row
+// taking what the rounding leaves.
+void ShareHeight(Grid* grid);
 
 // The forms' numeric edit: shows "###0.00000" ("." always) while keeping the value
 // it was given or typed whole (a value of 2.5E-6 is not rounded away by showing
