@@ -11,7 +11,6 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "app_state.h"
 #include "grid.h"
@@ -240,17 +239,7 @@ void TfrmRezults::asgRezClickCell(int row, int col)
 
 Qt::Alignment TfrmRezults::asgRezGetAlignment(int, int) const { return Qt::AlignCenter; }
 
-void TfrmRezults::asgRezResize()
-{
-    const int height = asgRez->viewport()->height();
-    const int rows = asgRez->rowCount();
-    if (rows < 2 || height <= 0)
-        return;
-    const int data = static_cast<int>(std::lround(height / static_cast<double>(rows)));
-    for (int r = 1; r < rows; ++r)
-        asgRez->setRowHeight(r, std::max(data, 1));
-    asgRez->setRowHeight(0, std::max(height - (rows - 1) * data, 1));
-}
+void TfrmRezults::asgRezResize() { ShareHeight(asgRez); }
 
 void TfrmRezults::FormResize()
 {

@@ -68,6 +68,8 @@ void ShareHeight(Grid* grid)
 {
     const int client = grid->viewport()->height();
     const int rows = grid->rowCount();
+    if (rows < 2 || client <= 0)
+        return;
     const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(client) / rows)));
     for (int r = 1; r < rows; ++r)
         grid->setRowHeight(r, height);

@@ -32,7 +32,8 @@ QWidget* MakeButtonEdit(QLineEdit* edit, QToolButton* button, QWidget* parent);
 void FillPanel(QWidget* panel, QWidget* page);
 
 // The rows share the grid's visible height: the body rows alike, the title row
-// taking what the rounding leaves.
+// taking what the rounding leaves. A grid not laid out yet (no height) keeps its
+// rows as they are until it has one.
 void ShareHeight(Grid* grid);
 
 // The forms' numeric edit: shows "###0.00000" ("." always) while keeping the value
