@@ -23,6 +23,7 @@
 #include "grid.h"
 #include "help.h"
 #include "inifile.h"
+#include "look_u.h"
 #include "main_link.h"
 #include "prompts.h"
 #include "reading_window_u.h"
@@ -53,20 +54,6 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 }  // namespace
 
 // ---- numbers ------------------------------------------------------------------------
-
-QString ShownNumber(long double value)
-{
-    QString text = QString::fromStdString(FormatFixed(value, 5));
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    if (text == "-0")
-        text = "0";
-    return text;
-}
 
 int RoundHalfEven(long double value)
 {

@@ -42,9 +42,6 @@ class HelpWindow;
 class MainLink;
 class TfrmCalibFrame;
 
-// A number as the dialogs' numeric edits show it ("###0.#####"): at most five
-// decimals, no trailing zeros, "." always.
-QString ShownNumber(long double value);
 // Half-way cases go to the even neighbour (12.5 gives 12).
 int RoundHalfEven(long double value);
 

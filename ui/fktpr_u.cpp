@@ -18,6 +18,7 @@
 #include "grid.h"
 #include "help.h"
 #include "inifile.h"
+#include "look_u.h"
 #include "prompts.h"
 #include "text.h"
 
@@ -47,26 +48,14 @@ KtprNumberEdit::KtprNumberEdit(QWidget* parent) : QLineEdit(parent)
     setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral(R"(^\s*[+-]?\d*\.?\d*([eE][+-]?\d*)?\s*$)")), this));
     setAlignment(Qt::AlignRight);
-    setText(Shown(0));
+    setText(ShownNumber(0));
     connect(this, &QLineEdit::editingFinished, this, [this] { setValue(value()); });
-}
-
-QString KtprNumberEdit::Shown(long double v)
-{
-    std::string t = FormatFixed(v, 5);
-    while (!t.empty() && t.back() == '0')
-        t.pop_back();
-    if (!t.empty() && t.back() == '.')
-        t.pop_back();
-    if (t == "-0")
-        t = "0";
-    return QString::fromStdString(t);
 }
 
 long double KtprNumberEdit::value() const
 {
     // The shown text of the value keeps the whole value.
-    if (text() == Shown(value_))
+    if (text() == ShownNumber(value_))
         return value_;
     long double v = 0;
     return ParseStrictNumber(text().trimmed().toStdString(), v) ? v : 0;
@@ -75,7 +64,7 @@ long double KtprNumberEdit::value() const
 void KtprNumberEdit::setValue(long double v)
 {
     value_ = v;
-    setText(Shown(v));
+    setText(ShownNumber(v));
 }
 
 // ---- TfrmKTPR -------------------------------------------------------------------

@@ -28,8 +28,6 @@ public:
     explicit KtprNumberEdit(QWidget* parent = nullptr);
     long double value() const;
     void setValue(long double v);
-    // "###0.#####": at most five decimals, no trailing zeros, "." always.
-    static QString Shown(long double v);
 
 private:
     long double value_ = 0;

@@ -26,6 +26,20 @@ QFont TahomaFont(int pixels, bool bold)
     return font;
 }
 
+QString ShownNumber(long double value)
+{
+    QString text = QString::fromStdString(FormatFixed(value, 5));
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
 void SetResultText(QLineEdit* edit, const QString& text, const QColor& color)
 {
     QPalette p = edit->palette();

@@ -18,6 +18,10 @@ class Grid;
 // captions still fit the places they were drawn for.
 QFont TahomaFont(int pixels, bool bold = false);
 
+// A number as the dialogs' numeric edits show it ("###0.#####"): at most five
+// decimals, no trailing zeros, "." always.
+QString ShownNumber(long double value);
+
 // A result field's text in a colour ("Ok" blue, "Ошибка:" red).
 void SetResultText(QLineEdit* edit, const QString& text, const QColor& color);
 QColor TextColor(const QLineEdit* edit);

@@ -17,6 +17,7 @@
 #include "grid.h"
 #include "help.h"
 #include "inifile.h"
+#include "look_u.h"
 #include "main_protocol.h"
 #include "protocol_fixture.h"
 
@@ -127,8 +128,8 @@ TEST(KtprDialog, SectionCases)
         EXPECT_EQ(d.asgTerm->text(2, 2), U(c.coldHot ? "холодный" : "горячий"));
         EXPECT_EQ(d.asgTerm->text(1, 0), U("ТСП-Х1"));
         EXPECT_EQ(d.asgTerm->text(2, 1), "K-12");
-        EXPECT_EQ(d.edX0->text(), KtprNumberEdit::Shown(c.x0));
-        EXPECT_EQ(d.edR->text(), KtprNumberEdit::Shown(c.r));
+        EXPECT_EQ(d.edX0->text(), ShownNumber(c.x0));
+        EXPECT_EQ(d.edR->text(), ShownNumber(c.r));
         QRadioButton* chosen[] = {d.rb03, d.rb01, d.rb02};
         EXPECT_TRUE(chosen[c.formula]->isChecked());
         EXPECT_EQ(d.btnCalc->isEnabled(), c.formula != 0);
