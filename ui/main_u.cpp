@@ -625,10 +625,11 @@ bool TfrmMain::StoreSettings()
 {
     AppState& s = *state_;
     try {
-        SaveThermometers(s, SettingsFileName);
-        SaveCalibrators(s, SettingsFileName);
-        SaveADCConfigs(s, SettingsFileName);
+        // One save: the file gets all of it or, as the message below says, none.
         IniFile settings(s.SettingsPath().toStdString());
+        SaveThermometers(s, settings);
+        SaveCalibrators(s, settings);
+        SaveADCConfigs(s, settings);
         settings.WriteString(ProgramSection, "PrjLast", s.PrjFileName.toStdString());
         settings.UpdateFile();
         return true;
