@@ -530,12 +530,9 @@ void TfrmMain::MenuFileClick(QObject* sender)
     } else if (sender == miFile03 || sender == tbtnSave) {
         SaveCommand(s.PrjFileName);
     } else if (sender == miFile04) {
-        const QString name = state_->prompts->SaveFileName(
-            this, U("Сохранить проект как"), lastDialogFolder_, QtFileFilter(U(ProjectFilter)), "prj");
-        if (!name.isEmpty()) {
-            lastDialogFolder_ = FolderOf(name);
+        const QString name = ChooseProjectName();
+        if (!name.isEmpty())
             SaveCommand(name);
-        }
     } else if (sender == miFile05 || sender == tbtnClose) {
         if (s.PrjState != 2 && AskCloseCurrent() && (s.PrjState != 0 || AskToSave()))
             CloseProject();
