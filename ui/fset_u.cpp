@@ -47,6 +47,15 @@ const QColor ErrorColor = Qt::red;
 std::string U8(const QString& s) { return s.toStdString(); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The baud rates offered, "9600" chosen.
+void FillBaudRates(QComboBox* box)
+{
+    box->clear();
+    for (const char* b : BaudRates)
+        box->addItem(QString::fromLatin1(b));
+    box->setCurrentIndex(DefaultBaudItem);
+}
+
 // Selects the item equal to the text; else the first item, when there is one.
 void SelectItemOrFirst(QComboBox* box, const QString& text)
 {
@@ -327,10 +336,7 @@ void TfrmSettings::BuildControls()
     right->addWidget(gbSave);
     right->addStretch(1);
 
-    cbBaudRate->clear();
-    for (const char* b : BaudRates)
-        cbBaudRate->addItem(QString::fromLatin1(b));
-    cbBaudRate->setCurrentIndex(DefaultBaudItem);
+    FillBaudRates(cbBaudRate);
 }
 
 void TfrmSettings::ShowClock()
@@ -414,10 +420,7 @@ bool TfrmSettings::LoadFromFile(const IniFile& ini)
 
 bool TfrmSettings::FillPortLists()
 {
-    cbBaudRate->clear();
-    for (const char* b : BaudRates)
-        cbBaudRate->addItem(QString::fromLatin1(b));
-    cbBaudRate->setCurrentIndex(DefaultBaudItem);
+    FillBaudRates(cbBaudRate);
 
     QX_HANDLE port = QX_CreateCOM();
     std::vector<char> buffer(QX_PortListBuffer, '\0');
