@@ -267,6 +267,22 @@ void TfrmCalibFrame::BuildFrame(QLayout* inputs, const QString& resultLabel, QWi
 
 void TfrmCalibFrame::SetStatus(const QString& text) { spCalib->setText(text); }
 
+void TfrmCalibFrame::ShowSelection()
+{
+    constexpr int valueColumn = 1;
+    const int selected = cb1->currentIndex() + 1;
+    QFont normal = asgCalib->font();
+    QFont bold = normal;
+    bold.setBold(true);
+    {
+        GridUpdate update(asgCalib);
+        for (int row = 1; row < asgCalib->rowCount(); ++row)
+            asgCalib->setCellFont(row, valueColumn, row == selected ? bold : normal);
+    }
+    if (selected >= 1 && selected < asgCalib->rowCount())
+        asgCalib->scrollToItem(asgCalib->item(selected, valueColumn));
+}
+
 void TfrmCalibFrame::FitGridWidth(bool scrolls)
 {
     int width = 2 * asgCalib->frameWidth();

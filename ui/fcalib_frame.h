@@ -243,6 +243,9 @@ protected:
     void SetStatus(const QString& text);
     // The grid as wide as its columns (and a vertical scroll bar, when it may need one).
     void FitGridWidth(bool scrolls);
+    // The value cell of cb1's entry (grid row entry + 1) bold, the others normal; the
+    // row in view.
+    void ShowSelection();
     // Lays out the frame's controls around the dialog's input rows: the inputs,
     // the calibration buttons and the result on the left, the grid (with the
     // widget beside it, if any) on the right, the buttons and the status below.

@@ -210,21 +210,6 @@ void TfrmCalibK::BtnClick(QAbstractButton* sender)
     TfrmCalibFrame::BtnClick(sender);
 }
 
-void TfrmCalibK::ShowSelection()
-{
-    const int selected = cb1->currentIndex() + 1;
-    QFont normal = asgCalib->font();
-    QFont bold = normal;
-    bold.setBold(true);
-    {
-        GridUpdate update(asgCalib);
-        for (int row = 1; row < asgCalib->rowCount(); ++row)
-            asgCalib->setCellFont(row, ColumnValue, row == selected ? bold : normal);
-    }
-    if (selected >= 1 && selected < asgCalib->rowCount())
-        asgCalib->scrollToItem(asgCalib->item(selected, ColumnValue));
-}
-
 void TfrmCalibK::cb1Change(QObject*)
 {
     ShowSelection();

@@ -125,8 +125,6 @@ protected:
 private:
     friend class TfrmCableAdd;
     void BuildControls();
-    // The selected cable's value cell bold, the others normal; the row in view.
-    void ShowSelection();
 };
 
 }  // namespace kord4

@@ -130,17 +130,6 @@ void TfrmCalibReference::FormShow()
     StartJob(CalibJob::Reading, MakeReadThread(ReadDeviceConnection(State())));
 }
 
-void TfrmCalibReference::ShowSelection()
-{
-    const int selected = cb1->currentIndex() + 1;
-    QFont normal = asgCalib->font();
-    QFont bold = normal;
-    bold.setBold(true);
-    GridUpdate update(asgCalib);
-    for (int row = 1; row < asgCalib->rowCount(); ++row)
-        asgCalib->setCellFont(row, ColumnValue, row == selected ? bold : normal);
-}
-
 Qt::Alignment TfrmCalibReference::asgCalibGetAlignment(int row, int col) const
 {
     return row >= 1 && col == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;

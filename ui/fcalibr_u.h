@@ -61,7 +61,6 @@ protected:
                                 const QString& exemplaryLabel, const QString& resultLabel,
                                 const QString& gridTitle, bool withCurrent);
     void FormCreate();
-    void ShowSelection();
 
     long double ExemplaryValue() const override;
     QString CalibrationRefusal() const override;
