@@ -1,13 +1,13 @@
 #include "flargevalues_u.h"
 
 #include <QCloseEvent>
-#include <QFontInfo>
 #include <QLabel>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "app_state.h"
 #include "chan_u.h"
+#include "look_u.h"
 
 namespace kord4 {
 
@@ -17,19 +17,6 @@ constexpr int WindowWidth = 535;
 constexpr int WindowHeight = 240;
 constexpr int TitleHeight = 41;
 constexpr int BottomHeight = 20;
-
-// The window was drawn in Tahoma; where it is missing, a face of similar width, so
-// a value of ten characters still fits.
-QFont WindowFont(int pixels)
-{
-    QFont font;
-    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    if (QFontInfo(font).family() != "Tahoma")
-        font.setStretch(QFont::Condensed);
-    return font;
-}
 
 QLabel* Panel(QWidget* parent)
 {
@@ -51,14 +38,14 @@ TfrmLargeValues::TfrmLargeValues(QWidget* parent) : QWidget(parent, Qt::Window)
 
     Panel1 = Panel(this);
     Panel1->setObjectName("Panel1");
-    QFont title = WindowFont(33);
+    QFont title = TahomaFont(33, true);
     title.setUnderline(true);
     Panel1->setFont(title);
     Panel1->setFixedHeight(TitleHeight);
 
     Panel2 = Panel(this);
     Panel2->setObjectName("Panel2");
-    Panel2->setFont(WindowFont(80));
+    Panel2->setFont(TahomaFont(80, true));
     QPalette black = Panel2->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     Panel2->setPalette(black);
