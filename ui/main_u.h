@@ -306,9 +306,6 @@ public:
     QPushButton* btnRezProtocol = nullptr;
     QCheckBox* chbxRezKTPR = nullptr;
 
-    // The project commands' menu items and tool-bar buttons, by command.
-    enum FileCommand { CmdNew, CmdOpen, CmdSave, CmdSaveAs, CmdClose, CmdSettings, CmdExit };
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
