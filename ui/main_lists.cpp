@@ -196,32 +196,29 @@ void TfrmMain::clbCalibrClick()
     s.CurCalibr = selected;
 }
 
-void TfrmMain::clbTermMouseDown(Qt::MouseButton button, const QPoint& position)
+void TfrmMain::ListPopup(Qt::MouseButton button, const QPoint& position, QListWidget* list,
+                         QMenu* menu, QAction* remove, void (TfrmMain::*choose)())
 {
     if (button != Qt::RightButton || IsRunning())
         return;
-    if (QListWidgetItem* item = clbTerm->itemAt(position)) {
-        clbTerm->setCurrentItem(item);
-        pmTermDelete->setEnabled(true);
-        clbTermClick();
+    if (QListWidgetItem* item = list->itemAt(position)) {
+        list->setCurrentItem(item);
+        remove->setEnabled(true);
+        (this->*choose)();
     } else {
-        pmTermDelete->setEnabled(false);
+        remove->setEnabled(false);
     }
-    pmTerm->popup(clbTerm->viewport()->mapToGlobal(position));
+    menu->popup(list->viewport()->mapToGlobal(position));
+}
+
+void TfrmMain::clbTermMouseDown(Qt::MouseButton button, const QPoint& position)
+{
+    ListPopup(button, position, clbTerm, pmTerm, pmTermDelete, &TfrmMain::clbTermClick);
 }
 
 void TfrmMain::clbCalibrMouseDown(Qt::MouseButton button, const QPoint& position)
 {
-    if (button != Qt::RightButton || IsRunning())
-        return;
-    if (QListWidgetItem* item = clbCalibr->itemAt(position)) {
-        clbCalibr->setCurrentItem(item);
-        pmCalibrDelete->setEnabled(true);
-        clbCalibrClick();
-    } else {
-        pmCalibrDelete->setEnabled(false);
-    }
-    pmCalibr->popup(clbCalibr->viewport()->mapToGlobal(position));
+    ListPopup(button, position, clbCalibr, pmCalibr, pmCalibrDelete, &TfrmMain::clbCalibrClick);
 }
 
 void TfrmMain::clbTermKeyDown(int key)

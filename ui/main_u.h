@@ -317,6 +317,11 @@ private:
     void BuildPages();
     void FillKordTable();
     void ConnectHandlers();
+    // A right press on the thermometer or calibrator list outside a run: the entry
+    // under it chosen (as a click would), its pop-up menu shown, "delete" only over
+    // an entry.
+    void ListPopup(Qt::MouseButton button, const QPoint& position, QListWidget* list, QMenu* menu,
+                   QAction* remove, void (TfrmMain::*choose)());
     // The operator's command found the settings file unwritable: he is told which
     // list was not stored and why.
     void ReportListNotStored(const QString& what, const std::exception& error);
