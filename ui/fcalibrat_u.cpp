@@ -43,8 +43,6 @@ constexpr PassportRow Passports[] = {
     {4, Any, Any, 0, 0, 0, 0},
 };
 
-QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
-
 }  // namespace
 
 bool PassportValues(uint8_t kind, uint8_t modification, uint8_t accuracyClass, bool vertical,

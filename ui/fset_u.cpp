@@ -63,8 +63,6 @@ void SelectItemOrFirst(QComboBox* box, const QString& text)
     box->setCurrentIndex(i >= 0 ? i : (box->count() > 0 ? 0 : -1));
 }
 
-QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
-
 QGroupBox* Group(const char* title, QWidget* parent)
 {
     return new QGroupBox(QString::fromUtf8(title), parent);

@@ -63,8 +63,6 @@ public:
     }
 };
 
-QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
-
 }  // namespace
 
 // ---- method tabs -------------------------------------------------------------------

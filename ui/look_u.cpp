@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QRegularExpression>
@@ -25,6 +26,8 @@ QFont TahomaFont(int pixels, bool bold)
         font.setStretch(QFont::Condensed);
     return font;
 }
+
+QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
 QString ShownNumber(long double value)
 {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QSpinBox>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -17,6 +18,9 @@ class Grid;
 // The forms were drawn in Tahoma; where it is missing, faces of similar width, so
 // captions still fit the places they were drawn for.
 QFont TahomaFont(int pixels, bool bold = false);
+
+// A caption from the text as the sources hold it (UTF-8).
+QLabel* Label(const char* text, QWidget* parent);
 
 // A number as the dialogs' numeric edits show it ("###0.#####"): at most five
 // decimals, no trailing zeros, "." always.
