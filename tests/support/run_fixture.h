@@ -34,24 +34,9 @@
 #include "instrument_sim.h"
 #include "model_fixture.h"
 #include "thread_izm.h"
+#include "wait_until.h"
 
 namespace kord4::test {
-
-// Keeps the event loop running until the condition holds; false after the time-out,
-// which is generous: the tests wait on conditions, they never time anything.
-template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 // Holds the simulator inside one measurement of a channel (its sums not yet made)
 // until the test releases it: the run then waits for the instrument's reply, and the

@@ -13,6 +13,7 @@
 #include "instrument_sim.h"
 #include "look_u.h"
 #include "page_fixture.h"
+#include "wait_until.h"
 #include "qx_com.h"
 
 namespace kord4::test {
@@ -65,7 +66,7 @@ protected:
     void Run(bool initialize)
     {
         Press(initialize);
-        ASSERT_TRUE(WaitFor([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
     }
 
     bool ControlsEnabled() const
@@ -192,7 +193,7 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
         EXPECT_EQ(page->CheckTieThread.get(), checkTie);
         EXPECT_EQ(page->InitializeThread.get(), initialize);
 
-        ASSERT_TRUE(WaitFor([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
         ASSERT_TRUE(simulator.WaitForLateReplies(2000ms));
         int serialReads = 0;
         for (const auto& r : simulator.Requests())

@@ -17,6 +17,7 @@
 #include "main_fixture.h"
 #include "qx_com.h"
 #include "thread_izm.h"
+#include "wait_until.h"
 
 namespace kord4::test {
 namespace {
@@ -30,20 +31,6 @@ const char* const Q3 = "Обмен с прибором будет прекращ
 bool IsSerialNumberRead(std::span<const uint8_t> request)
 {
     return request.size() > 3 && request[2] == 6 && request[3] == 17;
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
 }
 
 class CloseTest : public MainTest {

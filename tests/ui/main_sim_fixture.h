@@ -19,27 +19,12 @@
 #include "qx_com.h"
 #include "stepping_clock.h"
 #include "thread_izm.h"
+#include "wait_until.h"
 
 namespace kord4::test {
 
 // A Pt100 (R0 100 Ω, A 3.9083E-3, B -5.775E-7) at t °C.
 inline long double Pt100(long double t) { return 100 * (1 + 3.9083e-3L * t - 5.775e-7L * t * t); }
-
-// Keeps the event loop running until the condition holds; false after the time-out,
-// which is generous: the tests wait on conditions, they never time anything.
-template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 // ---- the operator's hands ----------------------------------------------------------------
 

@@ -53,19 +53,6 @@ inline void WriteFileBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // Acts on the next modal dialog once it is shown (for code that calls exec()).
 inline void OnNextModal(std::function<void(QWidget*)> act)
 {
