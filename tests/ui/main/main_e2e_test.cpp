@@ -4,7 +4,7 @@
 // simulator on a pseudo-terminal listed in KORD4_EXTRA_PORTS and chosen on the
 // settings page. Two sensors and the reference are measured at two temperatures,
 // two points recorded, the log written, the project saved and the protocol made;
-// then the files must agree with each other (tests/ui/e2e_check.py).
+// then the files must agree with each other (tests/ui/main/e2e_check.py).
 //
 // Left in <build>/artifacts: e2e-log.txt, e2e-main-window.png, e2e-project.prj,
 // e2e-protocol.xlsx, e2e-check.txt (what the checker found).
@@ -228,7 +228,7 @@ TEST_F(EndToEndTest, TwoSensorsVerifiedAtTwoPoints)
 
     // ---- the files agree ----
     QProcess check;
-    check.start("/usr/bin/python3", {QStringLiteral(KORD4_SOURCE_DIR) + "/tests/ui/e2e_check.py",
+    check.start("/usr/bin/python3", {QStringLiteral(KORD4_SOURCE_DIR) + "/tests/ui/main/e2e_check.py",
                                      LogFile(), ProjectFile(), ProtocolFile()});
     ASSERT_TRUE(check.waitForFinished(60000));
     const QString report = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
