@@ -278,12 +278,14 @@ bool ThreePointReverse(std::span<const Extended> p, Extended t, Extended& e)
 
 // ---- sensitivity table, codes 54, 55 (direct only) ----
 
-// Code 54 reads the first sensitivity table (record 40) and code 55 the second
-// (record 41), in the order of the codes; the pairs' EMF is in mV and the tables
-// are in µV/°C, so k converts µV to mV.
+// Code 54 is the table of a type S reference thermocouple: the measurement adds
+// the type S cold junction to it, so it reads the type S sensitivities (record 41).
+// Code 55 reads the other table (record 40, type B values); its measurement adds
+// the A-1 cold junction, which fits no table, and the program never sends it.
+// The pairs' EMF is in mV and the tables are in µV/°C, so k converts µV to mV.
 constexpr int SensitivityRecord(uint8_t code)
 {
-    return code == 54 ? 40 : 41;
+    return code == 54 ? 41 : 40;
 }
 constexpr Extended SensitivityScale = 1E-3L;
 

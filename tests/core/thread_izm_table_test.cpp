@@ -142,6 +142,11 @@ TEST_F(ReferenceSetup, KindsMethodsAndCompensationGiveTheLibrarysCodes)
         {"thermocouple, three points uncompensated", 9, 2, false, 0, 9, 51, Values::ThreePoints},
         {"thermocouple, table compensated", 9, 3, true, 6, 9, 54, Values::Table},
         {"thermocouple, table uncompensated", 9, 3, false, 6, 9, 51, Values::Table},
+        // Code 54 holds type S sensitivities and a type S cold junction: a table of
+        // another type is measured, not converted with them.
+        {"thermocouple R, table compensated: value only", 9, 3, true, 5, 9, 0, Values::None},
+        {"thermocouple K, table compensated: value only", 9, 3, true, 0, 9, 0, Values::None},
+        {"thermocouple R, table uncompensated", 9, 3, false, 5, 9, 51, Values::Table},
         {"unified output", 10, 0, true, 0, 10, 56, Values::Unified},
         {"unified output, any method", 10, 3, false, 0, 10, 56, Values::Unified},
     };

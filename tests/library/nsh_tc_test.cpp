@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "nsh_u.h"
+#include "type_s_table.h"
 
 using namespace kord4;
 
@@ -100,7 +101,7 @@ const EdgeCase EdgeCases[] = {
     {"line: equal temperatures fail the reverse", Dir::Reverse, 56, {4, 20, 50, 50}, 50, 0, 1, false, 0, 0},
     {"line: TLow, THigh do not enter", Dir::Direct, 56, Line, 12, -100, 900, true, 50, 1E-15L},
     {"sensitivity: one coefficient fails", Dir::Direct, 55, {10}, 10, 0, 1, false, 0, 0},
-    {"sensitivity: (0, 0) pairs in the middle are skipped", Dir::Direct, 55,
+    {"sensitivity: (0, 0) pairs in the middle are skipped", Dir::Direct, 54,
      {5, 600, 0, 0, 10, 1000}, 0.0115L, 0, 1, true, 600 + (0.0115L - 5) / (0.001L * 10.2L), 1E-9L},
     {"sensitivity: no reverse", Dir::Reverse, 54, {10, 1000}, 1000, 0, 1, false, 0, 0},
 };
@@ -425,8 +426,9 @@ TEST(IndividualPolynomial, CoefficientChecks)
 }
 
 // ---------------------------------------------------------------------------
-// Sensitivity tables, codes 54 and 55: 54 reads record 40, 55 record 41; the
-// pairs are in mV and the tables in µV/°C.
+// Sensitivity tables, codes 54 and 55: 54 reads record 41 (type S, the type whose
+// cold junction its measurement adds), 55 record 40; the pairs are in mV and the
+// tables in µV/°C.
 
 TEST(SensitivityTable, RecordAndScaleByCode)
 {
@@ -437,23 +439,39 @@ TEST(SensitivityTable, RecordAndScaleByCode)
         Extended e;
         Extended expected;
     } cases[] = {
-        {"55: S table, 11.5 µV/°C at 1000", 55, {10, 1000}, 10.0115L, 1001},
-        {"54: B table, 9.1 µV/°C at 1000", 54, {10, 1000}, 10.0091L, 1001},
-        {"55: nearest pair wins", 55, {2, 300, 10, 1000, 15, 1400}, 9.977L, 998},
-        {"55: equal distances keep the earlier pair", 55, {9, 900, 11, 1100}, 10,
+        {"54: S table, 11.5 µV/°C at 1000", 54, {10, 1000}, 10.0115L, 1001},
+        {"55: B table, 9.1 µV/°C at 1000", 55, {10, 1000}, 10.0091L, 1001},
+        {"54: nearest pair wins", 54, {2, 300, 10, 1000, 15, 1400}, 9.977L, 998},
+        {"54: equal distances keep the earlier pair", 54, {9, 900, 11, 1100}, 10,
          900 + 1 / (0.001L * 11.2L)},
-        {"55: midway between entries takes the lower", 55, {10, 1050}, 10.0115L, 1051},
-        {"55: just above midway takes the upper", 55, {10, 1051}, 10.0118L, 1052},
-        {"55: below the table takes the first entry", 55, {1, 100}, 1.0091L, 101},
-        {"55: above the table takes the last entry", 55, {20, 1300}, 20.0121L, 1301},
-        {"54: past the repeated end takes the last entry", 54, {15, 1600}, 15.0117L, 1601},
-        {"55: an odd count ignores the last value", 55, {10, 1000, 99}, 10.0115L, 1001},
+        {"54: midway between entries takes the lower", 54, {10, 1050}, 10.0115L, 1051},
+        {"54: just above midway takes the upper", 54, {10, 1051}, 10.0118L, 1052},
+        {"54: below the table takes the first entry", 54, {1, 100}, 1.0091L, 101},
+        {"54: above the table takes the last entry", 54, {20, 1300}, 20.0121L, 1301},
+        {"55: past the repeated end takes the last entry", 55, {15, 1600}, 15.0117L, 1601},
+        {"54: an odd count ignores the last value", 54, {10, 1000, 99}, 10.0115L, 1001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Result r = Direct(c.code, c.pairs, c.e);
         ASSERT_EQ(r.status, StatusOk);
         EXPECT_NEAR(static_cast<double>(r.value), static_cast<double>(c.expected), 1E-9);
+    }
+}
+
+// A perfect type S thermocouple described by three pairs reads every temperature
+// of 450..1050 °C within the table method's own error (type_s_table.h); read
+// with the type B table of record 40 it is off by up to a hundred degrees.
+TEST(SensitivityTable, ATypeSTableReadsTypeSThermocouplesWithinTheMethodsError)
+{
+    const auto table = kord4::test::TypeSTable();
+    const std::vector<Extended> pairs(table.begin(), table.end());
+    for (long double t : kord4::test::TypeSTestTemperatures()) {
+        SCOPED_TRACE(static_cast<double>(t));
+        const Result r = Direct(54, pairs, kord4::test::TypeSEmf(t));
+        ASSERT_EQ(r.status, StatusOk);
+        EXPECT_NEAR(static_cast<double>(r.value), static_cast<double>(t),
+                    static_cast<double>(kord4::test::TypeSTableBound(t)));
     }
 }
 

@@ -47,9 +47,9 @@ const char* const ResistanceTitles[] = {"R0", "A", "B", "C", "D", "E", "F", "G",
 const char* const ResistanceFormula = "R = R0 * ( 1 + A*T + B*T^2 + C*T^3 + ... )";
 const char* const ThermocoupleFormula = "U = A0 + A1*T + A2*T^2 + A3*T^3 + ...";
 
-// Thermocouple characteristic codes of the two point methods: "3 точки" serves
-// ПП(S) only, "Таблица" ПП(R) and ПП(S).
-constexpr int CodePPR = 25;
+// Thermocouple characteristic code of the two point methods: both serve ПП(S)
+// only. The library holds sensitivities and a cold junction for a table of
+// type S alone; a type R table would be converted with type S data.
 constexpr int CodePPS = 26;
 
 // What a record field cannot hold ("|", line breaks, characters Windows-1251
@@ -457,7 +457,7 @@ void TfrmTermometr::ShowView()
                          cb05->currentIndex();
         visible[PageMTS90] = false;
         visible[Page3Points] = code == CodePPS;
-        visible[PageTable] = code == CodePPR || code == CodePPS;
+        visible[PageTable] = code == CodePPS;
     }
     int marked = -1;
     for (int i = 0; i < pc->count(); ++i)

@@ -89,10 +89,12 @@ TEST_F(EditorTest, ViewByKindAndThermocoupleType)
          XA_K, "0---", Page::PagePolinom, Page::PagePolinom},
         {"ПП(S) to ХА(K) while Таблица is marked", 1, PP_S, Page::PageTable, Page::PageTable, true, 1,
          XA_K, "0---", Page::PagePolinom, Page::PagePolinom},
+        // The library has a table's sensitivities and cold junction for type S only:
+        // ПП(R) is offered the polynomial alone.
         {"ПП(S) to ПП(R) while 3 точки is marked", 1, PP_S, Page::Page3Points, Page::Page3Points,
-         true, 1, PP_R, "0--3", Page::PagePolinom, Page::PagePolinom},
+         true, 1, PP_R, "0---", Page::PagePolinom, Page::PagePolinom},
         {"ПП(S) to ПП(R) while Таблица is marked", 1, PP_S, Page::PageTable, Page::PageTable, true, 1,
-         PP_R, "0--3", Page::PageTable, Page::PageTable},
+         PP_R, "0---", Page::PagePolinom, Page::PagePolinom},
         {"ХА(K) to ПП(S) keeps the polynomial", 1, XA_K, Page::PagePolinom, Page::PagePolinom, true,
          1, PP_S, "0-23", Page::PagePolinom, Page::PagePolinom},
         {"resistance while 3 точки is marked and active", 1, PP_S, Page::Page3Points,
@@ -608,7 +610,7 @@ TEST_F(EditorTest, EditingOffDuringAnExchange)
 TEST_F(EditorTest, TableGridScrollsOnlyWhenItsRowsDoNotFit)
 {
     Show(QString::fromUtf8("ТПП-1"), 9);
-    page->cb05->setCurrentIndex(PP_R);
+    page->cb05->setCurrentIndex(PP_S);
     page->cb01Change(page->cb05);
     page->pc->setCurrentIndex(Page::PageTable);
     window->show();
