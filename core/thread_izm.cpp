@@ -44,6 +44,9 @@ constexpr int IzmColReady = 9;
 // spinning through the table.
 constexpr unsigned long EmptyPassPauseMs = 50;
 
+// Further measurements of a row whose reading failed its checksum.
+constexpr int CorruptReadingRetries = 2;
+
 QByteArray Cp1251Of(const QString& text)
 {
     const std::string bytes = Utf8ToCp1251(text.toStdString());
@@ -148,6 +151,8 @@ constexpr uint8_t CodeCompensatedPolynomial = 39;  // + the thermocouple type
 constexpr uint8_t CodeThreePoints = 51;
 constexpr uint8_t CodeCompensatedThreePoints = 52;
 constexpr uint8_t CodeCompensatedTable = 54;
+// The thermocouple type (position in the thermocouple list) code 54 serves: ПП(S).
+constexpr uint8_t TableThermocoupleType = 6;
 constexpr uint8_t CodeUnifiedLine = 56;
 
 // Schemes of the reference kinds and the inverted current and voltage.
@@ -206,11 +211,17 @@ MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, b
             s.coeffs = Coefficients(term->threePoints);
             s.code = term->coldJunction ? CodeCompensatedThreePoints : CodeThreePoints;
         } else if (term->method == MethodTable) {
-            // The editor offers a table for the R and S types, whose cold junction
-            // the type S cubic of code 54 compensates; without compensation the
-            // table is read as three points.
-            s.coeffs = Coefficients(term->table);
-            s.code = term->coldJunction ? CodeCompensatedTable : CodeThreePoints;
+            // Code 54 holds the type S sensitivities and the type S cold junction:
+            // a compensated table of any other type is measured, not converted
+            // with another type's data. Without compensation the table is read as
+            // three points, which takes no type's data.
+            if (!term->coldJunction) {
+                s.coeffs = Coefficients(term->table);
+                s.code = CodeThreePoints;
+            } else if (term->tcType == TableThermocoupleType) {
+                s.coeffs = Coefficients(term->table);
+                s.code = CodeCompensatedTable;
+            }
         }
         break;
     case TermUnified:
@@ -565,9 +576,16 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
 
     Real6 value{};
     Real6 temperature{};
-    const int32_t status = KORD_Device_GetMeasureValue(
-        state_.Device, snap.adcCfg, setup.scheme, setup.code, ToReal6(low), ToReal6(high),
-        ToReal6(ShuntOf(snap.cable)), coeffs, coeffsHigh, &value, &temperature);
+    // A reading that failed its checksum was changed on the line: the row is
+    // measured again, twice at most, before the run ends with the error.
+    int32_t status = 0;
+    for (int attempt = 0;; ++attempt) {
+        status = KORD_Device_GetMeasureValue(
+            state_.Device, snap.adcCfg, setup.scheme, setup.code, ToReal6(low), ToReal6(high),
+            ToReal6(ShuntOf(snap.cable)), coeffs, coeffsHigh, &value, &temperature);
+        if (status != StatusChecksumError || attempt == CorruptReadingRetries)
+            break;
+    }
     measured_ = true;
     if (status != 0) {
         failure = Failed(status);

@@ -225,6 +225,12 @@ int32_t DecodeEepromBlock(std::span<const uint8_t> Block, std::span<uint8_t> Out
 int32_t DecodeMeasurementBlock(std::span<const uint8_t> Block, uint8_t UsedSteps,
                                std::array<int32_t, MaxMeasureSteps>& Sums)
 {
+    // A sum that the line changed on the way is a wrong temperature, not a reading.
+    if (Block.size() >= 3) {
+        const int32_t status = VerifyChecksum(Block.data(), static_cast<uint16_t>(Block.size()));
+        if (status != StatusOk)
+            return status;
+    }
     const std::size_t n = Block.size() < 2 ? 0 : Block.size() - 2;
     // A count that disagrees, or a block too short for the sums it announces,
     // must not be read past its end.

@@ -158,9 +158,8 @@ int32_t DecodeParameterBlock(uint8_t No, std::span<const uint8_t> Block, ParamRe
 // EEPROM bytes: exactly Out.size() of them, what the instrument left out reads
 // as 0 and what it sent beyond is dropped.
 int32_t DecodeEepromBlock(std::span<const uint8_t> Block, std::span<uint8_t> Out);
-// Measurement results: the value count, then one 32-bit sum per used step. Their
-// checksum is not tested (instruments in the field are known to send it wrong).
-// Sums is written only on success.
+// Measurement results: the value count, then one 32-bit sum per used step, with
+// their checksum tested like every other block's. Sums is written only on success.
 int32_t DecodeMeasurementBlock(std::span<const uint8_t> Block, uint8_t UsedSteps,
                                std::array<int32_t, MaxMeasureSteps>& Sums);
 

@@ -10,7 +10,10 @@
 
 #include "inifile.h"
 #include "log_u.h"
+#include "pointrez_u.h"
+#include "rez_u.h"
 #include "run_fixture.h"
+#include "type_s_table.h"
 
 namespace kord4::test {
 namespace {
@@ -237,6 +240,272 @@ TEST(RunEndings, AFailedInitialisationLeavesTheInstrumentUninitialised)
     ASSERT_TRUE(m.WaitForEnd(m.Start()));
     EXPECT_EQ(m.LastMessage(), FailedWith("-103"));
     EXPECT_EQ(m.State().DeviceInitialized, 0);
+}
+
+// ---- readings the line corrupted ------------------------------------------------------------
+
+// The k-th measurement of instrument channel `channel` (1-based, the idle
+// measurement not counted) is a request the simulator sees.
+bool IsChannelMeasurement(std::span<const uint8_t> r, int channel)
+{
+    return r.size() > 12 && r[2] == 1 && r[12] == channel &&
+           !RunStandIns::IsIdleBlock(std::vector<uint8_t>(r.begin(), r.end()));
+}
+
+int ChannelMeasurements(RunStandIns& m, int channel)
+{
+    int n = 0;
+    for (const auto& r : m.sim.Requests())
+        n += IsChannelMeasurement(r, channel);
+    return n;
+}
+
+TEST(RunRetries, ACorruptedReadingIsMeasuredAgainAndNeverTaken)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> corrupted;  // which measurements of the row (1-based) the line changes
+        bool ends;                   // the run ends with the checksum error
+        int readings;                // readings shown
+    };
+    const Case cases[] = {
+        {"one corrupted reading is measured again", {2}, false, 3},
+        {"two in a row: the third measurement counts", {2, 3}, false, 3},
+        {"three in a row end the run", {2, 3, 4}, true, 1},
+        {"the first reading of the run", {1}, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunStandIns m;
+        Pt100Sensor(m, 1);
+        auto seen = std::make_shared<int>(0);
+        const std::vector<int> corrupted = c.corrupted;
+        m.sim.SetFaultWhen([seen, corrupted](std::span<const uint8_t> r) {
+            if (!IsChannelMeasurement(r, 0))
+                return false;
+            ++*seen;
+            return std::find(corrupted.begin(), corrupted.end(), *seen) != corrupted.end();
+        });
+        m.sim.SetFault(Fault::CorruptResultData);
+        if (c.ends) {
+            ASSERT_TRUE(m.WaitForEnd(m.Start()));
+            EXPECT_EQ(m.LastMessage(), FailedWith("-103"));
+            EXPECT_TRUE(AnyIdleMeasurement(m));
+        } else {
+            RunFor(m, 1, c.readings);
+            EXPECT_EQ(m.LastMessage(), Stopped);
+        }
+        EXPECT_EQ(m.Readings(1), c.readings);
+        EXPECT_EQ(ChannelMeasurements(m, 0), c.readings + static_cast<int>(c.corrupted.size()));
+        // A changed sum reads about 27 °C warmer: nothing of it may show or stay.
+        for (const auto& p : m.points) {
+            EXPECT_NEAR(static_cast<double>(p.temperature), 25.0, 1e-3);
+            EXPECT_NEAR(static_cast<double>(p.value), static_cast<double>(Pt100(25)), 1e-4);
+        }
+        EXPECT_NEAR(static_cast<double>(m.Channel(1).temperature), 25.0, 1e-3);
+        EXPECT_NEAR(static_cast<double>(m.Channel(1).value), static_cast<double>(Pt100(25)), 1e-4);
+        ExpectIdlePage(m);
+    }
+}
+
+// A run of several passes over two sensors on a line that corrupts every fourth
+// measurement reply, then every one: the retries, the log, the channels' results
+// and the points, and how the run ends, for a person to read.
+TEST(RunRetries, ANoisyLineLeavesNoCorruptedValueAnywhere)
+{
+    const QString artifacts = QString(KORD4_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(artifacts);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString logPath = dir.filePath("noisy.log");
+
+    RunStandIns m;
+    AppState& s = m.State();
+    s.set.edSet14->setText(logPath);
+    s.set.ChBxRezSave2->setChecked(true);
+    Pt100Sensor(m, 1, QString::fromUtf8("ТС-1"));
+    Pt100Sensor(m, 2, QString::fromUtf8("ТС-2"));
+    constexpr int Every = 4;
+    constexpr int CleanPasses = 6;
+    m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r.size() > 9 && r[2] == 1; });
+    m.sim.SetFault(Fault::CorruptResultData);
+    m.sim.SetFaultEvery(Every);
+
+    std::vector<std::unique_ptr<TPointRez>> recorded;
+    size_t requestsAtSwitch = 0;
+    m.onValues = [&](int channel) {
+        if (channel != 2)
+            return;
+        // Channel 2's results are those of the pass before: a point as "Записать"
+        // takes it.
+        if (m.Readings(2) >= 2) {
+            recorded.push_back(std::make_unique<TPointRez>(s, QString::number(recorded.size() + 1)));
+            recorded.back()->Capture();
+        }
+        if (m.Readings(2) == CleanPasses) {
+            requestsAtSwitch = m.sim.Requests().size();
+            m.sim.SetFaultEvery(1);
+        }
+    };
+    ASSERT_TRUE(m.WaitForEnd(m.Start()));
+    m.onValues = nullptr;
+    const QString end = m.LastMessage();
+    EXPECT_EQ(end, FailedWith("-103"));
+
+    // Replay the measurement replies: before the switch every fourth is corrupted,
+    // after it every one.
+    QStringList report;
+    report << "Measurement run against the simulator with the fault corrupt-result-data:"
+           << QString("every %1th measurement reply for %2 passes, then every one.")
+                  .arg(Every)
+                  .arg(CleanPasses)
+           << "" << "Measurement replies (instrument channel, whether the line corrupted it):";
+    const auto requests = m.sim.Requests();
+    int counted = 0;
+    int retries = 0;
+    int corruptedCount = 0;
+    int lastChannel = -1;
+    bool lastCorrupted = false;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const auto& r = requests[i];
+        if (r.size() <= 9 || r[2] != 1)
+            continue;
+        const bool idle = RunStandIns::IsIdleBlock(r);
+        bool corrupted = false;
+        if (i >= requestsAtSwitch && requestsAtSwitch != 0) {
+            corrupted = true;
+        } else {
+            ++counted;
+            corrupted = counted % Every == 0;
+        }
+        const int channel = r[12];
+        const bool retry = lastCorrupted && channel == lastChannel && !idle;
+        retries += retry;
+        corruptedCount += corrupted && !idle;
+        report << QString("  %1 channel %2%3: %4%5")
+                      .arg(i + 1, 4)
+                      .arg(channel + 1)
+                      .arg(idle ? " (idle measurement, its result ignored)" : "")
+                      .arg(corrupted ? "corrupted, checksum failed" : "whole")
+                      .arg(retry ? " - measured again" : "");
+        lastChannel = channel;
+        lastCorrupted = corrupted;
+    }
+    report << "" << QString("Corrupted readings: %1, rows measured again: %2").arg(corruptedCount).arg(retries);
+
+    // Every reading that reached the log, a channel or a point is the sensors' 25 °C.
+    QFile f(logPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromStdString(Cp1251ToUtf8(f.readAll().toStdString())).split("\r\n");
+    report << "" << "Log (" + QString::number(lines.size() - 1) + " lines):";
+    int sensorLines = 0;
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        report << "  " + line;
+        if (!line.startsWith('D'))
+            continue;
+        const QStringList fields = line.mid(1).split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 5) << line.toStdString();
+        ++sensorLines;
+        EXPECT_NEAR(fields[3].toDouble(), 25.0, 1e-3) << line.toStdString();
+        EXPECT_NEAR(fields[4].toDouble(), static_cast<double>(Pt100(25)), 1e-4) << line.toStdString();
+    }
+    EXPECT_GE(sensorLines, 2 * (CleanPasses - 1));
+    report << "" << "Points recorded during the run (channel 1, channel 2 temperatures):";
+    ASSERT_FALSE(recorded.empty());
+    for (const auto& p : recorded) {
+        report << QString("  point %1: %2 %3")
+                      .arg(p->name)
+                      .arg(static_cast<double>(p->results[0]->temperature), 0, 'f', 5)
+                      .arg(static_cast<double>(p->results[1]->temperature), 0, 'f', 5);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(static_cast<double>(p->results[static_cast<size_t>(c)]->temperature), 25.0, 1e-3);
+    }
+    report << "" << "Graph readings: " + QString::number(m.points.size());
+    for (const auto& p : m.points)
+        EXPECT_NEAR(static_cast<double>(p.temperature), 25.0, 1e-3);
+    for (int c = 1; c <= 2; ++c)
+        EXPECT_NEAR(static_cast<double>(m.Channel(c).temperature), 25.0, 1e-3);
+    EXPECT_GT(retries, 0);
+    EXPECT_EQ(corruptedCount, retries + 1) << "the last corrupted reply ends the run";
+    report << "" << "End message: " + end;
+
+    QFile out(artifacts + "/corrupted-data-run.txt");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write((report.join("\n") + "\n").toUtf8());
+}
+
+// ---- a reference thermocouple with a table ------------------------------------------------
+
+// A perfect type S thermocouple at 450..1050 °C, its cold junction at 25 °C, read
+// as the reference through its table of three pairs: the run shows every
+// temperature within the table method's own error, as the library's conversion
+// of the same EMF does.
+TEST(RunReference, ATypeSThermocoupleWithATableReadsItsTemperature)
+{
+    const QString artifacts = QString(KORD4_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(artifacts);
+    RunStandIns m;
+    AppState& s = m.State();
+    constexpr long double ColdJunction = 25;
+    TTerm& t = m.AddThermometer(QString::fromUtf8("ППО-1"), TermThermocouple);
+    t.method = MethodTable;
+    t.tcType = 6;  // ПП(S)
+    t.coldJunction = true;
+    t.table = TypeSTable();
+    m.BindReference(1, t);
+    m.Izm().cbIzm1->setCurrentIndex(1);
+    // The cold junction's Pt100 through the 150 Ω resistor; the EMF against the
+    // 1000 mV reference at 1E-5 mV a count.
+    const uint8_t resistor150[6] = {1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(KORD_ADCCfg_SetSupportingResistor(s.AdcCfg[7], resistor150, 5), 0);
+    const std::vector<long double> temperatures = TypeSTestTemperatures();
+    std::vector<std::vector<int32_t>> lists;
+    std::vector<long double> emf;
+    for (long double tc : temperatures) {
+        emf.push_back(TypeSEmf(tc) - TypeSEmf(ColdJunction));
+        lists.push_back({static_cast<int32_t>(std::llround(Pt100(ColdJunction) * 100000)), Span, 0,
+                         static_cast<int32_t>(std::llround(emf.back() * 100000)), 100000000, 0});
+    }
+    m.SetSumSequence(0, lists);
+
+    RunFor(m, 1, static_cast<int>(temperatures.size()));
+    EXPECT_EQ(m.LastMessage(), Stopped);
+
+    std::vector<long double> shown;
+    for (const auto& p : m.points)
+        if (p.channel == 1)
+            shown.push_back(p.temperature);
+    ASSERT_GE(shown.size(), temperatures.size());
+
+    QStringList csv{"type;true_C;cold_junction_C;emf_mV;library_C;run_C"};
+    const auto table = TypeSTable();
+    for (size_t i = 0; i < temperatures.size(); ++i) {
+        const long double tc = temperatures[i];
+        SCOPED_TRACE(static_cast<double>(tc));
+        long double library = NoValue;
+        EXPECT_EQ(KORD_DirectCalculation(54, emf[i] + TypeSEmf(ColdJunction), 0, 1, table.data(),
+                                         static_cast<int32_t>(table.size()) - 1, &library),
+                  0);
+        const double bound = static_cast<double>(TypeSTableBound(tc));
+        EXPECT_NEAR(static_cast<double>(library), static_cast<double>(tc), bound);
+        EXPECT_NEAR(static_cast<double>(shown[i]), static_cast<double>(tc), bound);
+        // The run adds the junction by its cubic: a few millikelvin from the library.
+        EXPECT_NEAR(static_cast<double>(shown[i]), static_cast<double>(library), 0.01);
+        csv << QString("S;%1;%2;%3;%4;%5")
+                   .arg(static_cast<double>(tc), 0, 'f', 3)
+                   .arg(static_cast<double>(ColdJunction), 0, 'f', 3)
+                   .arg(static_cast<double>(emf[i]), 0, 'f', 5)
+                   .arg(static_cast<double>(library), 0, 'f', 3)
+                   .arg(static_cast<double>(shown[i]), 0, 'f', 3);
+    }
+    EXPECT_EQ(m.Izm().edIzm01->text().trimmed(),
+              QString::number(static_cast<double>(shown[temperatures.size() - 1]), 'f', 5));
+    QFile out(artifacts + "/reference-tc-table.csv");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write((csv.join("\n") + "\n").toUtf8());
 }
 
 // ---- what the run sends -------------------------------------------------------------------

@@ -61,7 +61,9 @@ const FaultCase FaultCases[] = {
 
     {Op::Measure, Fault::None, -1, 0, "clean exchange"},
     {Op::Measure, Fault::BadHeaderChecksum, 1, StatusChecksumError, "results header"},
-    {Op::Measure, Fault::BadDataChecksum, -1, 0, "the results' checksum is not tested"},
+    {Op::Measure, Fault::BadDataChecksum, -1, StatusChecksumError, "the results are tested too"},
+    {Op::Measure, Fault::CorruptResultData, -1, StatusChecksumError,
+     "a sum changed on the line under the checksum the instrument sent"},
     {Op::Measure, Fault::OtherNumber, 1, StatusWrongDevice, ""},
     {Op::Measure, Fault::WrongReplyCode, 0, StatusDeviceRefused, "5 expected"},
     {Op::Measure, Fault::WrongReplyCode, 1, StatusDeviceRefused, "4 expected"},

@@ -394,6 +394,8 @@ TEST_F(Measurement, ExchangeFailures)
         {Fault::ShortData, StatusDeviceRefused},
         {Fault::OtherNumber, StatusWrongDevice},
         {Fault::Silence, 0},
+        // A sum changed on the line is no value, however believable.
+        {Fault::CorruptResultData, StatusChecksumError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(sim::FaultName(c.fault)));

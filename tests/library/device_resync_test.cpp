@@ -44,6 +44,7 @@ const ResyncCase ResyncCases[] = {
     {Op::Measure, Fault::WrongReplyCode, 0, "the results follow after the measuring time"},
     {Op::WriteParam, Fault::NonZeroStatus, -1, "a whole reply saying not done"},
     {Op::Measure, Fault::WrongValueCount, -1, "a whole reply with a count too many"},
+    {Op::Measure, Fault::CorruptResultData, -1, "a whole reply whose results fail their checksum"},
     {Op::ReadParam, Fault::ShortData, -1, "a record one byte short"},
     {Op::WriteParam, Fault::ShortData, -1, "a status block without its status byte"},
     {Op::ReadParam, Fault::TruncatedReply, -1, "the data block stops half-way"},

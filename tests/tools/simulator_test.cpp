@@ -309,6 +309,19 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
              EXPECT_EQ(r[18], 3);
              EXPECT_TRUE(SumOk(r.data() + 18, 11));
          }},
+        // One bit of the first sum flipped, the checksum left as made: the data
+        // no longer matches it, the headers are whole.
+        {Fault::CorruptResultData, &measure, 29, [](const Bytes& r) {
+             ASSERT_EQ(r.size(), 29u);
+             EXPECT_TRUE(SumOk(r.data(), 9));
+             EXPECT_TRUE(SumOk(r.data() + 9, 9));
+             EXPECT_EQ(r[18], 2);
+             EXPECT_FALSE(SumOk(r.data() + 18, 11));
+             Bytes fixed(r.begin() + 18, r.end());
+             fixed[3] ^= 0x10;
+             EXPECT_TRUE(SumOk(fixed.data(), 11));
+         }},
+        {Fault::CorruptResultData, &readParam, 20, ReplySums(true, true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(kord4::sim::FaultName(c.fault)));
@@ -322,6 +335,22 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
             EXPECT_TRUE(sim.WaitForLateReplies(1s));
         }
     }
+}
+
+TEST(SimulatorFaults, AFaultEveryNthReplyHitsOnlyThoseReplies)
+{
+    const Bytes readParam = Sealed({0xAA, 0x01, 0x06, 0x00, 0x00, 0x00, 0x00});
+    InstrumentSimulator sim;
+    sim.SetFault(Fault::BadDataChecksum);
+    sim.SetFaultEvery(3);
+    Line line(sim.PortName());
+    std::vector<bool> whole;
+    for (int i = 0; i < 7; ++i) {
+        const Bytes r = line.Ask(readParam, 20);
+        ASSERT_EQ(r.size(), 20u);
+        whole.push_back(SumOk(r.data() + 9, 11));
+    }
+    EXPECT_EQ(whole, (std::vector<bool>{true, true, false, true, true, false, true}));
 }
 
 TEST(SimulatorFaults, NamesRoundTrip)

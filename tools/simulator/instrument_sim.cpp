@@ -41,6 +41,7 @@ constexpr FaultInfo FaultNames[] = {
     {Fault::TruncatedReply, "truncated-reply"},
     {Fault::Silence, "silence"},
     {Fault::LateReply, "late-reply"},
+    {Fault::CorruptResultData, "corrupt-result-data"},
 };
 
 uint16_t Sum16(const uint8_t* p, std::size_t n)
@@ -261,6 +262,13 @@ void InstrumentSimulator::SetFaultWhen(std::function<bool(std::span<const uint8_
 {
     std::lock_guard lock(mutex_);
     faultWhen_ = std::move(when);
+}
+
+void InstrumentSimulator::SetFaultEvery(int n)
+{
+    std::lock_guard lock(mutex_);
+    faultEvery_ = std::max(n, 1);
+    faultCandidates_ = 0;
 }
 
 void InstrumentSimulator::SetLateDelay(Milliseconds delay)
@@ -604,7 +612,10 @@ std::vector<InstrumentSimulator::Piece> InstrumentSimulator::Answer(const std::v
     const std::size_t target =
         headers.empty() ? 0 : headers[std::min<std::size_t>(faultHeader_ < 0 ? 0 : faultHeader_, headers.size() - 1)];
     auto& last = pieces.back().bytes;
-    const Fault fault = !faultWhen_ || faultWhen_(request) ? fault_ : Fault::None;
+    bool chosen = !faultWhen_ || faultWhen_(request);
+    if (chosen && faultEvery_ > 1)
+        chosen = ++faultCandidates_ % faultEvery_ == 0;
+    const Fault fault = chosen ? fault_ : Fault::None;
     switch (fault) {
     case Fault::None:
         break;
@@ -649,6 +660,11 @@ std::vector<InstrumentSimulator::Piece> InstrumentSimulator::Answer(const std::v
         break;
     case Fault::Silence:
         pieces.clear();
+        break;
+    case Fault::CorruptResultData:
+        // As line noise would: the checksum stays the one the instrument sent.
+        if (command == 1 && last.size() > 2)
+            last[std::min<std::size_t>(3, last.size() - 3)] ^= 0x10;
         break;
     case Fault::LateReply:
         pieces.front().delayBefore += lateDelay_;

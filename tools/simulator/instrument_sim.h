@@ -37,11 +37,12 @@ enum class Fault {
     TruncatedReply,     // the last block of the reply stops half-way
     Silence,            // no reply at all
     LateReply,          // the whole reply, but only after LateDelay
+    CorruptResultData,  // a bit of a measurement's first sum flipped after its checksum was made
 };
 inline constexpr Fault AllFaults[] = {
     Fault::None,          Fault::BadHeaderChecksum, Fault::BadDataChecksum, Fault::OtherNumber,
     Fault::WrongReplyCode, Fault::NonZeroStatus,    Fault::WrongValueCount, Fault::ShortData,
-    Fault::TruncatedReply, Fault::Silence,          Fault::LateReply,
+    Fault::TruncatedReply, Fault::Silence,          Fault::LateReply,   Fault::CorruptResultData,
 };
 // Command-line names: "bad-header-checksum", "late-reply", ...
 std::string_view FaultName(Fault fault);
@@ -95,6 +96,9 @@ public:
     // Limits the fault to the requests this accepts (header and data block as
     // received); none = every request.
     void SetFaultWhen(std::function<bool(std::span<const uint8_t> request)> when);
+    // Limits the fault further to every nth of those requests (the nth, 2nth, ...),
+    // counted from this call; 1 = each of them.
+    void SetFaultEvery(int n);
     void SetLateDelay(Milliseconds delay);  // default 3000 ms
 
     // ---- parameter table and EEPROM ----------------------------------------------
@@ -167,6 +171,8 @@ private:
     Fault fault_ = Fault::None;
     int faultHeader_ = -1;
     std::function<bool(std::span<const uint8_t>)> faultWhen_;
+    int faultEvery_ = 1;
+    int faultCandidates_ = 0;
     std::array<std::vector<uint8_t>, InstrumentParams> params_;
     std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(InstrumentEepromSize, 0);
     std::vector<int32_t> sums_;

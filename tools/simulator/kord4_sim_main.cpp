@@ -26,8 +26,10 @@ const char* const Usage =
     "  --fault NAME         inject a fault into every reply: bad-header-checksum,\n"
     "                       bad-data-checksum, other-number, wrong-reply-code,\n"
     "                       nonzero-status, wrong-value-count, short-data,\n"
-    "                       truncated-reply, silence, late-reply\n"
+    "                       truncated-reply, silence, late-reply,\n"
+    "                       corrupt-result-data\n"
     "  --fault-header K     the header a header fault hits (0 first, 1 second)\n"
+    "  --fault-every N      the fault hits only every Nth reply (default 1: each)\n"
     "  --late-ms MS         delay of a late reply (default 3000)\n"
     "  --verbose            log requests and replies on standard error, in hex\n"
     "Stops on SIGINT or SIGTERM.\n";
@@ -69,6 +71,7 @@ int main(int argc, char** argv)
         std::string link;
         Fault fault = Fault::None;
         int faultHeader = -1;
+        int faultEvery = 1;
         for (int i = 1; i < argc; ++i) {
             std::string option = argv[i];
             auto value = [&]() -> const char* {
@@ -99,6 +102,8 @@ int main(int argc, char** argv)
                 }
             } else if (option == "--fault-header" && ParseNumber(value(), 0, 1, n)) {
                 faultHeader = static_cast<int>(n);
+            } else if (option == "--fault-every" && ParseNumber(value(), 1, 1000000, n)) {
+                faultEvery = static_cast<int>(n);
             } else if (option == "--param") {
                 std::string text = value();
                 auto eq = text.find('=');
@@ -143,6 +148,7 @@ int main(int argc, char** argv)
             }
         }
         sim.SetFault(fault, faultHeader);
+        sim.SetFaultEvery(faultEvery);
         if (!link.empty() && !sim.MakeLink(link)) {
             std::fprintf(stderr, "kord4-sim: cannot make the link %s: %s\n", link.c_str(),
                          std::strerror(errno));

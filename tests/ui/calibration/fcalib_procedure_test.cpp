@@ -149,7 +149,15 @@ TEST_F(ProcedureTest, VoltageTwoHundredPerMeasurement)
 
 // ---- every other end, in each dialog -----------------------------------------------------
 
-enum class Situation { ConnectionRefused, InitialisationFault, CorrectionFault, MeasurementFault, Division, Stop };
+enum class Situation {
+    ConnectionRefused,
+    InitialisationFault,
+    CorrectionFault,
+    MeasurementFault,
+    MeasurementCorrupted,
+    Division,
+    Stop
+};
 
 TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
 {
@@ -168,6 +176,9 @@ TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
         {"fault at correction", Situation::CorrectionFault,
          "Калибровка остановлена, ошибка: -103   ", false, 0},
         {"fault at the first measurement", Situation::MeasurementFault,
+         "Калибровка остановлена, ошибка: -103   ", true, 1},
+        // The line changed a sum under its checksum: no calibration result is made of it.
+        {"corrupted data at the first measurement", Situation::MeasurementCorrupted,
          "Калибровка остановлена, ошибка: -103   ", true, 1},
         {"zero denominator", Situation::Division, "Калибровка остановлена, деление на 0   ", true, 1},
         {"stop after the first of three", Situation::Stop, "Калибровка остановлена пользователем   ",
@@ -195,13 +206,16 @@ TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
                 break;
             case Situation::CorrectionFault:
                 m.SensorAt25C();
-                // A measurement's data checksum goes untested: its header fails instead.
                 m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return IsMeasurement(r, 3); });
                 m.sim.SetFault(Fault::BadHeaderChecksum);
                 break;
             case Situation::MeasurementFault:
                 m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return IsMeasurement(r, 6); });
                 m.sim.SetFault(Fault::BadHeaderChecksum);
+                break;
+            case Situation::MeasurementCorrupted:
+                m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return IsMeasurement(r, 6); });
+                m.sim.SetFault(Fault::CorruptResultData);
                 break;
             case Situation::Division:
                 m.SetSums(which == Which::Voltage ? std::vector<int32_t>{3, 2, 3, 0, 0, 0}
