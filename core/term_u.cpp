@@ -208,15 +208,22 @@ void TTerm::ReadFromForm()
     if (!Unchanged(p.cb02, shownCable_)) {
         const int cableEntry = p.cb02->currentIndex();
         cable = cableEntry < 0 ? QString() : p.cb02->itemText(cableEntry).right(2);
+        shownCable_ = Shown(p.cb02);
     }
-    if (!Unchanged(p.cb03, shownResistor_))
+    if (!Unchanged(p.cb03, shownResistor_)) {
         resistor = SelectedCode(p.cb03);
-    if (!Unchanged(p.cb04, shownCurrent_))
+        shownResistor_ = Shown(p.cb03);
+    }
+    if (!Unchanged(p.cb04, shownCurrent_)) {
         current = SelectedCode(p.cb04);
+        shownCurrent_ = Shown(p.cb04);
+    }
     defaultAdc = p.ChBx01->isChecked();
     coldJunction = p.chbx02->isChecked();
-    if (!Unchanged(p.cb05, shownTcType_))
+    if (!Unchanged(p.cb05, shownTcType_)) {
         tcType = SelectedCode(p.cb05);
+        shownTcType_ = Shown(p.cb05);
+    }
     ue = p.ed05->value();
     at = p.ed06->value();
 

@@ -700,7 +700,7 @@ TEST_F(IniFileTest, ANameThatCannotStandAsAKeyIsWrittenEscapedAndReadsBack)
     std::vector<std::pair<std::string, std::string>> values;
     for (const auto& c : cases) {
         EXPECT_EQ(kord4::EscapeKeyName(c.name), c.key) << c.name;
-        values.emplace_back(kord4::EscapeKeyName(c.name), std::string("v-") + c.name);
+        values.emplace_back(kord4::EscapeKeyName(c.name), "v" + std::to_string(values.size()));
     }
     {
         IniFile f = Open(std::nullopt);
