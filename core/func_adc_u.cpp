@@ -92,7 +92,7 @@ bool SaveADCConfigs(AppState& state, IniFile& ini)
 
     KeyValues own;
     for (const auto& term : state.TermList)
-        entry(own, term->name.toStdString(), term->adcCfg);
+        entry(own, EscapeKeyName(term->name.toStdString()), term->adcCfg);
     ini.WriteSectionValues(ThermometersAdcSection, own);
     return ok;
 }
@@ -115,12 +115,16 @@ bool LoadADCConfigs(AppState& state, const QString& fileName)
             ok = false;
             continue;
         }
+        // A name that could not stand as a key was written escaped; the key as it
+        // stands (an older file's) is tried first.
         const QString key = QString::fromStdString(values[i].first);
+        const QString unescaped = KeyText(QString::fromStdString(UnescapeKeyName(values[i].first)));
+        const auto named = [&](int j) { return SameName(names[j], key) || SameName(names[j], unescaped); };
         // Two names equal but for letter case are told apart by their order, which
         // the store keeps; any other key goes to the first thermometer it names.
-        int target = SameName(names[i], key) ? i : -1;
+        int target = named(i) ? i : -1;
         for (int j = 0; j < count && target < 0; ++j)
-            if (SameName(names[j], key))
+            if (named(j))
                 target = j;
         if (target >= 0)
             ok = Restore(state.TermList[target]->adcCfg, values[i].second) && ok;

@@ -10,11 +10,14 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <functional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app_state.h"
+#include "entry_ref.h"
 #include "func_term_u.h"
 #include "grid.h"
 #include "inifile.h"
@@ -48,7 +51,7 @@ KeyValues TickKeys(const QListWidget* list)
     if (list == nullptr)
         return keys;
     for (int i = 0; i < list->count(); ++i)
-        keys.emplace_back(U8(list->item(i)->text()),
+        keys.emplace_back(EscapeKeyName(U8(list->item(i)->text())),
                           list->item(i)->checkState() == Qt::Checked ? "1" : "0");
     return keys;
 }
@@ -64,9 +67,15 @@ void ApplyTicks(QListWidget* list, const KeyValues& keys)
     const QSignalBlocker quiet(list);
     std::vector<bool> taken(static_cast<size_t>(list->count()), false);
     for (const auto& [key, value] : keys) {
-        const QString name = Q(key);
+        // A name that could not stand as a key was written escaped; a key as it
+        // stands (an older file's) is tried first.
+        const QString raw = Q(key);
+        const QString name = Q(UnescapeKeyName(key));
+        const auto names = [&](int i) {
+            return SameName(list->item(i)->text(), raw) || SameName(list->item(i)->text(), name);
+        };
         for (int i = 0; i < list->count(); ++i) {
-            if (taken[static_cast<size_t>(i)] || !SameName(list->item(i)->text(), name))
+            if (taken[static_cast<size_t>(i)] || !names(i))
                 continue;
             taken[static_cast<size_t>(i)] = true;
             list->item(i)->setCheckState(BoolOf(value, false) ? Qt::Checked : Qt::Unchecked);
@@ -107,17 +116,28 @@ void WriteChannelsState(IniFile& ini, const IzmControls& izm)
     }
 }
 
+// The section is written whole at once: key by key, each write would look through
+// the keys before it.
 void WriteResults(IniFile& ini, const AppState& state)
 {
-    const std::string s = ResultsSection;
     const RezControls& rez = state.rez;
-    ini.WriteBool(s, "ProtocolKTPR", rez.chbxRezKTPR && rez.chbxRezKTPR->isChecked());
+    KeyValues keys;
+    keys.emplace_back("ProtocolKTPR", rez.chbxRezKTPR && rez.chbxRezKTPR->isChecked() ? "1" : "0");
     // Every tick key comes before the first point text.
     if (rez.clbRez != nullptr)
         for (int n = 1; n <= rez.clbRez->count(); ++n)
-            ini.WriteBool(s, PointOnKey(n), rez.clbRez->item(n - 1)->checkState() == Qt::Checked);
-    for (int n = 1; n <= static_cast<int>(state.PointList.size()); ++n)
-        ini.WriteString(s, PointKey(n), U8(state.PointList[static_cast<size_t>(n - 1)]->ToText()));
+            keys.emplace_back(PointOnKey(n),
+                              rez.clbRez->item(n - 1)->checkState() == Qt::Checked ? "1" : "0");
+    KeyValues sensors;
+    for (int n = 1; n <= static_cast<int>(state.PointList.size()); ++n) {
+        const TPointRez& point = *state.PointList[static_cast<size_t>(n - 1)];
+        keys.emplace_back(PointKey(n), U8(point.ToText()));
+        sensors.emplace_back(PointKey(n), U8(point.SensorsText()));
+    }
+    ini.WriteSectionValues(ResultsSection, keys);
+    // The point texts hold no sensor descriptions: the sensors as recorded go to a
+    // section of their own, after the sections the point texts were always read from.
+    ini.WriteSectionValues(PointSensorsSection, sensors);
 }
 
 void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
@@ -168,6 +188,44 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
     }
 }
 
+// What an opening had to leave aside, told after the usual message so that a damaged
+// file does not pass for a whole one.
+struct LoadReport {
+    size_t lines = 0;   // lines that are no section, key or comment
+    int points = 0;     // point texts (or their sensors) that did not read whole
+    int keys = 0;       // keys out of range or of no known form
+
+    QString Text() const
+    {
+        QStringList parts;
+        if (lines > 0)
+            parts << QStringLiteral("пропущено строк - %1").arg(lines);
+        if (points > 0)
+            parts << QStringLiteral("точек прочитано не полностью - %1").arg(points);
+        if (keys > 0)
+            parts << QStringLiteral("пропущено ключей - %1").arg(keys);
+        return parts.isEmpty() ? QString() : QStringLiteral(". Файл поврежден: ") + parts.join(", ");
+    }
+};
+
+// Keys of "Measure Channels State" that name no channel 1..16, and a "MeasureType"
+// that is no mode.
+int KeysOutOfRange(const IniFile& ini)
+{
+    int count = 0;
+    for (const auto& [key, value] : ini.ReadSectionValues(ChannelsStateSection)) {
+        bool known = false;
+        for (int n = 1; n <= ChanCount && !known; ++n)
+            known = SameNameIgnoringCase(key, ChannelKey(n));
+        count += known ? 0 : 1;
+    }
+    if (ini.ValueExists(MeasuringSection, "MeasureType")) {
+        const int mode = ini.ReadInteger(MeasuringSection, "MeasureType", -1);
+        count += mode >= 0 && mode <= 2 ? 0 : 1;
+    }
+    return count;
+}
+
 void ReadChannelsState(const IniFile& ini, IzmControls& izm)
 {
     if (izm.asgIzm == nullptr)
@@ -185,7 +243,18 @@ QListWidgetItem* PointItem(const QString& name)
     return item;
 }
 
-void ReadPoints(const IniFile& ini, AppState& state)
+// A saved name that holds "%" may be an escaped key or an older file's name as it
+// stands: the one that names an entry now is taken.
+void UnescapeSavedNames(QStringList& names, const std::function<int(const QString&)>& named)
+{
+    for (QString& name : names) {
+        if (!name.contains('%') || named(name) >= 0)
+            continue;
+        name = Q(UnescapeKeyName(U8(name)));
+    }
+}
+
+void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
 {
     state.PointList.clear();
     QListWidget* lbIzm1 = state.izm.lbIzm1;
@@ -197,22 +266,45 @@ void ReadPoints(const IniFile& ini, AppState& state)
 
     // The point texts name thermometers and calibrators by their positions in the
     // lists this same file saved.
-    const SavedEntryNames saved = ReadSavedEntryNames(ini);
-    const QStringList texts = ReadPointTexts(ini);
-    for (int n = 1; n <= texts.size(); ++n) {
-        const QString name = QString::fromUtf8(PointNamePrefix) + QString::number(n);
+    SavedEntryNames saved = ReadSavedEntryNames(ini);
+    UnescapeSavedNames(saved.terms, [&](const QString& n) { return TermNamed(state, n); });
+    UnescapeSavedNames(saved.calibrators, [&](const QString& n) { return CalibratorNamed(state, n); });
+    const StoredPoints stored = ReadStoredPoints(ini);
+    report.keys += stored.skippedKeys;
+
+    // The sensors as recorded, by the stored point number.
+    std::unordered_map<int, QString> sensors;
+    for (const auto& [key, value] : ini.ReadSectionValues(PointSensorsSection)) {
+        bool tick = false;
+        const int n = ParsePointKey(key, tick);
+        if (n <= 0 || tick || !sensors.emplace(n, Q(value)).second)
+            ++report.keys;
+    }
+
+    // Points are numbered anew in their order: a gap in the file's numbering closes.
+    int n = 0;
+    for (const StoredPoints::Point& p : stored.points) {
+        const QString name = QString::fromUtf8(PointNamePrefix) + QString::number(++n);
         if (lbIzm1 != nullptr) {
             lbIzm1->item(lbIzm1->count() - 1)->setText(name);
             lbIzm1->addItem(QString::fromUtf8(NewRecordText));
-            lbIzm1->setCurrentRow(lbIzm1->count() - 1);
         }
         if (clbRez != nullptr)
             clbRez->addItem(PointItem(name));
         auto point = std::make_unique<TPointRez>(state, name);
         point->Capture();
-        point->FromText(texts[n - 1], &saved);
+        point->FromText(p.text, &saved);
+        bool whole = TPointRez::IsWholeText(p.text);
+        if (const auto it = sensors.find(p.number); it != sensors.end()) {
+            whole = point->SensorsFromText(it->second) && whole;
+            sensors.erase(it);
+        }
+        report.points += whole ? 0 : 1;
         state.PointList.push_back(std::move(point));
     }
+    report.keys += static_cast<int>(sensors.size());
+    if (lbIzm1 != nullptr)
+        lbIzm1->setCurrentRow(lbIzm1->count() - 1);
     if (!state.PointList.empty()) {
         if (clbRez != nullptr)
             clbRez->setCurrentRow(0);
@@ -220,11 +312,12 @@ void ReadPoints(const IniFile& ini, AppState& state)
     }
 
     if (state.rez.chbxRezKTPR)
-        state.rez.chbxRezKTPR->setChecked(ini.ReadBool(ResultsSection, "ProtocolKTPR", false));
+        state.rez.chbxRezKTPR->setChecked(stored.ktpr);
+    // A point's tick is the one saved beside its text.
     if (clbRez != nullptr)
-        for (int n = 1; n <= clbRez->count(); ++n)
-            clbRez->item(n - 1)->setCheckState(
-                ini.ReadBool(ResultsSection, PointOnKey(n), false) ? Qt::Checked : Qt::Unchecked);
+        for (int i = 0; i < clbRez->count() && i < static_cast<int>(stored.points.size()); ++i)
+            clbRez->item(i)->setCheckState(stored.points[static_cast<size_t>(i)].ticked ? Qt::Checked
+                                                                                         : Qt::Unchecked);
 }
 
 }  // namespace
@@ -256,7 +349,7 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
     // order an older file had; sections this program does not know stay first.
     for (const char* section : {ProjectCommonSection, ProjectChannelsSection, ProjectGraphSection,
                                 ProjectTermSection, ProjectCalibrSection, MeasuringSection,
-                                ChannelsStateSection, ResultsSection})
+                                ChannelsStateSection, ResultsSection, PointSensorsSection})
         ini.EraseSection(section);
     forms.SaveCommon(ini);
     forms.SaveChannels(ini);
@@ -297,7 +390,10 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     ReadMeasuring(ini, state, forms);
     // After the mode, so that the stored choice of channels wins.
     ReadChannelsState(ini, state.izm);
-    ReadPoints(ini, state);
+    LoadReport report;
+    report.lines = ini.UnreadableLines();
+    report.keys = KeysOutOfRange(ini);
+    ReadPoints(ini, state, report);
 
     forms.SetResultsVisible(!state.PointList.empty());
     forms.RefreshRows();
@@ -305,7 +401,7 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
 
     state.PrjFileName = fileName;
     forms.ShowProjectCaption(fileName);
-    state.ShowMessage(QStringLiteral("Открыт проект - ") + FileNameOnly(fileName));
+    state.ShowMessage(QStringLiteral("Открыт проект - ") + FileNameOnly(fileName) + report.Text());
     state.PrjState = 1;
     state.UpdateStatus();
     forms.ShowPage(activePage);

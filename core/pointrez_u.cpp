@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QComboBox>
+#include <algorithm>
+#include <string_view>
 
 #include "app_state.h"
 #include "calibr_u.h"
@@ -143,16 +145,129 @@ SavedEntryNames ReadSavedEntryNames(const IniFile& project)
                            NamesOf(project.ReadSection(CalibratorsSection))};
 }
 
+int ParsePointKey(const std::string& key, bool& tick)
+{
+    static constexpr std::string_view Prefix = "point";
+    std::string folded;
+    folded.reserve(key.size());
+    for (const char c : key)
+        folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (folded.compare(0, Prefix.size(), Prefix) != 0)
+        return 0;
+    std::string_view digits = std::string_view(folded).substr(Prefix.size());
+    tick = digits.size() > 2 && digits.substr(digits.size() - 2) == "on";
+    if (tick)
+        digits.remove_suffix(2);
+    if (digits.empty() || digits.size() > 9)
+        return 0;
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+QString TPointRez::SensorsText() const
+{
+    QString s = "|";
+    for (const auto& r : results)
+        s += r->DescriptionText() + "|";
+    return s;
+}
+
+bool TPointRez::SensorsFromText(const QString& text)
+{
+    if (!text.startsWith('|') || !text.endsWith('|'))
+        return false;
+    const QStringList fields = text.mid(1, text.size() - 2).split('|');
+    if (fields.size() != static_cast<qsizetype>(results.size()))
+        return false;
+    // Every description is tried on a copy first: a text that fails half-way
+    // changes nothing.
+    for (size_t i = 0; i < results.size(); ++i) {
+        TChanRez trial(*results[i]);
+        if (!trial.DescriptionFromText(fields[static_cast<qsizetype>(i)]))
+            return false;
+    }
+    for (size_t i = 0; i < results.size(); ++i)
+        results[i]->DescriptionFromText(fields[static_cast<qsizetype>(i)]);
+    return true;
+}
+
+bool TPointRez::IsWholeText(const QString& text)
+{
+    if (!text.startsWith('|') || !text.endsWith('|'))
+        return false;
+    const QStringList f = text.mid(1, text.size() - 2).split('|');
+    if (f.size() != ChanCount + 6)
+        return false;
+    long double v = 0;
+    long long index = 0;
+    const auto position = [&](const QString& field) {
+        return ParseRecordInt(field.toStdString(), index) && index >= -128 && index <= 127;
+    };
+    if (!ParseReal(f[0], v) || !position(f[1]) || !position(f[ChanCount + 2]))
+        return false;
+    for (int i = 0; i < ChanCount; ++i)
+        if (!TChanRez::IsWholeText(f[2 + i]))
+            return false;
+    for (int i = ChanCount + 3; i < ChanCount + 6; ++i)
+        if (!ParseReal(f[i], v))
+            return false;
+    return true;
+}
+
+StoredPoints ReadStoredPoints(const IniFile& project)
+{
+    StoredPoints stored;
+    std::vector<std::pair<int, bool>> ticks;
+    for (const auto& [key, value] : project.ReadSectionValues(ResultsSection)) {
+        if (SameNameIgnoringCase(key, "ProtocolKTPR")) {
+            long long v = 0;
+            stored.ktpr = ParseRecordInt(value, v) && v != 0;
+            continue;
+        }
+        bool tick = false;
+        const int n = ParsePointKey(key, tick);
+        if (n <= 0) {
+            ++stored.skippedKeys;
+        } else if (tick) {
+            long long v = 0;
+            ticks.emplace_back(n, ParseRecordInt(value, v) && v != 0);
+        } else if (value.empty()) {
+            ++stored.skippedKeys;
+        } else {
+            stored.points.push_back({n, QString::fromStdString(value), false});
+        }
+    }
+    // A save writes the points in number order; sort only a file that does not.
+    const auto byNumber = [](const auto& a, const auto& b) { return a.number < b.number; };
+    if (!std::is_sorted(stored.points.begin(), stored.points.end(), byNumber))
+        std::stable_sort(stored.points.begin(), stored.points.end(), byNumber);
+    // The first key of a number is the one a lookup by name finds.
+    const auto sameNumber = [](const auto& a, const auto& b) { return a.number == b.number; };
+    const auto end = std::unique(stored.points.begin(), stored.points.end(), sameNumber);
+    stored.skippedKeys += static_cast<int>(stored.points.end() - end);
+    stored.points.erase(end, stored.points.end());
+
+    for (const auto& [n, on] : ticks) {
+        const auto it = std::lower_bound(stored.points.begin(), stored.points.end(), n,
+                                         [](const StoredPoints::Point& p, int k) { return p.number < k; });
+        if (it == stored.points.end() || it->number != n)
+            ++stored.skippedKeys;
+        else
+            it->ticked = on;
+    }
+    return stored;
+}
+
 QStringList ReadPointTexts(const IniFile& project)
 {
     QStringList texts;
-    for (int n = 1;; ++n) {
-        const std::string key = "Point" + std::to_string(n);
-        const std::string text = project.ReadString(ResultsSection, key, "");
-        if (text.empty())
-            break;
-        texts << QString::fromStdString(text);
-    }
+    for (const StoredPoints::Point& p : ReadStoredPoints(project).points)
+        texts << p.text;
     return texts;
 }
 

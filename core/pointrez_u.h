@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "data_u.h"
@@ -54,6 +55,16 @@ public:
     // or, given the names the same project file saved, to the entries of those names.
     bool FromText(const QString& text, const SavedEntryNames* saved = nullptr);
 
+    // The sensors' descriptions as recorded, one DescriptionText per channel in
+    // channel order, each followed by "|", after a leading "|".
+    QString SensorsText() const;
+    // Restores the descriptions of SensorsText; false, with nothing changed, when
+    // the text is not one.
+    bool SensorsFromText(const QString& text);
+    // The point text reads back whole: every field present and readable, positions
+    // within the signed 8-bit range the texts keep, nothing after the last field.
+    static bool IsWholeText(const QString& text);
+
 private:
     AppState& state_;
 };
@@ -61,8 +72,32 @@ private:
 // The names a project file saved in its sections "Exemplary Thermometers" and
 // "Calibrators", in file order.
 SavedEntryNames ReadSavedEntryNames(const IniFile& project);
-// The point texts of the project's "Measure Results": "Point1", "Point2", … up to
-// the first one that is missing or empty (later points are not read).
+// The section beside "Measure Results" that keeps the recorded sensors' descriptions,
+// under the point keys ("Point" and the number).
+inline constexpr const char* PointSensorsSection = "Measure Results Sensors";
+
+// What the project's "Measure Results" holds of the points.
+struct StoredPoints {
+    struct Point {
+        int number;    // n of the key "Point" followed by n
+        QString text;  // the point text
+        bool ticked;   // the key "Point" n "On"
+    };
+    std::vector<Point> points;  // every point key present, in number order
+    bool ktpr = false;          // "ProtocolKTPR"
+    // Keys that could not be used: empty point texts, a number given twice, ticks of
+    // points that are not there, numbers out of range, keys of no known form.
+    int skippedKeys = 0;
+};
+// n of a key "Point" n (tick false) or "Point" n "On" (tick true), letter case
+// ignored as the file's keys are; 0 for a key of another form or n out of range.
+int ParsePointKey(const std::string& key, bool& tick);
+
+// Reads the section once, whatever its size.
+StoredPoints ReadStoredPoints(const IniFile& project);
+
+// The point texts of the project's "Measure Results": every "Point" key present in
+// number order (a gap in the numbering does not end the points).
 QStringList ReadPointTexts(const IniFile& project);
 
 }  // namespace kord4

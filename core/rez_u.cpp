@@ -46,6 +46,45 @@ long long IntOr(const QString& text, long long fallback)
     return ParseRecordInt(text.toStdString(), v) ? v : fallback;
 }
 
+// A description's text field: the separators of the description and of the point
+// line, and line breaks, as "%" and two hex digits.
+QString EscapedField(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == '%' || c == ';' || c == '|' || c == '\r' || c == '\n')
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QChar('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool UnescapedField(const QString& text, QString& out)
+{
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        bool ok = false;
+        const int code = text.mid(i + 1, 2).toInt(&ok, 16);
+        if (!ok || i + 2 >= text.size())
+            return false;
+        out += QChar(code);
+        i += 2;
+    }
+    return true;
+}
+
+bool WholeInt(const QString& text, long long low, long long high)
+{
+    long long v = 0;
+    return ParseRecordInt(text.toStdString(), v) && v >= low && v <= high;
+}
+
 }  // namespace
 
 TChanRez::TChanRez(AppState& state, uint8_t number) : number(number), state_(state) {}
@@ -123,6 +162,49 @@ bool TChanRez::FromText(const QString& text)
     deviation = RealOrNoValue(CutField(rest, ';'));
     // The last field is what stays.
     sdMean = RealOrNoValue(rest);
+    return true;
+}
+
+}  // namespace kord4
+
+namespace kord4 {
+
+QString TChanRez::DescriptionText() const
+{
+    return EscapedField(name) + ';' + EscapedField(serial) + ';' + QString::number(nsh) + ';' +
+           QString::number(cls) + ';' + EscapedField(tMin) + ';' + EscapedField(tMax) + ';' +
+           EscapedField(length);
+}
+
+bool TChanRez::DescriptionFromText(const QString& text)
+{
+    const QStringList f = text.split(';');
+    if (f.size() != 7 || !WholeInt(f[2], 0, 255) || !WholeInt(f[3], 0, 255))
+        return false;
+    QString texts[5];
+    const int at[5] = {0, 1, 4, 5, 6};
+    for (int i = 0; i < 5; ++i)
+        if (!UnescapedField(f[at[i]], texts[i]))
+            return false;
+    name = texts[0];
+    serial = texts[1];
+    nsh = static_cast<uint8_t>(f[2].toInt());
+    cls = static_cast<uint8_t>(f[3].toInt());
+    tMin = texts[2];
+    tMax = texts[3];
+    length = texts[4];
+    return true;
+}
+
+bool TChanRez::IsWholeText(const QString& text)
+{
+    const QStringList f = text.split(';');
+    if (f.size() != 7 || !WholeInt(f[0], 0, 255) || !WholeInt(f[1], 0, 1) || !WholeInt(f[2], 0, 1))
+        return false;
+    long double v = 0;
+    for (int i = 3; i < 7; ++i)
+        if (!ParseReal(f[i], v))
+            return false;
     return true;
 }
 

@@ -42,6 +42,17 @@ public:
     void ShowInGrid() const;
     QString ToText() const;
     bool FromText(const QString& text);  // never fails
+    // The sensor's description as recorded: name, serial, characteristic, class,
+    // minimum, maximum and length joined by ";", texts with "%", ";", "|" and line
+    // breaks written as "%" and two hex digits. Kept beside the point text, which
+    // holds no description, so that a reopened project keeps the recorded sensor.
+    QString DescriptionText() const;
+    // Reads a description written by DescriptionText; false, with nothing changed,
+    // when it is not one.
+    bool DescriptionFromText(const QString& text);
+    // The result's record text reads back whole: seven fields, a byte kind, flags
+    // 0 or 1 and four numbers.
+    static bool IsWholeText(const QString& text);
 
 private:
     AppState& state_;

@@ -203,13 +203,27 @@ void TTerm::ReadFromForm()
         ReadCell(p.asgMinMax, 2, 2, unified[3]);
     }
 
-    const int cableEntry = p.cb02->currentIndex();
-    cable = cableEntry < 0 ? QString() : p.cb02->itemText(cableEntry).right(2);
-    resistor = SelectedCode(p.cb03);
-    current = SelectedCode(p.cb04);
+    // What the page shows unchanged stays as stored: a reading back is no edit, and
+    // a cable the table lacks would otherwise become the first cable.
+    if (!Unchanged(p.cb02, shownCable_)) {
+        const int cableEntry = p.cb02->currentIndex();
+        cable = cableEntry < 0 ? QString() : p.cb02->itemText(cableEntry).right(2);
+        shownCable_ = Shown(p.cb02);
+    }
+    if (!Unchanged(p.cb03, shownResistor_)) {
+        resistor = SelectedCode(p.cb03);
+        shownResistor_ = Shown(p.cb03);
+    }
+    if (!Unchanged(p.cb04, shownCurrent_)) {
+        current = SelectedCode(p.cb04);
+        shownCurrent_ = Shown(p.cb04);
+    }
     defaultAdc = p.ChBx01->isChecked();
     coldJunction = p.chbx02->isChecked();
-    tcType = SelectedCode(p.cb05);
+    if (!Unchanged(p.cb05, shownTcType_)) {
+        tcType = SelectedCode(p.cb05);
+        shownTcType_ = Shown(p.cb05);
+    }
     ue = p.ed05->value();
     at = p.ed06->value();
 
@@ -273,6 +287,10 @@ void TTerm::ShowInForm()
     SelectCode(p.cb03, resistor);
     SelectCode(p.cb04, current);
     SelectCode(p.cb05, tcType);
+    shownCable_ = Shown(p.cb02);
+    shownResistor_ = Shown(p.cb03);
+    shownCurrent_ = Shown(p.cb04);
+    shownTcType_ = Shown(p.cb05);
     {
         const QSignalBlocker q1(p.ChBx01), q2(p.chbx02), q5(p.ed05), q6(p.ed06);
         p.ChBx01->setChecked(defaultAdc);
@@ -283,6 +301,16 @@ void TTerm::ShowInForm()
 
     if (p.cb01Change)
         p.cb01Change();
+}
+
+TTerm::ShownChoice TTerm::Shown(const QComboBox* chooser)
+{
+    return ShownChoice{chooser->currentIndex(), chooser->currentText()};
+}
+
+bool TTerm::Unchanged(const QComboBox* chooser, const ShownChoice& shown)
+{
+    return chooser->currentIndex() == shown.index && chooser->currentText() == shown.text;
 }
 
 int MethodIcon(const QTabWidget* pc, int page)

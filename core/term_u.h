@@ -9,6 +9,7 @@
 #include "entry_ref.h"
 #include "kord4.h"
 
+class QComboBox;
 class QIcon;
 class QTabWidget;
 
@@ -79,7 +80,18 @@ public:
     void ShowInForm();
 
 private:
+    // A chooser as ShowInForm left it. A stored code or cable that the chooser
+    // cannot show (a cable the table lacks, a code beyond the list) is kept by
+    // ReadFromForm while the operator has not changed that chooser.
+    struct ShownChoice {
+        int index = -2;  // -2: not shown since creation
+        QString text;
+    };
+    static ShownChoice Shown(const QComboBox* chooser);
+    static bool Unchanged(const QComboBox* chooser, const ShownChoice& shown);
+
     AppState& state_;
+    ShownChoice shownCable_, shownResistor_, shownCurrent_, shownTcType_;
 };
 
 // The method tabs carry a plain (0) or marked (1) icon; the marked tab is the method.

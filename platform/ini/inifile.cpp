@@ -250,6 +250,11 @@ IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)
 {
     std::string content;
     unreadable_ = !ReadWholeFile(fileName_, content);
+    // A text editor may have saved the file as UTF-8 with a byte-order mark: without
+    // it the first section header would not read as one.
+    static constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    if (std::string_view(content).substr(0, Bom.size()) == Bom)
+        content = Utf8ToCp1251(std::string_view(content).substr(Bom.size()));
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -482,6 +487,69 @@ void IniFile::WriteSectionValues(std::string_view section,
     const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
     const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header)));
     lines_.insert(at, body.begin(), body.end());
+}
+
+size_t IniFile::UnreadableLines() const
+{
+    size_t count = 0;
+    bool inSection = false;
+    for (const Line& line : lines_) {
+        if (line.kind == LineKind::Section)
+            inSection = true;
+        else if ((line.kind == LineKind::Other && !Trim(line.raw).empty()) ||
+                 (line.kind == LineKind::Key && !inSection))
+            ++count;
+    }
+    return count;
+}
+
+std::string EscapeKeyName(std::string_view utf8)
+{
+    const auto special = [](char c) {
+        return c == '[' || c == '=' || c == ';' || c == '%' || c == '\r' || c == '\n';
+    };
+    const bool plain = !utf8.empty() && !IsBlank(utf8.front()) && !IsBlank(utf8.back()) &&
+                       std::none_of(utf8.begin(), utf8.end(), special);
+    if (plain || utf8.empty())
+        return std::string(utf8);
+    std::string out;
+    const size_t first = utf8.find_first_not_of(" \t");
+    const size_t last = utf8.find_last_not_of(" \t");
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const bool end = first == std::string_view::npos || i < first || i > last;
+        if (special(c) || (IsBlank(c) && end)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeKeyName(std::string_view key)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '%' && i + 2 < key.size() && digit(key[i + 1]) >= 0 && digit(key[i + 2]) >= 0) {
+            out += static_cast<char>(digit(key[i + 1]) * 16 + digit(key[i + 2]));
+            i += 2;
+        } else {
+            out += key[i];
+        }
+    }
+    return out;
 }
 
 std::string IniFile::FileBytes() const

@@ -111,6 +111,10 @@ public:
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.
     std::string FileBytes() const;
 
+    // Lines a read cannot use: text that is neither a section header, a key with its
+    // value, a comment nor blank, and keys standing before the first section.
+    size_t UnreadableLines() const;
+
 private:
     enum class LineKind { Other, Comment, Section, Key };
     struct Line {
@@ -147,6 +151,16 @@ private:
 // IniWriteError when the file cannot be written (a read-only file included, for
 // root as well).
 void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content);
+
+// A name used as a key (a thermometer's or calibrator's) in a form that reads back
+// as one key: a name that would start a section or a comment, hold "=" or a line
+// break, or lose blanks at its ends has those characters written as "%" and two hex
+// digits ("[" "%5B", "=" "%3D", ";" "%3B", "%" "%25", blank "%20", tab "%09", line
+// breaks "%0D" "%0A"); any other name is written as it stands.
+std::string EscapeKeyName(std::string_view utf8);
+// The name a key written by EscapeKeyName stands for; a key with no "%" and two hex
+// digits in it is the name itself.
+std::string UnescapeKeyName(std::string_view key);
 
 // Formats a real as the ini file stores it (general format, 15 significant digits,
 // "." as separator); exposed for the record texts, which use the same form.

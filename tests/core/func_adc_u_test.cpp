@@ -188,5 +188,55 @@ TEST_F(SettingsTest, SaveWritesTheSharedPacksThenOnePerThermometerInListOrder)
               (KeyValues{{"B", PackFor(12)}, {"ЭТАЛОН", ""}, {"A", PackFor(14)}}));
 }
 
+// A name from an older file that cannot stand as a key as it is ("[" at its start
+// would read back as a section, "=" would split the key) is written escaped: every
+// thermometer keeps its own pack through any number of closes and starts, and the
+// file keeps its size.
+TEST_F(SettingsTest, NamesThatCannotStandAsKeysKeepTheirPacks)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> thermometers;
+    } cases[] = {
+        {"a name beginning with \"[\"", {"A", "[B", "C"}},
+        {"a name holding \"=\"", {"A=1", "B"}},
+        {"a name beginning with \";\" and one with \"%\"", {";B", "100%", "C"}},
+        {"a name that is a section header", {"[Program]", "X"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.TermList.clear();
+        state.clbTerm->clear();
+        WriteSettings("");
+        uint8_t channel = 12;
+        for (const char* name : c.thermometers)
+            SetChannel(m.AddThermometer(U(name), TermResistance).adcCfg, channel++);
+        ASSERT_TRUE(SaveADCConfigs(state, SettingsFileName));
+        const std::string first = Bytes();
+        for (int close = 0; close < 2; ++close) {
+            for (const auto& t : state.TermList)
+                SetChannel(t->adcCfg, Before);
+            EXPECT_TRUE(LoadADCConfigs(state, SettingsFileName));
+            for (size_t i = 0; i < state.TermList.size(); ++i)
+                EXPECT_EQ(ChannelOf(state.TermList[i]->adcCfg), static_cast<int>(12 + i)) << c.thermometers[i];
+            ASSERT_TRUE(SaveADCConfigs(state, SettingsFileName));
+            EXPECT_EQ(Bytes(), first) << "a close rewrites the file as it was";
+        }
+        EXPECT_EQ(IniFile(Path().toStdString()).ReadSections(),
+                  (std::vector<std::string>{ThermoelementsAdcSection, CalibrationAdcSection, ThermometersAdcSection}));
+    }
+}
+
+// Keys an older program wrote as the names stood are still found.
+TEST_F(SettingsTest, AnOlderFilesKeyIsFoundAsItStands)
+{
+    m.AddThermometer(U("T%41"), TermResistance);
+    m.AddThermometer(U("TA"), TermResistance);
+    WriteSettings(AllShared() + SectionText(ThermometersAdcSection, {{"T%41", 12}, {"TA", 13}}));
+    EXPECT_TRUE(LoadADCConfigs(state, SettingsFileName));
+    EXPECT_EQ(ChannelOf(state.TermList[0]->adcCfg), 12);
+    EXPECT_EQ(ChannelOf(state.TermList[1]->adcCfg), 13);
+}
+
 }  // namespace
 }  // namespace kord4

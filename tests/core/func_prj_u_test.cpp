@@ -1,10 +1,14 @@
 // Opening a project into the model without its pages: what the core reads of the
 // project file itself.
 #include <QFile>
+#include <functional>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "func_prj_u.h"
 #include "model_fixture.h"
+#include "pointrez_u.h"
+#include "protocol_fixture.h"
 
 namespace kord4::test {
 namespace {
@@ -53,6 +57,289 @@ TEST(LoadProject, TicksReadAsTheIniFileReadsABoolean)
         const bool ticked = ini.ReadBool("Exemplary Thermometers", "T" + std::to_string(i), false);
         EXPECT_EQ(m.State().clbTerm->item(static_cast<int>(i))->checkState(),
                   ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+// ---- points: every key read, what was skipped told ---------------------------------
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+// A project open on the stand-ins: the message it showed, its points' reference
+// temperatures and ticks.
+class Project : public ProtocolStandIns {
+public:
+    Project() { State().ShowMessage = [this](const QString& text) { message = text; }; }
+
+    // A whole point text with this reference temperature.
+    std::string PointText(long double t)
+    {
+        TPointRez p(State(), "p");
+        p.refTemperature = t;
+        p.prevRefTemperature = t;
+        return p.ToText().toStdString();
+    }
+    void Close()
+    {
+        State().PointList.clear();
+        State().rez.clbRez->clear();
+    }
+    void Open(const QString& path)
+    {
+        Close();
+        ASSERT_TRUE(LoadProject(State(), pages, path));
+    }
+    std::vector<long double> Temperatures()
+    {
+        std::vector<long double> t;
+        for (const auto& p : State().PointList)
+            t.push_back(p->refTemperature);
+        return t;
+    }
+    std::vector<bool> Ticks()
+    {
+        std::vector<bool> t;
+        for (int i = 0; i < State().rez.clbRez->count(); ++i)
+            t.push_back(State().rez.clbRez->item(i)->checkState() == Qt::Checked);
+        return t;
+    }
+    QStringList PointNames()
+    {
+        QStringList names;
+        for (const auto& p : State().PointList)
+            names << p->name;
+        return names;
+    }
+
+    NoPages pages;
+    QString message;
+};
+
+struct OpenCase {
+    const char* name;
+    std::string file;  // bytes on disk; "@n" stands for a whole point text of n °C
+    std::vector<long double> temperatures;
+    std::vector<bool> ticks;
+    const char* told;       // after "Открыт проект - p.prj"
+    const char* toldAgain;  // after a save over the file and another opening
+};
+
+TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string results = "[Measure Results]\r\n";
+    std::string channels;
+    for (int n = 0; n < ChanCount; ++n)
+        channels += "0;0;0;0;0;0;0|";
+    const std::string farPosition = "|5|300|" + channels + "-1|5|9999|0|";
+    const OpenCase cases[] = {
+        {"a whole file", results + "ProtocolKTPR=0\r\nPoint1On=1\r\nPoint2On=0\r\nPoint1=@1\r\nPoint2=@2\r\n",
+         {1, 2}, {true, false}, "", ""},
+        {"no Point1", results + "Point2On=1\r\nPoint3On=0\r\nPoint2=@2\r\nPoint3=@3\r\n", {2, 3}, {true, false},
+         "", ""},
+        {"numbers 1, 2 and 4", results + "Point4On=1\r\nPoint1=@1\r\nPoint2=@2\r\nPoint4=@4\r\n", {1, 2, 4},
+         {false, false, true}, "", ""},
+        {"keys out of order", results + "Point3=@3\r\nPoint1=@1\r\n", {1, 3}, {false, false}, "", ""},
+        {"an empty point text", results + "Point1=@1\r\nPoint2=\r\nPoint3=@3\r\n", {1, 3}, {false, false},
+         ". Файл поврежден: пропущено ключей - 1", ""},
+        {"a UTF-8 byte-order mark", bom + results + "Point1On=1\r\nPoint1=@1\r\n", {1}, {true}, "", ""},
+        {"a line that is no key", results + "Point1=@1\r\n|0;0;0|\r\n", {1}, {false},
+         ". Файл поврежден: пропущено строк - 1", ""},
+        {"a cut point text", results + "Point1=|5|-1|\r\nPoint2=@2\r\n", {5, 2}, {false, false},
+         ". Файл поврежден: точек прочитано не полностью - 1", ""},
+        {"a position out of range", results + "Point1=" + farPosition + "\r\n", {5}, {false},
+         ". Файл поврежден: точек прочитано не полностью - 1", ""},
+        {"channel 17 and mode 5",
+         "[Measuring]\r\nMeasureType=5\r\n[Measure Channels State]\r\nChannel 1=1\r\nChannel 17=1\r\n", {}, {},
+         ". Файл поврежден: пропущено ключей - 2", ""},
+        {"a tick of no point and a line before the sections",
+         "stray=1\r\n" + results + "Point1=@1\r\nPoint7On=1\r\n", {1}, {false},
+         ". Файл поврежден: пропущено строк - 1, пропущено ключей - 1",
+         ". Файл поврежден: пропущено строк - 1"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project m;
+        const QString path = m.configHome.filePath("p.prj");
+        std::string bytes = c.file;
+        for (size_t at = bytes.find('@'); at != std::string::npos; at = bytes.find('@')) {
+            const size_t end = bytes.find('\r', at);
+            const long double t = std::stold(bytes.substr(at + 1, end - at - 1));
+            bytes.replace(at, end - at, m.PointText(t));
+        }
+        WriteFile(path, bytes);
+
+        m.Open(path);
+        EXPECT_EQ(m.Temperatures(), c.temperatures);
+        EXPECT_EQ(m.Ticks(), c.ticks);
+        EXPECT_EQ(m.message, U("Открыт проект - p.prj") + U(c.told));
+        QStringList names;
+        for (size_t i = 1; i <= c.temperatures.size(); ++i)
+            names << U("Точка №") + QString::number(i);
+        EXPECT_EQ(m.PointNames(), names);
+
+        // Saved over its own file and opened again: every point stays, and the file
+        // reads whole now.
+        ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+        m.Open(path);
+        EXPECT_EQ(m.Temperatures(), c.temperatures);
+        EXPECT_EQ(m.Ticks(), c.ticks);
+        EXPECT_EQ(m.message, U("Открыт проект - p.prj") + U(c.toldAgain));
+    }
+}
+
+// A point deleted before a save over the project's own file stays deleted: three
+// points, the second deleted, save, close, open gives the first and the third,
+// named anew.
+TEST(LoadProject, APointDeletedBeforeASaveStaysDeleted)
+{
+    Project m;
+    const QString path = m.configHome.filePath("three.prj");
+    WriteFile(path, "[Measure Results]\r\nPoint1On=1\r\nPoint2On=1\r\nPoint3On=0\r\nPoint1=" + m.PointText(10) +
+                        "\r\nPoint2=" + m.PointText(20) + "\r\nPoint3=" + m.PointText(30) + "\r\n");
+    m.Open(path);
+    ASSERT_EQ(m.Temperatures(), (std::vector<long double>{10, 20, 30}));
+    AppState& s = m.State();
+    s.PointList.erase(s.PointList.begin() + 1);
+    delete s.rez.clbRez->takeItem(1);
+
+    ASSERT_TRUE(SaveProject(s, m.pages, path, m.configHome.path()));
+    m.Open(path);
+    EXPECT_EQ(m.Temperatures(), (std::vector<long double>{10, 30}));
+    EXPECT_EQ(m.Ticks(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(m.PointNames(), QStringList({U("Точка №1"), U("Точка №2")}));
+    const IniFile ini(path.toStdString());
+    EXPECT_FALSE(ini.ValueExists(ResultsSection, "Point3"));
+}
+
+// Thermometer and calibrator names that cannot stand as keys keep their ticks and
+// do not break the file into sections of their own.
+TEST(LoadProject, NamesThatCannotStandAsKeysKeepTheirTicks)
+{
+    Project m;
+    for (const char* name : {"[B", "A=1", "C"})
+        m.AddThermometer(U(name), TermResistance, std::string(name) != "C");
+    m.AddCalibrator(U("[K"), CalibratorUser, true);
+    const QString path = m.configHome.filePath("names.prj");
+    m.State().PointList.push_back(std::make_unique<TPointRez>(m.State(), "p"));
+    m.State().PointList.back()->SetTermIndex(0);
+    m.State().PointList.back()->SetCalibratorIndex(0);
+    ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+
+    for (int i = 0; i < 3; ++i)
+        m.State().clbTerm->item(i)->setCheckState(i == 2 ? Qt::Checked : Qt::Unchecked);
+    m.State().clbCalibr->item(0)->setCheckState(Qt::Unchecked);
+    m.Open(path);
+    EXPECT_EQ(m.State().clbTerm->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(m.State().clbTerm->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(m.State().clbTerm->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(m.State().clbCalibr->item(0)->checkState(), Qt::Checked);
+    ASSERT_EQ(m.State().PointList.size(), 1u);
+    EXPECT_EQ(m.State().PointList[0]->TermIndex(), 0);
+    EXPECT_EQ(m.State().PointList[0]->CalibratorIndex(), 0);
+    EXPECT_EQ(m.message, U("Открыт проект - names.prj"));
+    const auto sections = IniFile(path.toStdString()).ReadSections();
+    EXPECT_EQ(sections, (std::vector<std::string>{ProjectTermSection, ProjectCalibrSection, MeasuringSection,
+                                                  ChannelsStateSection, ResultsSection, PointSensorsSection}));
+}
+
+// ---- points keep the sensors they were recorded with ----------------------------------
+
+struct SensorEdit {
+    const char* name;
+    std::function<void(TChan&)> edit;
+    bool withDescriptions;  // the file keeps the sensors' section
+    bool sameProtocol;
+    const char* artefacts;  // base name, or nullptr
+};
+
+TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
+{
+    const SensorEdit cases[] = {
+        {"serial and class", [](TChan& c) { c.serial = "Z-999"; c.cls = 2; }, true, true, "points-reload"},
+        {"serial", [](TChan& c) { c.serial = "Z-999"; }, true, true, nullptr},
+        {"class", [](TChan& c) { c.cls = 2; }, true, true, nullptr},
+        {"characteristic", [](TChan& c) { c.nsh = 11; }, true, true, nullptr},
+        {"range and length", [](TChan& c) { c.tMin = "0"; c.tMax = "150"; c.length = "60"; }, true, true, nullptr},
+        // A project of the older program has no descriptions: the points take the
+        // channels as they are now, as always.
+        {"an older project", [](TChan& c) { c.serial = "Z-999"; }, false, false, nullptr},
+    };
+    for (const SensorEdit& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project m;
+        AppState& s = m.State();
+        TTerm& t = m.AddThermometer(U("ЭТС-100 №1021"), TermResistance);
+        t.type = U("ЭТС-100");
+        t.number = "1021";
+        t.grade = "2";
+        t.polynomial[0] = 100.0123L;
+        t.ue = 0.02L;
+        t.at = 0.004L;
+        TCalibrat& cal = m.AddCalibrator(U("Термостат ТП-1"), CalibratorUser, true);
+        cal.values = {0.01L, 0.0002L, 0.005L, 0.0001L};
+        cal.accuracyClass = 1;
+
+        TChan& chan = m.Channel(1);
+        chan.kind = 3;
+        chan.name = U("ТСП-1; 5% «ремонт»");
+        chan.serial = "A-101";
+        chan.nsh = 15;
+        chan.cls = 1;
+        chan.tMin = "-50";
+        chan.tMax = "300";
+        chan.length = "80";
+        chan.ShowInGrid();
+        const long double values[] = {100.04377L, 138.59311L};
+        const long double temps[] = {0.012L, 100.031L};
+        for (int k = 0; k < 2; ++k) {
+            TPointRez& p = m.AddPoint(temps[k], temps[k], 0, 0, 100.017L + k, 0.0011L);
+            for (const auto& r : p.results)
+                r->FillFromChannel();
+            TChanRez& r = *p.results[0];
+            r.value = values[k];
+            r.sdMean = 0.0005L;
+            r.measured = true;
+            r.included = true;
+        }
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const QString before = m.KeepArtefact(c.artefacts ? QString(c.artefacts) + "-before.xlsx"
+                                                          : QStringLiteral("points-reload-scratch-before.xlsx"));
+
+        // The channel is edited after the recording; the points are kept.
+        c.edit(chan);
+        chan.ShowInGrid();
+        const QString path = m.configHome.filePath("reload.prj");
+        ASSERT_TRUE(SaveProject(s, m.pages, path, m.configHome.path()));
+        if (!c.withDescriptions) {
+            IniFile ini(path.toStdString());
+            ini.EraseSection(PointSensorsSection);
+            ini.UpdateFile();
+        }
+        m.Open(path);
+        ASSERT_EQ(s.PointList.size(), 2u);
+        EXPECT_EQ(m.message, U("Открыт проект - reload.prj"));
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const QString after = m.KeepArtefact(c.artefacts ? QString(c.artefacts) + "-after.xlsx"
+                                                         : QStringLiteral("points-reload-scratch-after.xlsx"));
+
+        const auto books = ReadWorkbooks({before, after});
+        ASSERT_EQ(books.size(), 2u);
+        ASSERT_TRUE(books[0].error.isEmpty()) << books[0].error.toStdString();
+        ASSERT_TRUE(books[1].error.isEmpty()) << books[1].error.toStdString();
+        EXPECT_FALSE(books[0].cells.empty());
+        if (c.sameProtocol) {
+            ExpectSheet(books[1].cells, books[0].cells, "after the reopening");
+        } else {
+            EXPECT_NE(books[1].cells, books[0].cells);
+        }
+        EXPECT_EQ(s.PointList[0]->results[0]->serial, c.sameProtocol ? QString("A-101") : QString("Z-999"));
     }
 }
 

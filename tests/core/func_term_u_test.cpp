@@ -457,5 +457,46 @@ TEST_F(SettingsTest, NamesTheAddRoutinesGivePassTheRule)
     EXPECT_EQ(CheckListName(state.CalibrList, "ga"), ListNameFault::Duplicate);
 }
 
+// ---- start and close without an edit -----------------------------------------------
+
+// A start shows the first thermometer and a close stores the list from the editor:
+// with no edit in between, a kind-10 reference keeps a cable the cable table lacks,
+// and so do the channels bound to it, however many times the program runs.
+TEST_F(SettingsTest, StartAndCloseKeepAReferenceCableTheTableLacks)
+{
+    const struct {
+        const char* name;
+        const char* cable;
+    } cases[] = {{"cable 03 with cables 01 and 04", "03"}, {"no cable", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.TermList.clear();
+        state.clbTerm->clear();
+        TTerm& made = m.AddThermometer("U", TermUnified, false);
+        made.cable = c.cable;
+        const QString record = made.ToText();
+        state.TermList.clear();
+        state.clbTerm->clear();
+        m.SetCables({"01", "04"});
+        {
+            IniFile ini(Path().toStdString());
+            ini.EraseSection(TermSection);
+            ini.WriteString(TermSection, "Thermometer 0", record.toStdString());
+            ini.UpdateFile();
+        }
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            LoadThermometers(state, SettingsFileName);
+            state.clbTerm->setCurrentRow(0);
+            SwitchThermometer(state, 0, -1);
+            m.Channel(4).FromText("|0|||-1|0|0|0|0|-1|-1|-1|-1||||0|0|00|U|0|");
+            m.Channel(4).cable = c.cable;
+            SaveThermometers(state, SettingsFileName);
+            EXPECT_EQ(Section(TermSection), (KeyValues{{"Thermometer 0", record.toStdString()}}));
+            EXPECT_EQ(m.Channel(4).cable, U(c.cable));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kord4

@@ -398,9 +398,9 @@ TEST(PointEntries, SaveAndOpenAcrossChangedLists)
     ASSERT_EQ(s.CalibrList[2]->name, "K3");
 
     auto points = OpenPoints(s, path);
-    ASSERT_EQ(points.size(), 4u);  // the gap ends the points
-    EXPECT_EQ(points[3]->name, QStringLiteral("Точка №4"));
-    const struct { int term; int calibrator; } opened[] = {{2, 2}, {-2, -1}, {-1, -1}, {7, 9}};
+    ASSERT_EQ(points.size(), 5u);  // the gap does not end the points
+    EXPECT_EQ(points[4]->name, QStringLiteral("Точка №5"));
+    const struct { int term; int calibrator; } opened[] = {{2, 2}, {-2, -1}, {-1, -1}, {7, 9}, {2, 2}};
     for (size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(points[i]->TermIndex(), opened[i].term);
@@ -414,10 +414,10 @@ TEST(PointEntries, SaveAndOpenAcrossChangedLists)
     std::vector<QString> again;
     for (const auto& p : points)
         again.push_back(p->ToText());
-    WriteProject(path, s, again, {1, 2, 3, 4});
+    WriteProject(path, s, again, {1, 2, 3, 4, 5});
     f.InsertThermometer(0, "Y");
     points = OpenPoints(s, path);
-    ASSERT_EQ(points.size(), 4u);
+    ASSERT_EQ(points.size(), 5u);
     EXPECT_EQ(points[0]->TermIndex(), 3);
     EXPECT_EQ(s.TermList[3]->name, "B");
     EXPECT_EQ(points[0]->CalibratorIndex(), 2);
@@ -451,7 +451,9 @@ TEST(PointEntries, OpenWithoutSavedNames)
     EXPECT_EQ(p.TermIndex(), 2);  // "t2" matches "T2" but for letter case
 }
 
-TEST(PointEntries, PointTextsEndAtTheFirstEmptyOrMissingNumber)
+// Every point key present is read, in number order: a missing or empty number
+// leaves no later point behind.
+TEST(PointEntries, PointTextsAreEveryPointKeyInNumberOrder)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/p.prj";
@@ -463,7 +465,7 @@ TEST(PointEntries, PointTextsEndAtTheFirstEmptyOrMissingNumber)
         ini.WriteString("Measure Results", "Point4", "|4|");
         ini.UpdateFile();
     }
-    EXPECT_EQ(ReadPointTexts(IniFile(path.toStdString())), QStringList({"|1|", "|2|"}));
+    EXPECT_EQ(ReadPointTexts(IniFile(path.toStdString())), QStringList({"|1|", "|2|", "|4|"}));
     EXPECT_TRUE(ReadPointTexts(IniFile((dir.path() + "/missing.prj").toStdString())).isEmpty());
 }
 

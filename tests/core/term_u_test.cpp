@@ -288,13 +288,68 @@ TEST_F(TermForm, CableChooser)
     t.cable = "99";
     t.ShowInForm();
     EXPECT_EQ(p.cb02->currentIndex(), 0);
-    t.ReadFromForm();
-    EXPECT_EQ(t.cable, "01") << "the last two characters of entry 0";
+}
 
-    m.SetCables({});
-    t.ShowInForm();
-    t.ReadFromForm();
-    EXPECT_EQ(t.cable, "");
+// Reading the page back is no edit: a stored cable or code that the choosers cannot
+// show stays as stored (and reaches the bound channels as stored) until the operator
+// picks another entry.
+struct ReadBackCase {
+    const char* name;
+    std::vector<const char*> cables;  // the cable table
+    const char* cable;                // stored
+    uint8_t resistor, tcType;         // stored
+    std::vector<int> picks;           // the operator's picks in cb02, each read back
+    const char* cableAfter;
+    uint8_t resistorAfter, tcTypeAfter;
+};
+
+TEST_F(TermForm, AReadBackKeepsWhatTheEditorCannotShow)
+{
+    const ReadBackCase cases[] = {
+        {"a cable the table lacks", {"01", "04"}, "03", 1, 0, {}, "03", 1, 0},
+        {"an empty cable", {"01", "04"}, "", 1, 0, {}, "", 1, 0},
+        {"no cables at all", {}, "03", 1, 0, {}, "03", 1, 0},
+        {"a cable the table holds", {"01", "04"}, "04", 1, 0, {}, "04", 1, 0},
+        {"the operator picks another cable", {"01", "04"}, "03", 1, 0, {1}, "04", 1, 0},
+        {"the operator picks another cable and then the first", {"01", "04"}, "03", 1, 0, {1, 0}, "01", 1, 0},
+        {"a resistor and a type beyond their lists", {"01"}, "01", 9, 40, {}, "01", 9, 40},
+        {"unset codes", {"01"}, "01", NotSet, NotSet, {}, "01", NotSet, NotSet},
+    };
+    for (const ReadBackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.SetCables({});
+        for (const char* cable : c.cables) {
+            IniFile more(state.SettingsPath().toStdString());
+            more.WriteString(CableSection, cable, "0.00000");
+            more.UpdateFile();
+        }
+        LoadCurrentCables(state);
+        state.term.cb02->clear();
+        state.term.cb02->addItems(state.lists.CableTitleItems);
+
+        state.TermList.clear();
+        state.clbTerm->clear();
+        TTerm& t = Selected("U", TermUnified);
+        t.cable = c.cable;
+        t.resistor = c.resistor;
+        t.tcType = c.tcType;
+        m.Channel(3).FromText("|0|||-1|0|0|0|0|-1|-1|-1|-1||||0|0|00|U|0|");
+        m.Channel(3).cable = c.cable;
+        t.ShowInForm();
+        t.ReadFromForm();
+        for (int pick : c.picks) {
+            state.term.cb02->setCurrentIndex(pick);
+            t.ReadFromForm();
+        }
+        EXPECT_EQ(t.cable, U(c.cableAfter));
+        EXPECT_EQ(t.resistor, c.resistorAfter);
+        EXPECT_EQ(t.tcType, c.tcTypeAfter);
+        EXPECT_EQ(m.Channel(3).cable, U(c.cableAfter)) << "the bound channel";
+        // A second showing and reading changes nothing more.
+        t.ShowInForm();
+        t.ReadFromForm();
+        EXPECT_EQ(t.cable, U(c.cableAfter));
+    }
 }
 
 TEST_F(TermForm, MethodIsTheFirstMarkedTab)

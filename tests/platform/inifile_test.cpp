@@ -625,3 +625,96 @@ TEST_F(IniFileTest, SaveKeepsTheFilePermissions)
 }
 
 }  // namespace
+
+// ---- files a text editor touched, lines no read can use, names as keys ------------
+
+namespace {
+
+struct BomCase {
+    const char* name;
+    std::string bytes;  // the file as it stands on disk
+    const char* section;
+    const char* key;
+    const char* expected;  // UTF-8
+};
+
+}  // namespace
+
+TEST_F(IniFileTest, AFileWithAUtf8ByteOrderMarkReadsAsUtf8)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const BomCase cases[] = {
+        {"the first section after the mark", bom + "[Common]\r\nActivePage=3\r\n", "Common", "ActivePage", "3"},
+        {"Cyrillic text in UTF-8", bom + "[Channels]\r\nКлюч=Значение\r\n", "Channels", "Ключ", "Значение"},
+        {"the mark and LF line ends", bom + "[Common]\nk=1\n", "Common", "k", "1"},
+        {"a Windows-1251 file is unchanged", Cp1251("[Каналы]\r\nКлюч=Значение\r\n"), "Каналы", "Ключ",
+         "Значение"},
+    };
+    for (const BomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile f = Open(c.bytes);
+        EXPECT_EQ(f.ReadString(c.section, c.key, "<default>"), c.expected);
+        EXPECT_EQ(f.UnreadableLines(), 0u);
+        // Written back as every settings file is: Windows-1251, no mark.
+        f.UpdateFile();
+        const std::string written = ReadBytes(path);
+        EXPECT_NE(written.substr(0, 3), bom);
+        EXPECT_EQ(IniFile(path.toStdString()).ReadString(c.section, c.key, "<default>"), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, CountsTheLinesNoReadCanUse)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        size_t unreadable;
+    } cases[] = {
+        {"a whole file", "; note\r\n[A]\r\nk=1\r\n\r\n[B]\r\nm=\r\n", 0},
+        {"text without \"=\"", "[A]\r\nk=1\r\ngarbage\r\n", 1},
+        {"keys before the first section", "k=1\r\nj=2\r\n[A]\r\n", 2},
+        {"blank lines and blanks only", "  \r\n[A]\r\n\t\r\n", 0},
+        {"a cut line and a stray text", "[A]\r\nPoint1=|1|\r\n|2|3|\r\nxyz\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Open(Cp1251(c.file)).UnreadableLines(), c.unreadable);
+    }
+}
+
+TEST_F(IniFileTest, ANameThatCannotStandAsAKeyIsWrittenEscapedAndReadsBack)
+{
+    const struct {
+        const char* name;
+        const char* key;  // as written
+    } cases[] = {
+        {"Эталон 1", "Эталон 1"},
+        {"[old] thermometer", "%5Bold] thermometer"},
+        {"a=b", "a%3Db"},
+        {";comment", "%3Bcomment"},
+        {"100%", "100%25"},
+        {" blanks ", "%20blanks%20"},
+        {"  ", "%20%20"},
+        {"line\nbreak", "line%0Abreak"},
+    };
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& c : cases) {
+        EXPECT_EQ(kord4::EscapeKeyName(c.name), c.key) << c.name;
+        values.emplace_back(kord4::EscapeKeyName(c.name), "v" + std::to_string(values.size()));
+    }
+    {
+        IniFile f = Open(std::nullopt);
+        f.WriteSectionValues("Exemplary Thermometers ADC Config", values);
+        f.WriteString("After", "k", "1");
+        f.UpdateFile();
+    }
+    const IniFile back(path.toStdString());
+    const auto read = back.ReadSectionValues("Exemplary Thermometers ADC Config");
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(kord4::UnescapeKeyName(read[i].first), cases[i].name);
+        EXPECT_EQ(read[i].second, values[i].second);
+    }
+    EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"Exemplary Thermometers ADC Config", "After"}));
+    EXPECT_EQ(back.UnreadableLines(), 0u);
+}

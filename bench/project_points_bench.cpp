@@ -1,0 +1,117 @@
+// Opening a project with many recorded points: a long day of verification at many
+// temperatures, or a project kept for a whole series. The time per point should
+// not grow with the number of points (the complexity line says how the whole
+// opening grows).
+//
+// - LoadProjectPoints/N: a project of 16 sensors and N points, each with its
+//   sensors' descriptions, opened into the main window's closed pages.
+//
+// Run: build/bench/project_points_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app_state.h"
+#include "chan_u.h"
+#include "func_prj_u.h"
+#include "main_u.h"
+#include "pointrez_u.h"
+#include "prompts.h"
+
+namespace {
+
+using namespace kord4;
+
+class SilentPrompts : public Prompts {
+public:
+    QMessageBox::StandardButton Ask(QWidget*, const QString&, const QString&,
+                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        return QMessageBox::No;
+    }
+    void Tell(QWidget*, const QString&, const QString&, QMessageBox::Icon) override {}
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                         const QString&) override
+    {
+        return {};
+    }
+};
+
+// The project file of `points` points, written as a save writes it.
+void WriteProject(AppState& s, const QString& path, int points)
+{
+    TPointRez point(s, "p");
+    for (const auto& r : point.results) {
+        r->kind = 3;
+        r->measured = true;
+        r->name = QStringLiteral("Sensor %1").arg(r->number);
+        r->serial = QStringLiteral("%1").arg(r->number, 3, 10, QChar('0'));
+        r->value = 100.5L + r->number;
+        r->temperature = 1.25L;
+        r->deviation = 0.01L;
+        r->sdMean = 0.001L;
+    }
+    std::string results = "[Measure Results]\r\nProtocolKTPR=0\r\n";
+    std::string sensors = "[Measure Results Sensors]\r\n";
+    for (int n = 1; n <= points; ++n)
+        results += "Point" + std::to_string(n) + "On=1\r\n";
+    for (int n = 1; n <= points; ++n) {
+        point.refTemperature = n * 0.5L;
+        results += "Point" + std::to_string(n) + "=" + point.ToText().toStdString() + "\r\n";
+        sensors += "Point" + std::to_string(n) + "=" + point.SensorsText().toStdString() + "\r\n";
+    }
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(results.data(), static_cast<qint64>(results.size()));
+    f.write(sensors.data(), static_cast<qint64>(sensors.size()));
+}
+
+void LoadProjectPoints(benchmark::State& st)
+{
+    QTemporaryDir dir;
+    SilentPrompts prompts;
+    MainOptions o;
+    o.settingsDir = dir.path() + "/config";
+    o.documentsDir = dir.path();
+    o.prompts = &prompts;
+    TfrmMain w(o);
+    const QString path = dir.path() + "/points.prj";
+    const int points = static_cast<int>(st.range(0));
+    WriteProject(w.State(), path, points);
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.CloseProject();
+        st.ResumeTiming();
+        LoadProject(w.State(), w, path);
+    }
+    st.counters["points"] = static_cast<double>(w.State().PointList.size());
+    st.counters["per point"] = benchmark::Counter(static_cast<double>(points),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+    st.SetComplexityN(points);
+}
+BENCHMARK(LoadProjectPoints)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity(benchmark::oN);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
