@@ -5,6 +5,11 @@
 // configuration, and the time the bytes need on the wire. Goal: the run adds at
 // most 2 % to the library's time ("added_pct"; "added_pct_median" for the typical
 // reading, unmoved by a loaded machine's occasional late wake-up).
+//
+// BM_RunWithGraph: readings a second of a run of sixteen channels against the
+// simulator at its fastest (no pacing) with the graph page and every channel in it
+// shown (shown:1) and hidden (shown:0), the series holding four minutes of such a
+// run at the start. Goal: shown at least 0.9 × hidden ("readings_per_s").
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,6 +32,8 @@
 
 #include "app_state.h"
 #include "chan_u.h"
+#include "fgrafik_u.h"
+#include "main_link.h"
 #include "grid.h"
 #include "instrument_sim.h"
 #include "thread_izm.h"
@@ -189,10 +196,82 @@ void BM_RunPerMeasuredChannel(benchmark::State& st)
     }
 }
 
+class Link : public MainLink {
+public:
+    explicit Link(AppState& s) : s_(s) {}
+    AppState& State() override { return s_; }
+    void SetProjectModified() override {}
+    void UpdateStatus() override {}
+    void pmIzmClick(QObject*) override {}
+    void cbIzmChange(QObject*) override {}
+    void OpenProject() override {}
+    void UpdateAdcControls() override {}
+    bool AdcMenuVisible() const override { return false; }
+    void SetAdcMenuVisible(bool) override {}
+    void ShowMessage(const QString&) override {}
+    void SetIzmGoEnabled(bool) override {}
+    int ActivePage() const override { return 0; }
+
+private:
+    AppState& s_;
+};
+
+void BM_RunWithGraph(benchmark::State& st)
+{
+    const bool shown = st.range(0) != 0;
+    Bench b;
+    b.sim.SetPacing(0);
+    AppState& s = *b.state;
+    Link link(s);
+    QWidget panel;
+    panel.resize(780, 420);
+    auto* page = new TfrmGrafik(link, &panel);
+    for (int i = 0; i < page->ChannelCount(); ++i)
+        page->SetChannelVisible(true, i);
+    if (shown)
+        panel.show();
+    QApplication::processEvents();
+    // Four minutes at 300 readings a second: a run's chart that is no longer small.
+    const int perChannel = 4 * 60 * 300 / ChanCount;
+    for (int i = 0; i < perChannel; ++i)
+        for (int c = 0; c < ChanCount; ++c)
+            page->AddReading(c, i / 60.0 / 300.0 * ChanCount, 109.7 + 0.01 * ((i + c) % 7), 25,
+                             0.001, 0.0001);
+    QApplication::processEvents();
+    // The run clears the series at its start: its readings go in behind these.
+    s.ClearSeries = [] {};
+    int readings = 0;
+    const auto feed = s.AddGraphPoints;
+    s.AddGraphPoints = [&](int channel, double minutes, long double value, long double t,
+                           long double d, long double drift) {
+        ++readings;
+        feed(channel, minutes + 4, value, t, d, drift);
+    };
+    if (!StartIzmThread(s)) {
+        st.SkipWithError("the run did not start");
+        return;
+    }
+    while (readings < ChanCount)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int first = readings;
+    const double start = Now();
+    for (auto _ : st) {
+        const int target = readings + ChanCount;
+        const double t0 = Now();
+        while (readings < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        st.SetIterationTime(Now() - t0);
+    }
+    const double seconds = Now() - start;
+    s.IzmThread->StopAndWait();
+    st.counters["readings_per_s"] = (readings - first) / seconds;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LibraryGetMeasureValue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
 BENCHMARK(BM_RunPerMeasuredChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
+BENCHMARK(BM_RunWithGraph)->ArgName("shown")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 int main(int argc, char** argv)
 {

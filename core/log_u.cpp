@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app_state.h"
 #include "calibr_u.h"
@@ -120,20 +124,12 @@ QString WithoutTimeZone(const QString& format)
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// The file's lines: CRLF, LF or CR end a line; a final line end adds no line.
-ReadResult ReadLogLines(const QString& fileName, QStringList& lines)
+// Lines of Windows-1251 bytes: CRLF, LF or CR end a line; a final line end adds no
+// line.
+QStringList SplitLines(std::string_view bytes)
 {
-    lines.clear();
-    QFile file(fileName);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return ReadResult::Failed;
-    const QString text =
-        QString::fromStdString(Cp1251ToUtf8(std::string_view(bytes.constData(), bytes.size())));
+    QStringList lines;
+    const QString text = QString::fromStdString(Cp1251ToUtf8(bytes));
     qsizetype start = 0;
     const qsizetype n = text.size();
     while (start < n) {
@@ -145,6 +141,93 @@ ReadResult ReadLogLines(const QString& fileName, QStringList& lines)
             ++end;
         start = end + 1;
     }
+    return lines;
+}
+
+// The file's lines.
+ReadResult ReadLogLines(const QString& fileName, QStringList& lines)
+{
+    lines.clear();
+    QFile file(fileName);
+    if (!file.exists())
+        return ReadResult::Missing;
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
+        return ReadResult::Failed;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return ReadResult::Failed;
+    lines = SplitLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return ReadResult::Ok;
+}
+
+std::string LogBytes(const QStringList& lines)
+{
+    std::string bytes;
+    for (const QString& line : lines) {
+        bytes += Utf8ToCp1251(line.toStdString());
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// The beginning of a log, as far as a save needs it: the lines up to and including
+// the first one that starts with "-" (the header's ruler), and whether the file's
+// bytes are those a save would write from its own lines, so that a block added at
+// the end gives the same file as writing it all again.
+struct LogHead {
+    qint64 size = 0;
+    QStringList lines;     // up to the ruler, or the whole file when it has none
+    qsizetype ruler = -1;  // the ruler's index in lines
+    bool asWritten = false;
+};
+
+ReadResult ReadLogHead(const QString& fileName, LogHead& head)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return ReadResult::Missing;
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
+        return ReadResult::Failed;
+    head.size = file.size();
+    // A log's header is a few hundred bytes; a file without a ruler near its start
+    // is read further, up to the whole of it.
+    QByteArray bytes;
+    qint64 want = 4096;
+    bool atEnd = false;
+    for (;;) {
+        const QByteArray more = file.read(want - bytes.size());
+        if (file.error() != QFileDevice::NoError)
+            return ReadResult::Failed;
+        bytes += more;
+        atEnd = more.isEmpty() || file.atEnd();
+        head.lines = SplitLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        // The last line may go on beyond what was read.
+        const qsizetype whole = atEnd ? head.lines.size() : head.lines.size() - 1;
+        head.ruler = -1;
+        for (qsizetype i = 0; i < whole; ++i) {
+            if (head.lines[i].startsWith('-')) {
+                head.ruler = i;
+                break;
+            }
+        }
+        if (head.ruler >= 0 || atEnd)
+            break;
+        want *= 4;
+    }
+    // What was read must be the lines' own bytes (Windows-1251 that converts back
+    // unchanged, CRLF after each line), and the file must end with a line end.
+    const std::string read(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (atEnd) {
+        head.asWritten = read == LogBytes(head.lines);
+    } else {
+        head.lines.resize(head.ruler + 1);
+        const std::string own = LogBytes(head.lines);
+        char tail[2] = {};
+        head.asWritten = read.compare(0, own.size(), own) == 0 && file.seek(head.size - 2) &&
+                         file.read(tail, 2) == 2 && tail[0] == '\r' && tail[1] == '\n';
+    }
+    if (head.ruler >= 0)
+        head.lines.resize(head.ruler + 1);
     return ReadResult::Ok;
 }
 
@@ -152,17 +235,51 @@ ReadResult ReadLogLines(const QString& fileName, QStringList& lines)
 // leaves the old log whole, and a file marked read-only is not replaced.
 bool WriteLogLines(const QString& fileName, const QStringList& lines)
 {
-    std::string bytes;
-    for (const QString& line : lines) {
-        bytes += Utf8ToCp1251(line.toStdString());
-        bytes += "\r\n";
-    }
     try {
-        SaveWholeFile(QFile::encodeName(fileName).toStdString(), bytes);
+        SaveWholeFile(QFile::encodeName(fileName).toStdString(), LogBytes(lines));
         return true;
     } catch (const IniWriteError&) {
         return false;
     }
+}
+
+// A block added at the end of the log, in one write. Earlier bytes are never
+// rewritten, so a save that fails or is killed cannot harm them; one that fails is
+// cut back to where the log ended. A file marked read-only is not written, by root
+// either, and neither is one in a folder that may not be written: a save refused
+// whenever it must write the whole log should not go through on other passes.
+bool AppendLogLines(const QString& fileName, const QStringList& lines)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFileInfo(fileName).canonicalFilePath()).path());
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
+        return false;
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        ::close(fd);
+        return false;
+    }
+    const std::string bytes = LogBytes(lines);
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // Cut back a part of the block, so that the next save starts on a line.
+            [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+            ::close(fd);
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0;
 }
 
 }  // namespace
@@ -239,11 +356,14 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
         state.ShowMessage(QStringLiteral("Ошибка записи в файл ") + fileName);
         return false;
     };
-    QStringList lines;
-    // A file that exists but cannot be read is never written: the save would put a
-    // fresh header in place of everything logged so far.
-    if (ReadLogLines(fileName, lines) == ReadResult::Failed)
+    // Only the header is read: a save that just adds a block appends it, so a day's
+    // log costs a pass no more than an empty one. A file that exists but cannot be
+    // read is never written: the save would put a fresh header in place of
+    // everything logged so far.
+    LogHead head;
+    if (ReadLogHead(fileName, head) == ReadResult::Failed)
         return failed();
+    QStringList lines;
 
     // The chooser lists a reference as its name, " (", the row as two digits and ")".
     int termIndex = -1;
@@ -256,17 +376,20 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     BuildLogHeader(state, {termIndex}, {}, header);
     const QString& termLine = header.thermometers[0];
 
-    if (lines.isEmpty()) {
+    // Every reference used in the file is listed in its header: a new one goes above
+    // the first reference's line, which stands four lines above the ruler.
+    const qsizetype k = head.ruler;
+    const bool insert = k >= 4 && !head.lines.mid(0, k).contains(termLine);
+    const bool append = !head.lines.isEmpty() && !insert && head.asWritten;
+    if (head.lines.isEmpty()) {
         lines << header.date << QStringLiteral("ФИО поверителя: ") + header.verifier
               << header.system << termLine << header.ambient << header.pressure
               << header.humidity << Ruler() << TitleLine() << Ruler();
-    } else {
-        // Every reference used in the file is listed in its header: a new one goes
-        // above the first reference's line, which stands four lines above the ruler.
-        qsizetype k = 0;
-        while (k < lines.size() && !lines[k].startsWith('-'))
-            ++k;
-        if (k < lines.size() && k >= 4 && !lines.mid(0, k).contains(termLine))
+    } else if (!append) {
+        // The rare whole rewrite: a new reference, or a file in another form.
+        if (ReadLogLines(fileName, lines) == ReadResult::Failed)
+            return failed();
+        if (insert)
             lines.insert(k - 4, termLine);
     }
     lines << header.time;
@@ -299,7 +422,7 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
         }
     }
 
-    if (!WriteLogLines(fileName, lines))
+    if (!(append ? AppendLogLines(fileName, lines) : WriteLogLines(fileName, lines)))
         return failed();
     return true;
 }

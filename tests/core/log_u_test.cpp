@@ -274,6 +274,79 @@ TEST_F(LogTest, AnLfFileIsReadLineByLineAndWrittenBackWithCrlf)
     EXPECT_EQ(after.size(), before.size() + 2);
 }
 
+// A save that only adds a block appends it to the file (a reader following the log
+// sees it come, and a day's log is not rewritten at every pass); the file's bytes
+// are still exactly those of reading every line, adding the block and writing all
+// lines back. That whole rewrite is what a new reference, or a file in another form,
+// gets.
+TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
+{
+    const auto crlf = [](const QStringList& lines) {
+        std::string bytes;
+        for (const QString& l : lines)
+            bytes += Cp1251(l.toStdString()) + "\r\n";
+        return bytes;
+    };
+    QStringList day = Header(Manual);
+    for (int i = 0; i < 300; ++i)
+        day << "12:00:00" << QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    QStringList longHeader = Header(Manual);
+    longHeader[1] += QString(6000, 'x');
+
+    struct Case {
+        const char* name;
+        std::string before;
+        bool inPlace;  // the block is added to the same file
+    };
+    const Case cases[] = {
+        {"an empty file", "", false},
+        {"a header with the current reference", crlf(Header(Manual)), true},
+        {"a day's log", crlf(day), true},
+        {"a header longer than a first read", crlf(longHeader), true},
+        {"the current reference missing from the header", crlf(Header(EtsLine)), false},
+        {"no ruler", crlf({"a", "b", "c", "d", "e"}), true},
+        {"a ruler on the second line", crlf({"a", "-----", "b"}), true},
+        {"LF line ends", "a\nb\nc\nd\n-----\n", false},
+        {"a last line without its end", crlf(Header(Manual)) + "12:0", false},
+        {"a byte the code page leaves undefined", "a\x98" "b\r\n", false},
+        {"a lone CR in the header", "a\rb\r\n", false},
+    };
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.before);
+        // The whole rewrite, worked out independently.
+        QStringList lines;
+        QString text = QString::fromStdString(Cp1251ToUtf8(c.before));
+        text.replace("\r\n", "\n").replace('\r', '\n').replace(QChar(0xFFFD), '?');
+        if (!text.isEmpty())
+            lines = text.endsWith('\n') ? text.chopped(1).split('\n') : text.split('\n');
+        if (lines.isEmpty()) {
+            lines = Header(Manual);
+        } else {
+            qsizetype k = 0;
+            while (k < lines.size() && !lines[k].startsWith('-'))
+                ++k;
+            if (k < lines.size() && k >= 4 && !lines.mid(0, k).contains(Manual))
+                lines.insert(k - 4, Manual);
+        }
+        lines << Time()
+              << QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+        const std::string expected = crlf(lines);
+
+        QFile reader(path);
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(reader.seek(static_cast<qint64>(c.before.size())));
+        ASSERT_TRUE(Save());
+        EXPECT_EQ(ReadBytes(path), expected);
+        const QByteArray followed = reader.readAll();
+        if (c.inPlace)
+            EXPECT_EQ(followed.toStdString(), expected.substr(c.before.size()));
+        else
+            EXPECT_TRUE(followed.isEmpty()) << "the old file was written to";
+    }
+}
+
 TEST(LogDateTime, TheTimeCarriesNoTimeZone)
 {
     const QDateTime wall(QDate(2026, 3, 2), QTime(9, 30, 5));
@@ -346,27 +419,45 @@ TEST_F(LogFailureTest, AReadOnlyFolderKeepsItsLogAndGetsNoNewOne)
 }
 
 // A save that breaks off part-way (here at the process's file-size limit, as on a
-// full disk) leaves the whole old log, not a cut-off one.
+// full disk) leaves the whole old log, not a cut-off one: neither a rewrite for a new
+// reference nor a block appended that ran out of room part-way.
 TEST_F(LogFailureTest, ASaveThatBreaksOffLeavesTheOldLogWhole)
 {
+    struct Case {
+        const char* name;
+        bool newReference;
+        long room;  // bytes the file may grow by (negative: shrink below its size)
+    };
+    const Case cases[] = {
+        {"a rewrite for a new reference", true, -1},
+        {"a block that does not fit", false, 20},
+        {"a block with no room at all", false, 0},
+    };
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
-    ASSERT_TRUE(Save());
-    const std::string before = ReadBytes(path);
-    m.events.clear();
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = before.size() / 2;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved1 = Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        ChooseReference(ets, 3);
+        ASSERT_TRUE(Save());
+        if (c.newReference)
+            ChooseReference(pts, 5);
+        const std::string before = ReadBytes(path);
+        m.events.clear();
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = c.room < 0 ? before.size() / 2 : before.size() + static_cast<size_t>(c.room);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved1 = Save();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(saved1);
-    EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + path);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+        EXPECT_FALSE(saved1);
+        EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + path);
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+    }
 }
 
 TEST_F(LogFailureTest, AFolderOfThatNameIsNoLog)

@@ -241,6 +241,9 @@ void GraphChartView::contextMenuEvent(QContextMenuEvent* event)
 TfrmGrafik::TfrmGrafik(MainLink& link, QWidget* parentPanel) : QWidget(parentPanel), link_(link)
 {
     setWindowTitle(QStringLiteral("Визуализация"));
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(RedrawMs);
+    connect(&redraw_, &QTimer::timeout, this, [this] { Refresh(); });
     FillPanel(parentPanel, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -592,7 +595,7 @@ void TfrmGrafik::AddReading(int index, double minutes, long double value, long d
         charts_[static_cast<size_t>(c)].canvas->Copy(index).PointAdded(s, appended);
     }
     if (touched)
-        Refresh();
+        RefreshSoon();
 }
 
 void TfrmGrafik::ClearSeries()
@@ -734,6 +737,14 @@ void TfrmGrafik::Refresh()
         return;
     }
     ApplyShownChart();
+}
+
+void TfrmGrafik::RefreshSoon()
+{
+    for (int c = 0; c < ChartCount; ++c)
+        UpdateAutomaticRanges(c);
+    if (!redraw_.isActive())
+        redraw_.start();
 }
 
 TfrmGrafik::Batch::~Batch()
@@ -939,6 +950,11 @@ void TfrmGrafik::BtnClick(QObject* sender)
 
 void TfrmGrafik::PrepareRender(int chart)
 {
+    // A redraw still waiting for its time is made now: the picture shows every reading.
+    if (redraw_.isActive()) {
+        redraw_.stop();
+        Refresh();
+    }
     ChartParts& parts = charts_[static_cast<size_t>(chart)];
     const QSize size = parts.view->viewport()->size();
     // A view that was never shown has not laid its chart out: titles would come out

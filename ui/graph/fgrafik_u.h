@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -224,6 +225,9 @@ private:
     // Automatic ranges of every chart from the data; the shown chart's axes and
     // copies brought up to date and drawn.
     void Refresh();
+    // A fast run brings hundreds of readings a second: the ranges follow each one at
+    // once, the chart is drawn again at most RedrawMs after it.
+    void RefreshSoon();
     void UpdateAutomaticRanges(int chart);
     void ApplyShownChart();
     bool AxisMoves(const QValueAxis* axis, const Axis& range, double pixels) const;
@@ -247,6 +251,8 @@ private:
     // Steps that show, hide or recolour many channels redraw once at their end.
     int batch_ = 0;
     bool refreshPending_ = false;
+    static constexpr int RedrawMs = 100;
+    QTimer redraw_;
     class Batch {
     public:
         explicit Batch(TfrmGrafik& page) : page_(page) { ++page_.batch_; }

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QLegend>
@@ -29,6 +30,7 @@
 #include "inifile.h"
 #include "main_link_stub.h"
 #include "scripted_prompts.h"
+#include "wait_until.h"
 #include "wmf_reader.h"
 
 namespace kord4 {
@@ -728,6 +730,41 @@ TEST_F(GraphPage, SectionGraphWrittenReadBackAndReset)
     EXPECT_EQ(after.ReadString("Graph", "ColorForChan1", ""), "clRed");
     EXPECT_EQ(after.ReadString("Graph", "ColorForChan2", ""), "clLime");
     EXPECT_EQ(after.ReadString("Graph", "Legend", ""), "1");
+}
+
+// A fast run brings hundreds of readings a second: each is in its series at once,
+// while the chart is drawn again at most ten times a second, and the last reading is
+// drawn when the run pauses.
+TEST_F(GraphPage, ReadingsReachTheSeriesAtOnceAndTheChartIsDrawnAtMostTenTimesASecond)
+{
+    page->SetChannelVisible(true, 0);
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    page->Charts[0]->viewport()->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    const int readings = 80;
+    for (int i = 0; i < readings; ++i) {
+        Reading(1, i / 60.0, 100 + i, 20, 0.1, 0.01);
+        ASSERT_EQ(Series(1, 0).Count(), static_cast<size_t>(i + 1));
+        // The run's next reading comes after the window's thread had its turn.
+        QApplication::processEvents();
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(counter.paints, elapsed / 100 + 2) << "in " << elapsed << " ms";
+    const double last = (readings - 1) / 60.0;
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return page->TimeAxisOf(0)->max() >= last && page->ValueAxisOf(0)->max() >= 100 + readings - 1;
+    }));
+    page->Charts[0]->viewport()->removeEventFilter(&counter);
 }
 
 // Chart 0 with channels 1, 4 and 13 shown, a few hundred readings each.

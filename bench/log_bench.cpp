@@ -1,0 +1,260 @@
+// The text measurement log over a long run: sixteen channels under test, a block of
+// about 1.4 KB a pass. "save_1mb_ms" and "save_100mb_ms" are the times of one save
+// with the log at 1 MB and at 100 MB (goal: within 1.5× of each other);
+// "held_max_ms" is the longest time the window's thread is held at a time while a
+// run logs after every pass into a 100 MB log against the simulator at its fastest
+// pacing (goal: at most 16 ms), with "passes_per_s" beside it.
+//
+// Run: build/bench/log_bench (the logs go to a temporary folder: 101 MB of disk)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app_state.h"
+#include "chan_u.h"
+#include "grid.h"
+#include "instrument_sim.h"
+#include "log_u.h"
+#include "thread_izm.h"
+
+namespace {
+
+using namespace kord4;
+
+// Times every event the window's thread delivers: a queued view update of the run
+// is one event, so the longest is the longest the window could not answer.
+class TimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_++ > 0) {
+            const bool done = QApplication::notify(receiver, event);
+            --depth_;
+            return done;
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool done = QApplication::notify(receiver, event);
+        longestNs = std::max(longestNs, t.nsecsElapsed());
+        --depth_;
+        return done;
+    }
+    qint64 longestNs = 0;
+
+private:
+    int depth_ = 0;
+};
+
+// Sixteen 4-wire Pt100 channels on bare widgets, the instrument on the simulator,
+// the log in a temporary folder.
+struct Bench {
+    QTemporaryDir dir;
+    sim::InstrumentSimulator sim;
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    std::unique_ptr<AppState> state;
+    QString log = dir.filePath("run.log");
+
+    Bench()
+    {
+        setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
+        state = std::make_unique<AppState>();
+        AppState& s = *state;
+        CreateDataLists(s);
+        for (AdcCfgHandle& h : s.AdcCfg)
+            h = KORD_ADCCfg_Create();
+        s.Device = KORD_Device_Create();
+        s.clbTerm = new QListWidget(host.get());
+        s.asgChan = new Grid(ChanCount + 1, ChanColCount, host.get());
+        IzmControls& z = s.izm;
+        z.asgIzm = new Grid(ChanCount + 1, 10, host.get());
+        z.cbIzm1 = new QComboBox(host.get());
+        z.cbIzm1->addItem(QString::fromUtf8("Реперная темп-ра"));
+        z.seIzm1 = new QDoubleSpinBox(host.get());
+        z.seIzm2 = new QSpinBox(host.get());
+        z.seIzm3 = new QSpinBox(host.get());
+        z.seIzm3->setValue(10);
+        z.chbxIzm1 = new QCheckBox(host.get());
+        z.chbxIzmInvert = new QCheckBox(host.get());
+        z.edIzm01 = new QLineEdit(host.get());
+        z.edIzm01_ = new QDoubleSpinBox(host.get());
+        z.edIzm01_->setValue(25);
+        z.rb01 = new QRadioButton(host.get());
+        z.rb01->setChecked(true);
+        z.btnIzmGo = new QPushButton(host.get());
+        SettingsControls& set = s.set;
+        set.cbCOM = new QComboBox(host.get());
+        set.cbCOM->addItem(QString::fromStdString(sim.PortName()));
+        set.cbBaudRate = new QComboBox(host.get());
+        set.cbBaudRate->addItem("9600");
+        set.seAddr = new QSpinBox(host.get());
+        set.seAddr->setValue(1);
+        set.seTempCorrect = new QSpinBox(host.get());
+        set.seTempCorrect->setValue(5);
+        set.edSet14 = new QLineEdit(log, host.get());
+        set.ChBxRezSave2 = new QCheckBox(host.get());
+        s.CreateChannels();
+        for (int n = 1; n <= ChanCount; ++n) {
+            s.asgChan->setText(n, ColKind, QString::fromUtf8("сопрот.4xW"));
+            s.asgChan->setText(n, ColNsh, "Pt100");
+            s.asgChan->setText(n, ColResistor, QString::fromUtf8("150 Ом"));
+            s.asgChan->setText(n, ColCurrent, QString::fromUtf8("1.0 мА"));
+            z.asgIzm->addCheckBox(n, 1, true);
+            z.asgIzm->addCheckBox(n, 9, false);
+            z.asgIzm->setText(n, 3, QString("10%1").arg(n, 2, 10, QChar('0')));
+            z.asgIzm->setText(n, 4, "Pt100");
+            z.asgIzm->setText(n, 5, "109.73466");
+            z.asgIzm->setText(n, 6, "0.00012");
+            TChan& c = *s.ChanList[static_cast<size_t>(n - 1)];
+            c.kind = 3;
+            c.name = QString::fromUtf8("ТС-%1").arg(n);
+            c.tMin = "0";
+            c.tMax = "100";
+            c.length = "250";
+            c.referenceTemperature = 25.0L;
+        }
+        sim.SetParameter(1, 0, 150.0L);
+        sim.SetParameter(5, 0, 1000.0L);
+        sim.SetStepSums({10973466, 15000000, 0, 0, 0, 0});
+    }
+    ~Bench()
+    {
+        state.reset();
+        host.reset();
+    }
+
+    // A log of at least `bytes`: a header and as many copies of one pass's block.
+    bool Grow(qint64 bytes)
+    {
+        QFile::remove(log);
+        if (!WriteMeasurementLog(*state, log))
+            return false;
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray all = f.readAll();
+        f.close();
+        // The block: from the line after the second ruler on.
+        const QByteArray ruler = QByteArray(81, '-') + "\r\n";
+        const qsizetype at = all.indexOf(ruler, all.indexOf(ruler) + 1) + ruler.size();
+        const QByteArray block = all.mid(at);
+        QByteArray many;
+        while (many.size() < (1 << 20))
+            many += block;
+        if (!f.open(QIODevice::Append))
+            return false;
+        while (f.size() < bytes)
+            if (f.write(many) != many.size())
+                return false;
+        return true;
+    }
+};
+
+void Save(benchmark::State& st, qint64 bytes, const char* counter)
+{
+    Bench b;
+    if (!b.Grow(bytes)) {
+        st.SkipWithError("the log could not be made");
+        return;
+    }
+    const qint64 start = QFile(b.log).size();
+    std::vector<double> times;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        const bool saved = WriteMeasurementLog(*b.state, b.log);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!saved) {
+            st.SkipWithError("the save failed");
+            return;
+        }
+        times.push_back(ms);
+        st.SetIterationTime(ms / 1e3);
+    }
+    std::sort(times.begin(), times.end());
+    st.counters[counter] = times[times.size() / 2];
+    st.counters["block_bytes"] = static_cast<double>(QFile(b.log).size() - start) /
+                                 static_cast<double>(times.size());
+}
+
+void Save1MB(benchmark::State& st) { Save(st, 1 << 20, "save_1mb_ms"); }
+void Save100MB(benchmark::State& st) { Save(st, 100 << 20, "save_100mb_ms"); }
+
+void HeldPerPass(benchmark::State& st)
+{
+    Bench b;
+    if (!b.Grow(100 << 20)) {
+        st.SkipWithError("the log could not be made");
+        return;
+    }
+    AppState& s = *b.state;
+    s.set.ChBxRezSave2->setChecked(true);
+    int lastRow = 0;  // readings of the last channel: one a pass
+    s.AddGraphPoints = [&lastRow](int channel, double, long double, long double, long double,
+                                  long double) {
+        if (channel == ChanCount)
+            ++lastRow;
+    };
+    auto* app = static_cast<TimedApp*>(QCoreApplication::instance());
+    if (!StartIzmThread(s)) {
+        st.SkipWithError("the run did not start");
+        return;
+    }
+    // The run's start (initialisation, configuration) and its first pass are no pass
+    // of a long run.
+    while (lastRow < 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    app->longestNs = 0;
+    QElapsedTimer all;
+    all.start();
+    const int first = lastRow;
+    for (auto _ : st) {
+        const int target = lastRow + 1;
+        QElapsedTimer t;
+        t.start();
+        while (lastRow < target)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        st.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    const double seconds = all.nsecsElapsed() / 1e9;
+    const double held = app->longestNs / 1e6;
+    s.IzmThread->StopAndWait();
+    st.counters["held_max_ms"] = held;
+    st.counters["passes_per_s"] = (lastRow - first) / seconds;
+    st.counters["log_MB"] = static_cast<double>(QFile(b.log).size()) / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(Save1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(Save100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(HeldPerPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TimedApp app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
