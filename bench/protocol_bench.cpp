@@ -97,10 +97,10 @@ public:
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
         }
-        excel.setOutputFolder(shown.path());
-        excel.setOpener([this](const QUrl& url) {
-            opened << url.toLocalFile();
-            return true;
+        state->PrjFileName = shown.filePath("bench.prj");
+        excel.setOpener([this](const QString& path) {
+            opened << path;
+            return workbook::Opening{};
         });
     }
 

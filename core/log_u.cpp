@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -106,21 +105,6 @@ QString ReferenceLine(const Grid* grid, int row, const TChan& ch)
 }
 
 QString EditText(const QLineEdit* edit) { return edit != nullptr ? edit->text() : QString(); }
-
-// A Qt time format without its time-zone letters (outside quoted text).
-QString WithoutTimeZone(const QString& format)
-{
-    QString out;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == '\'')
-            quoted = !quoted;
-        if (!quoted && c == 't')
-            continue;
-        out += c;
-    }
-    return out.trimmed();
-}
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -291,17 +275,11 @@ QString RemoveBlanks(const QString& text)
     return out;
 }
 
-QString LogDateText(const QDateTime& wall)
-{
-    const QLocale locale = QLocale::system();
-    return locale.toString(wall.date(), locale.dateFormat(QLocale::ShortFormat));
-}
+// As the workstation's Russian system writes them, whatever the locale Linux runs
+// in: a certificate reads the same on every machine.
+QString LogDateText(const QDateTime& wall) { return wall.date().toString(QStringLiteral("dd.MM.yyyy")); }
 
-QString LogTimeText(const QDateTime& wall)
-{
-    const QLocale locale = QLocale::system();
-    return locale.toString(wall.time(), WithoutTimeZone(locale.timeFormat(QLocale::LongFormat)));
-}
+QString LogTimeText(const QDateTime& wall) { return wall.time().toString(QStringLiteral("HH:mm:ss")); }
 
 void BuildLogHeader(const AppState& state, const std::vector<int>& termIndexes,
                     const std::vector<int>& calibrIndexes, LogHeader& header)

@@ -21,8 +21,8 @@ struct LogHeader {
     QString pressure;  // "Атмосферное давление …"
     QString humidity;  // "Относительная влажность … %"
     QString verifier;
-    QString date;  // today, the system's short date format
-    QString time;  // now, the system's long time format without the time zone
+    QString date;  // today, "dd.mm.yyyy"
+    QString time;  // now, "hh:mm:ss"
     // One line per thermometer index; an index that names no thermometer (other
     // than -1) leaves its line as the caller gave it.
     QStringList thermometers;
@@ -47,7 +47,8 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName);
 // no name.
 QString RemoveBlanks(const QString& text);
 
-// Date and time as the log and the protocols write them.
+// Date ("14.12.2026") and time ("09:05:07", 24 hours) as the log and the protocols
+// write them, whatever the locale.
 QString LogDateText(const QDateTime& wall);
 QString LogTimeText(const QDateTime& wall);
 

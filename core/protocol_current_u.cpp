@@ -75,8 +75,12 @@ void FillCurrentProtocol(ProtocolRun& run)
         s.Text(c + 4 * nP + R + 25, 2, serial + QStringLiteral(" - ") + run.Verdict());
     }
 
-    for (int k = 0; k < nP; ++k)
+    // Each point's reference row carries its label: the template's last block has
+    // none, as no point follows it, so the blocks copied from it have none either.
+    for (int k = 0; k < nP; ++k) {
+        s.Text(4 * k + R + 23, 2, QStringLiteral("t эт, °C"));
         s.Text(4 * k + R + 23, 3, ProtocolTested(run.RefTemperature(k), 12, 7));
+    }
 
     const int dateRow = 4 * nP + nC + R + 27;
     s.Text(dateRow, 2, run.DateText());

@@ -107,10 +107,13 @@ struct ProtocolRun {
     QString Verdict() const;
 
     // Sensor c checked point by point (the library's ProtocolByPoints) on `in`, with
-    // outputsPerPoint outputs a point, its verdict left in the verdict buffer. A
-    // characteristic or class outside its list, or a check that fails, gives every
-    // output NoValue (zeros would read as a sensor without error) and the verdict
-    // failedVerdict. A range that is no number ends the protocol.
+    // outputsPerPoint outputs a point, its verdict left in the verdict buffer. Points
+    // where the sensor's value or the reference temperature is missing are left out
+    // of the check: their outputs are NoValue and the verdict names them
+    // (NotVerifiedVerdict). A characteristic or class outside its list, or a check
+    // that fails, gives every output NoValue (zeros would read as a sensor without
+    // error) and the verdict failedVerdict. A range that is no number ends the
+    // protocol.
     std::vector<long double> CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
                                            const std::vector<long double>& in, int outputsPerPoint,
                                            const QString& failedVerdict);
@@ -126,6 +129,10 @@ struct ProtocolRun {
     // the verifier's name into (row, column).
     void MoveVerifier(int fromRow, int row, int column);
 };
+
+// The verdict of a sensor without a result at some points (0-based, in protocol
+// order): "не поверен во всех точках: нет результата в точке 2" ("в точках 1, 3").
+QString NotVerifiedVerdict(const std::vector<int>& missing);
 
 // What a run writes once its workbook is made, by kind.
 void FillResistanceProtocol(ProtocolRun& run);

@@ -1,7 +1,9 @@
 #include "protocol_u.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
@@ -14,6 +16,8 @@
 
 #include "app_state.h"
 #include "calibr_u.h"
+#include "clock.h"
+#include "func_prj_u.h"
 #include "inifile.h"
 #include "pointrez_u.h"
 #include "prompts.h"
@@ -101,15 +105,40 @@ private:
     QPushButton* button_;
 };
 
-QString TemplateName(bool ktpr, SensorGroup group)
+// The protocol's kind as its template and its files are named.
+QString KindName(bool ktpr, SensorGroup group)
 {
     if (ktpr)
-        return QStringLiteral("ktpr.xlsx");
+        return QStringLiteral("ktpr");
     if (group == SensorGroup::Thermocouple)
-        return QStringLiteral("thermocouple.xlsx");
+        return QStringLiteral("thermocouple");
     if (group == SensorGroup::Current)
-        return QStringLiteral("current.xlsx");
-    return QStringLiteral("resistance.xlsx");
+        return QStringLiteral("current");
+    return QStringLiteral("resistance");
+}
+
+// Where a protocol lasts: beside its project (a new project lies in the documents
+// folder), named after the project, the kind and the time.
+void ProtocolPlace(const AppState& state, const QString& kind, QString& folder, QString& name)
+{
+    QFileInfo project(state.PrjFileName);
+    if (state.PrjFileName.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QDir::homePath();
+        project = QFileInfo(QDir(folder).filePath(QString::fromUtf8(NonameProject)));
+    }
+    folder = project.absolutePath();
+    name = project.completeBaseName() + "-" + kind + "-" +
+           state.clock->Wall().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// Why no program opened the protocol, as the operator reads it.
+QString NotOpenedReason(const workbook::Opening& o)
+{
+    if (o.outcome == workbook::Opening::NoHandler)
+        return QStringLiteral("в системе нет программы для таблиц .xlsx (установите LibreOffice Calc)");
+    return QStringLiteral("программа открытия сообщила об ошибке (%1)").arg(o.detail);
 }
 
 }  // namespace
@@ -284,25 +313,59 @@ QString ProtocolRun::Verdict() const
     return QString::fromStdString(Cp1251ToUtf8(std::string_view(verdictBuffer.data(), n)));
 }
 
+QString NotVerifiedVerdict(const std::vector<int>& missing)
+{
+    QStringList numbers;
+    for (int k : missing)
+        numbers << QString::number(k + 1);
+    return QStringLiteral("не поверен во всех точках: нет результата в %1 %2")
+        .arg(missing.size() == 1 ? QStringLiteral("точке") : QStringLiteral("точках"), numbers.join(", "));
+}
+
 std::vector<long double> ProtocolRun::CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
                                                     const std::vector<long double>& in, int outputsPerPoint,
                                                     const QString& failedVerdict)
 {
     const TChanRez& d = Sensor(c);
-    std::vector<long double> out(static_cast<size_t>(outputsPerPoint * nP()), NoValue);
+    const size_t inputsPerPoint = in.size() / static_cast<size_t>(nP());
+    const size_t outputs = static_cast<size_t>(outputsPerPoint);
+    std::vector<long double> out(outputs * static_cast<size_t>(nP()), NoValue);
     ClearVerdict();
+
+    // Only the points with both the sensor's value and the reference temperature go
+    // to the check: a missing one would fail every class, and the sensor was simply
+    // not verified there.
+    std::vector<int> verified, missing;
+    std::vector<long double> verifiedIn;
+    for (int k = 0; k < nP(); ++k) {
+        if (Missing(c, k)) {
+            missing.push_back(k);
+            continue;
+        }
+        verified.push_back(k);
+        const auto first = in.begin() + static_cast<std::ptrdiff_t>(inputsPerPoint * static_cast<size_t>(k));
+        verifiedIn.insert(verifiedIn.end(), first, first + static_cast<std::ptrdiff_t>(inputsPerPoint));
+    }
+
     int32_t status = StatusCalcFailed;
+    std::vector<long double> verifiedOut(outputs * verified.size(), NoValue);
     if (d.nsh < nshItems.size() && d.cls < classItems.size()) {
         const long double tLow = RangeLow(c);
         const long double tHigh = RangeHigh(c);
-        status = KORD_ProtocolByPoints(static_cast<uint8_t>(nP()), CharacteristicCode(d.kind, d.nsh), d.cls, tLow,
-                                       tHigh, in.data(), static_cast<int32_t>(in.size()) - 1, out.data(),
-                                       static_cast<int32_t>(out.size()) - 1, &verdict);
+        if (!verified.empty())
+            status = KORD_ProtocolByPoints(static_cast<uint8_t>(verified.size()), CharacteristicCode(d.kind, d.nsh),
+                                           d.cls, tLow, tHigh, verifiedIn.data(),
+                                           static_cast<int32_t>(verifiedIn.size()) - 1, verifiedOut.data(),
+                                           static_cast<int32_t>(verifiedOut.size()) - 1, &verdict);
     }
-    if (status != StatusOk) {
-        std::fill(out.begin(), out.end(), NoValue);
+    if (status == StatusOk)
+        for (size_t i = 0; i < verified.size(); ++i)
+            std::copy_n(verifiedOut.begin() + static_cast<std::ptrdiff_t>(outputs * i), outputs,
+                        out.begin() + static_cast<std::ptrdiff_t>(outputs * static_cast<size_t>(verified[i])));
+    if (!missing.empty())
+        SetVerdict(NotVerifiedVerdict(missing));
+    else if (status != StatusOk)
         SetVerdict(failedVerdict);
-    }
     return out;
 }
 
@@ -351,7 +414,7 @@ void ProtocolRun::MoveVerifier(int fromRow, int row, int column)
 
 workbook::Result ConnectExcel(workbook::Application& ExcelApp, bool) { return ExcelApp.Bind(); }
 
-workbook::Result ShowExcel(workbook::Application& ExcelApp) { return ExcelApp.Show(); }
+workbook::Opening ShowExcel(workbook::Application& ExcelApp, const QString& path) { return ExcelApp.Open(path); }
 
 // ---- one press of "Протокол" ---------------------------------------------------------
 
@@ -412,17 +475,22 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
         const int most = group == SensorGroup::Thermocouple ? 6 : 4;
         if (nP < 1)
             return refuse("Не выбрано нужное количество точек!");
+        // A current output's reduced errors are checked over two points at least.
+        if (group == SensorGroup::Current && nP < 2)
+            return refuse("Не выбрано нужное количество точек (не менее 2 для токового выхода) !");
         if (nC < 1 || nC > most)
             return refuse(most == 6 ? "Не выбрано нужное количество термопреобразователей (от 1 до 6) !"
                                     : "Не выбрано нужное количество термопреобразователей (от 1 до 4) !");
     }
 
-    const QString templatePath = state.programDir + "/plug-ins/" + TemplateName(ktpr, group);
+    const QString kind = KindName(ktpr, group);
+    const QString templatePath = state.programDir + "/plug-ins/" + kind + ".xlsx";
     if (!QFileInfo(templatePath).isFile())
         return refuse("Ошибка! Не найден шаблон протокола!");
 
     std::shared_ptr<workbook::Workbook> book;
     std::optional<QString> failure;
+    QString saved;
     try {
         if (const auto r = ConnectExcel(ExcelApp, false); !r)
             throw ProtocolError{r.error()};
@@ -460,24 +528,28 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
         else
             FillResistanceProtocol(run);
 
-        if (const auto r = ShowExcel(ExcelApp); !r) {
-            if (!book->shownPath().isEmpty())
-                throw ProtocolError{QStringLiteral("протокол сохранён в файле %1, но не открыт").arg(book->shownPath())};
-            throw ProtocolError{QStringLiteral("протокол не сохранён (%1)").arg(r.error())};
-        }
+        QString folder, name;
+        ProtocolPlace(state, kind, folder, name);
+        if (const auto r = book->SaveNew(folder, name, saved); !r)
+            throw ProtocolError{QStringLiteral("протокол не сохранён в папке %1 (%2)").arg(folder, r.error())};
     } catch (const ProtocolError& e) {
         failure = e.reason;
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     }
-    if (!failure)
+    if (failure) {
+        // Nothing was saved: the operator is told the protocol was not made.
+        ExcelApp.EndCopy();
+        tell(QString::fromUtf8("Ошибка! Протокол не сформирован: ") + *failure);
+        return ProtocolOutcome::Failed;
+    }
+    state.ShowMessage(QStringLiteral("Протокол сохранён в файле ") + saved);
+    const workbook::Opening opened = ShowExcel(ExcelApp, saved);
+    if (opened.outcome == workbook::Opening::Opened)
         return ProtocolOutcome::Written;
-    // What was written stays out of sight: the operator is told the protocol was not made.
-    if (book)
-        ExcelApp.Discard(book.get());
-    ExcelApp.EndCopy();
-    tell(QString::fromUtf8("Ошибка! Протокол не сформирован: ") + *failure);
-    return ProtocolOutcome::Failed;
+    // Made and kept, only not on the screen: where to find it.
+    tell(QStringLiteral("Протокол сохранён в файле %1, но не открыт: %2").arg(saved, NotOpenedReason(opened)));
+    return ProtocolOutcome::NotOpened;
 }
 
 }  // namespace kord4

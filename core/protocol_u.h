@@ -17,11 +17,12 @@ class AppState;
 
 // How one press of "Протокол" ended.
 enum class ProtocolOutcome {
-    Written,     // the protocol was filled and shown
+    Written,     // the protocol was filled, saved and opened
+    NotOpened,   // the protocol was filled and saved, but no program opened it
     Refused,     // a message told what is wrong with the selection or the template
     Cancelled,   // the matched-pair dialog was closed without "Протокол"
     NoProtocol,  // the first selected channel is of no kind a protocol is made for
-    Failed,      // the workbook could not be made, filled or shown: "Ошибка! …" and why
+    Failed,      // the workbook could not be made, filled or saved: "Ошибка! …" and why
 };
 
 // Shows the matched-pair dialog modally. Its "Протокол" sets state.ktpr.KtprAccepted
@@ -31,14 +32,18 @@ using KtprDialog = std::function<void()>;
 // The spreadsheet program as the main window holds it (ExcelApp). Binding the
 // workbook layer cannot fail and never goes stale; ForceNew changes nothing.
 workbook::Result ConnectExcel(workbook::Application& ExcelApp, bool ForceNew);
-// Saves the workbooks made since the last showing and opens them for the user.
-workbook::Result ShowExcel(workbook::Application& ExcelApp);
+// Opens the saved protocol for the user.
+workbook::Opening ShowExcel(workbook::Application& ExcelApp, const QString& path);
 
 // One press of "Протокол" (main thread): checks the selection, asks for the
 // matched-pair parameters when "КТПР" is ticked, fills a workbook from the kind's
-// template into ExcelBook and shows it. Messages go through state.prompts. The
-// button is disabled while it runs. A workbook that could not be filled or shown
-// is never shown, neither now nor with a later protocol.
+// template into ExcelBook, saves it where it lasts and opens it. The file goes into
+// the folder of the open project (a new project's is the documents folder) as
+// "<project>-<kind>-<yyyyMMdd-HHmmss>.xlsx" (kind resistance, ktpr, thermocouple or
+// current; "-2", "-3", … rather than replace a file) and the message pane names it;
+// a protocol no program opened is told with its file. Messages go through
+// state.prompts. The button is disabled while it runs. A workbook that could not be
+// filled or saved leaves no file.
 ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
                             std::shared_ptr<workbook::Workbook>& ExcelBook,
                             const KtprDialog& showKtprDialog);

@@ -2,8 +2,8 @@
 // that makes, holds the pending copy of, and shows workbooks.
 #include "workbook_model.h"
 
-#include <QDateTime>
-#include <QDesktopServices>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QDir>
 #include <QFileInfo>
 
@@ -439,24 +439,42 @@ Result Workbook::Sheet(const QString& name, Worksheet*& out)
 
 Result Workbook::SaveAs(const QString& path) { return model_->Save(path); }
 
-const QString& Workbook::templatePath() const { return model_->templatePath; }
+Result Workbook::SaveNew(const QString& folder, const QString& name, QString& path)
+{
+    path.clear();
+    const QDir dir(folder);
+    // Written under a passing name first and then given the first free name: a
+    // half-written file never carries a protocol's name.
+    QTemporaryFile part(dir.filePath(QStringLiteral(".%1-XXXXXX.part").arg(name)));
+    if (!part.open())
+        return Result::Fail(QStringLiteral("cannot write into the folder %1: %2").arg(dir.absolutePath(), part.errorString()));
+    part.close();
+    if (auto r = model_->Save(part.fileName()); !r) return r;
+    for (int n = 1;; ++n) {
+        const QString candidate =
+            dir.absoluteFilePath(n == 1 ? name + ".xlsx" : QStringLiteral("%1-%2.xlsx").arg(name).arg(n));
+        if (QFileInfo::exists(candidate)) continue;
+        // Renaming never replaces a file that appeared meanwhile.
+        QFile file(part.fileName());
+        if (file.rename(candidate)) {
+            part.setAutoRemove(false);
+            path = candidate;
+            return Result::Ok();
+        }
+        if (!QFileInfo::exists(candidate))
+            return Result::Fail(QStringLiteral("cannot name the workbook %1: %2").arg(candidate, file.errorString()));
+    }
+}
 
-const QString& Workbook::shownPath() const { return model_->shownPath; }
+const QString& Workbook::templatePath() const { return model_->templatePath; }
 
 // ---------------------------------------------------------------- Application
 
-Application::Application()
-    : opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      folder_(QDir::tempPath()),
-      clipboard_(std::make_shared<Clipboard>())
-{
-}
+Application::Application() : opener_(&Application::OpenOnDesktop), clipboard_(std::make_shared<Clipboard>()) {}
 
 Application::~Application() = default;
 
 void Application::setOpener(Opener opener) { opener_ = std::move(opener); }
-
-void Application::setOutputFolder(const QString& folder) { folder_ = folder; }
 
 Result Application::Bind() { return Result::Ok(); }
 
@@ -468,7 +486,6 @@ Result Application::NewWorkbook(const QString& templatePath, std::shared_ptr<Wor
         model->clipboard = clipboard_;
         if (auto r = model->Load(templatePath); !r) return r;
         auto made = std::shared_ptr<Workbook>(new Workbook(std::move(model)));
-        unshown_.push_back(made);
         out = std::move(made);
         return Result::Ok();
     });
@@ -476,33 +493,45 @@ Result Application::NewWorkbook(const QString& templatePath, std::shared_ptr<Wor
 
 void Application::EndCopy() { *clipboard_ = Clipboard(); }
 
-void Application::Discard(const Workbook* book)
+Opening Application::Open(const QString& path) const
 {
-    std::erase_if(unshown_, [book](const std::shared_ptr<Workbook>& b) { return b.get() == book; });
+    if (!opener_) return {Opening::NoHandler, QString()};
+    return opener_(path);
 }
 
-Result Application::Show()
+Opening Application::OpenOnDesktop(const QString& path)
 {
-    auto pending = std::move(unshown_);
-    unshown_.clear();
-    for (size_t i = 0; i < pending.size(); ++i) {
-        auto& book = pending[i];
-        QString base = QFileInfo(book->templatePath()).completeBaseName() + "-" +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        // Two protocols within one second get their own files.
-        QString path = QDir(folder_).filePath(base + ".xlsx");
-        for (int n = 2; QFileInfo::exists(path); ++n) path = QDir(folder_).filePath(base + "-" + QString::number(n) + ".xlsx");
-        auto saved = book->SaveAs(path);
-        if (saved) book->model_->shownPath = path;
-        bool opened = saved && opener_ && opener_(QUrl::fromLocalFile(path));
-        if (!opened) {
-            // The workbooks not reached yet are shown by the next Show, as a hidden
-            // spreadsheet program would show them all when made visible.
-            unshown_.assign(pending.begin() + static_cast<std::ptrdiff_t>(i) + (saved ? 1 : 0), pending.end());
-            return saved ? Result::Fail(QStringLiteral("no application opened the workbook %1").arg(path)) : saved;
-        }
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QString::fromLatin1(XlsxMimeType)});
+    if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit)
+        return {Opening::NoHandler, QStringLiteral("xdg-mime: %1").arg(query.errorString())};
+    if (QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().isEmpty())
+        return {Opening::NoHandler, QString()};
+
+    auto* opener = new QProcess;
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->start(QStringLiteral("xdg-open"), {path});
+    if (!opener->waitForStarted(10000)) {
+        Opening failed{Opening::Failed, QStringLiteral("xdg-open: %1").arg(opener->errorString())};
+        delete opener;
+        return failed;
     }
-    return Result::Ok();
+    if (!opener->waitForFinished(3000)) {
+        // Left to run with the program; it goes when the program ends.
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        return {Opening::Opened, QString()};
+    }
+    Opening done;
+    if (opener->exitStatus() != QProcess::NormalExit || opener->exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(opener->readAllStandardError()).trimmed();
+        done = {Opening::Failed, opener->exitStatus() != QProcess::NormalExit
+                                     ? QStringLiteral("xdg-open: %1").arg(opener->errorString())
+                                 : !said.isEmpty() ? said
+                                                   : QStringLiteral("xdg-open: exit status %1").arg(opener->exitCode())};
+    }
+    delete opener;
+    return done;
 }
 
 }  // namespace kord4::workbook

@@ -1,9 +1,9 @@
 // The workbook layer: the spreadsheet operations the protocol writer drives, over
 // .xlsx files on disk instead of a spreadsheet program driven by automation.
 //
-// A workbook is made from a template file, filled cell by cell on its sheets, and
-// shown: Show saves it as a new file in the temporary folder and hands it to the
-// desktop's spreadsheet application, where the user reviews, prints and saves it.
+// A workbook is made from a template file, filled cell by cell on its sheets, saved
+// as a new file where the caller keeps it, and opened in the desktop's spreadsheet
+// program, where the user reviews and prints it.
 //
 // Rows and columns are 1-based. Every operation answers a Result; a failed one
 // leaves the sheet as it was. Formulas are kept as written: moving, copying or
@@ -11,7 +11,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -127,10 +126,12 @@ public:
     Result Sheet(const QString& name, Worksheet*& out);
     // Writes the workbook as an .xlsx file; an existing file is replaced.
     Result SaveAs(const QString& path);
+    // Writes the workbook as "<folder>/<name>.xlsx", or as "<name>-2.xlsx",
+    // "<name>-3.xlsx", … when that name is taken: a file already there is never
+    // replaced, and a failed save leaves no file behind. `path` is the file written.
+    Result SaveNew(const QString& folder, const QString& name, QString& path);
 
     const QString& templatePath() const;
-    // The file Show wrote, empty before.
-    const QString& shownPath() const;
 
 private:
     friend class Application;
@@ -139,21 +140,41 @@ private:
     std::unique_ptr<WorkbookModel> model_;
 };
 
+// How opening a saved workbook for the user went.
+struct Opening {
+    enum Outcome {
+        Opened,     // a program has it
+        NoHandler,  // the desktop knows no program for spreadsheets
+        Failed,     // the desktop's opener could not start or reported a failure
+    };
+    Outcome outcome = Opened;
+    QString detail;  // what went wrong, for the operator; empty when opened
+};
+
+// The media type of an .xlsx workbook.
+inline constexpr const char* XlsxMimeType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
 // Stands in for the spreadsheet application: it makes workbooks, holds the pending
-// copy and shows the workbooks.
+// copy and opens saved workbooks for the user.
 class Application {
 public:
-    // Opens a saved workbook for the user; answers whether that worked.
-    using Opener = std::function<bool(const QUrl&)>;
+    // Opens a saved workbook for the user and tells how that went.
+    using Opener = std::function<Opening(const QString& path)>;
 
-    // Opens with QDesktopServices::openUrl, saves into QDir::tempPath().
+    // Opens with OpenOnDesktop.
     Application();
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     void setOpener(Opener opener);
-    void setOutputFolder(const QString& folder);
+
+    // The desktop's way: no program is set for .xlsx files when
+    // `xdg-mime query default` names none (or cannot be run); otherwise `xdg-open`
+    // opens the file, and a start that fails or an exit status other than 0 is a
+    // failure. An opener still running after a few seconds runs the program itself
+    // in the foreground (a desktop without its own opener): the file is open.
+    static Opening OpenOnDesktop(const QString& path);
 
     // Nothing to bind to: the layer is always there.
     Result Bind();
@@ -162,18 +183,12 @@ public:
     Result NewWorkbook(const QString& templatePath, std::shared_ptr<Workbook>& out);
     // The pending copy ends (CutCopyMode := false).
     void EndCopy();
-    // The workbook is left out of every later Show (a protocol that failed half-way
-    // is never shown); the caller's pointer stays valid. Others are not affected.
-    void Discard(const Workbook* book);
-    // Every workbook made since the last Show (and not discarded) is saved as
-    // "<template name>-YYYYMMDD-HHMMSS.xlsx" in the output folder and opened.
-    Result Show();
+    // Opens a saved workbook for the user through the opener.
+    Opening Open(const QString& path) const;
 
 private:
     Opener opener_;
-    QString folder_;
     std::shared_ptr<Clipboard> clipboard_;
-    std::vector<std::shared_ptr<Workbook>> unshown_;
     int nextId_ = 1;
 };
 

@@ -85,7 +85,6 @@ struct SheetModel {
 struct WorkbookModel {
     int id = 0;
     QString templatePath;
-    QString shownPath;
     std::shared_ptr<Clipboard> clipboard;
 
     std::vector<std::string> order;  // package entries in the template's order

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <optional>
@@ -117,10 +118,11 @@ protected:
         cb->setCurrentText(item);
     }
     bool Save() { return WriteMeasurementLog(m.State(), path); }
-    QString Time() const { return LogTimeText(m.clock.Wall()); }
+    // The hand clock stands at 2 March 2026, 9:30.
+    QString Time() const { return QStringLiteral("09:30:00"); }
     QStringList Header(const QString& thermometerLine) const
     {
-        return {LogDateText(m.clock.Wall()),
+        return {QStringLiteral("02.03.2026"),
                 QString::fromUtf8("ФИО поверителя: Петров П.П."),
                 QString::fromUtf8("Измерительная система КОРД № 7"),
                 thermometerLine,
@@ -347,16 +349,26 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
     }
 }
 
-TEST(LogDateTime, TheTimeCarriesNoTimeZone)
+// The date and the time as a Russian system writes them, whatever the locale: two
+// digits for the day, the month, the hours (24), the minutes and the seconds, four
+// for the year; no time zone.
+TEST(LogDateTime, RussianFormsWhateverTheLocale)
 {
-    const QDateTime wall(QDate(2026, 3, 2), QTime(9, 30, 5));
-    const QString time = LogTimeText(wall);
-    EXPECT_TRUE(time.contains("30:05")) << time.toStdString();
-    const QString zone = wall.timeZoneAbbreviation();
-    if (!zone.isEmpty()) {
-        EXPECT_FALSE(time.contains(zone)) << time.toStdString();
+    const struct {
+        QDateTime wall;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5)), "02.03.2026", "09:30:05"},
+        {QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59)), "14.12.2026", "23:59:59"},
+        {QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0)), "01.01.2027", "00:00:00"},
+        {QDateTime(QDate(2026, 7, 31), QTime(13, 4, 0), QTimeZone::utc()), "31.07.2026", "13:04:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        EXPECT_EQ(LogDateText(c.wall), c.date);
+        EXPECT_EQ(LogTimeText(c.wall), c.time);
     }
-    EXPECT_FALSE(LogDateText(wall).isEmpty());
 }
 
 // ---- files the log may not touch ------------------------------------------------------
@@ -523,8 +535,8 @@ TEST_F(LogTest, BuildLogHeaderFillsTheLinesOfValidIndexesAndPacksCalibrators)
     EXPECT_EQ(h.pressure, QString::fromUtf8("Атмосферное давление 750 кПа"));
     EXPECT_EQ(h.humidity, QString::fromUtf8("Относительная влажность 45 %"));
     EXPECT_EQ(h.verifier, QString::fromUtf8("Петров П.П."));
-    EXPECT_EQ(h.date, LogDateText(m.clock.Wall()));
-    EXPECT_EQ(h.time, LogTimeText(m.clock.Wall()));
+    EXPECT_EQ(h.date, "02.03.2026");
+    EXPECT_EQ(h.time, "09:30:00");
 
     // Arrays the caller left short grow to the indexes given.
     LogHeader empty;

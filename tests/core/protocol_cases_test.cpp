@@ -308,7 +308,6 @@ struct CurrentCase {
 TEST(ProtocolCases, CurrentBlocksFollowThePoints)
 {
     const CurrentCase cases[] = {
-        {1, 24, 24, 29, 32},  // five blocks go; the library refuses a single point
         {2, 24, 28, 33, 36},
         {6, 24, 44, 49, 52},
         {8, 24, 52, 57, 60},
@@ -331,6 +330,10 @@ TEST(ProtocolCases, CurrentBlocksFollowThePoints)
         }
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
         const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+        // Every point's reference row is labelled, and nothing follows the last point.
+        for (int k = 0; k < cc.points; ++k)
+            EXPECT_EQ(c.at(workbook::ToA1(4 * k + 23, 2)), U("t эт, °C")) << k;
+        EXPECT_EQ(c.count(workbook::ToA1(4 * cc.points + 23, 2)), 0u);
         EXPECT_EQ(c.at(workbook::ToA1(cc.firstValueRow, 4)), "4.00000");
         EXPECT_EQ(c.at(workbook::ToA1(cc.firstValueRow, 2)), U("Выходной ток, мА"));
         EXPECT_EQ(c.at(workbook::ToA1(cc.lastValueRow, 4)),
@@ -339,13 +342,31 @@ TEST(ProtocolCases, CurrentBlocksFollowThePoints)
         EXPECT_TRUE(c.at(workbook::ToA1(cc.verdictRow, 2)).startsWith(U("Зав. №C-1 - ")));
         EXPECT_EQ(c.at(workbook::ToA1(cc.dateRow, 2)), m.DateCell());
         EXPECT_EQ(c.at(workbook::ToA1(cc.dateRow, 5)), U("Поверитель _______________ Петрова А.С."));
-        if (cc.points == 1) {
-            EXPECT_EQ(c.at("D25"), Stars);
-            EXPECT_EQ(c.at("B29"), U("Зав. №C-1 - ошибка в вычислениях."));
-        } else {
-            EXPECT_EQ(c.at("D25"), "0.00000");
-        }
+        EXPECT_EQ(c.at("D25"), "0.00000");
     }
+}
+
+// A current output's reduced errors need two points: one point is refused before any
+// workbook is made, as the other selection rules are.
+TEST(ProtocolCases, CurrentOnePointIsRefused)
+{
+    ProtocolStandIns m;
+    TPointRez& p = m.AddPoint(0, 0, -1, -1);
+    SensorAt a;
+    a.kind = 6;
+    a.name = "C";
+    a.serial = "C-1";
+    a.nsh = 1;
+    a.cls = 3;
+    a.tMin = "0";
+    a.tMax = "100";
+    a.value = 4;
+    ProtocolStandIns::Set(p, 1, a);
+    EXPECT_EQ(m.Record(), ProtocolOutcome::Refused);
+    EXPECT_EQ(m.Told(), QStringList{U("Не выбрано нужное количество точек (не менее 2 для токового выхода) !")});
+    EXPECT_EQ(m.book, nullptr);
+    EXPECT_TRUE(m.opened.isEmpty());
+    EXPECT_TRUE(QDir(m.shown.path()).entryList(QDir::Files).isEmpty());
 }
 
 // ---- thermocouples ----------------------------------------------------------------
@@ -409,10 +430,9 @@ struct FailureCase {
     const char* name;
     std::function<void(ProtocolStandIns&, const QString& folder)> arrange;
     const char* reason;  // the message after "Ошибка! Протокол не сформирован: " starts so
-    bool savedFile;      // the unopened protocol lies where the message says
 };
 
-TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsShown)
+TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsKept)
 {
     const FailureCase cases[] = {
         {"template unreadable",
@@ -423,32 +443,29 @@ TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsShown)
              f.write("not a workbook");
              m.State().programDir = folder;
          },
-         "шаблон протокола не читается", false},
+         "шаблон протокола не читается"},
         {"template without its sheet",
          [](ProtocolStandIns& m, const QString& folder) {
              WriteTemplate(folder, "resistance.xlsx", "ws.title = 'Sheet'");
              m.State().programDir = folder;
          },
-         "в шаблоне протокола нет листа «Лист1»", false},
+         "в шаблоне протокола нет листа «Лист1»"},
         {"range text not a number",
          [](ProtocolStandIns& m, const QString&) { m.Point(0).results[0]->tMax = "20O"; },
-         "граница диапазона «20O» датчика ТСП (зав. № S-1) не является числом", false},
+         "граница диапазона «20O» датчика ТСП (зав. № S-1) не является числом"},
         {"operation refused: a merge across the point block",
          [](ProtocolStandIns& m, const QString& folder) {
              WriteTemplate(folder, "resistance.xlsx", "ws.merge_cells('A30:B30')");
              m.State().programDir = folder;
          },
-         "копирование B29:H33 не выполнено", false},
-        {"the protocol cannot be opened",
-         [](ProtocolStandIns& m, const QString&) { m.openerWorks = false; },
-         "протокол сохранён в файле ", true},
+         "копирование B29:H33 не выполнено"},
         {"the protocol cannot be saved",
          [](ProtocolStandIns& m, const QString& folder) {
              QFile f(folder + "/a-file");
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             m.excel.setOutputFolder(folder + "/a-file");
+             m.State().PrjFileName = folder + "/a-file/p.prj";
          },
-         "протокол не сохранён", false},
+         "протокол не сохранён в папке "},
     };
     for (const FailureCase& fc : cases) {
         SCOPED_TRACE(fc.name);
@@ -465,20 +482,14 @@ TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsShown)
         const QString head = U("Ошибка! Протокол не сформирован: ");
         EXPECT_TRUE(told.startsWith(head + U(fc.reason))) << told.toStdString();
         EXPECT_TRUE(m.State().rez.btnRezProtocol->isEnabled());
-        if (fc.savedFile) {
-            ASSERT_EQ(m.opened.size(), 1);
-            EXPECT_TRUE(told.contains(m.opened.front()));
-            EXPECT_TRUE(QFileInfo::exists(m.opened.front()));
-        } else {
-            EXPECT_TRUE(m.opened.isEmpty());
-        }
+        EXPECT_TRUE(m.opened.isEmpty());
+        EXPECT_TRUE(QDir(m.shown.path()).entryList({"*.xlsx"}, QDir::Files).isEmpty());
 
         // The next protocol, made as it should be, shows its own workbook only.
         m.prompts.messages.clear();
-        m.openerWorks = true;
         m.opened.clear();
         m.State().programDir = QStringLiteral(KORD4_BINARY_DIR "/ui");
-        m.excel.setOutputFolder(m.shown.path());
+        m.State().PrjFileName = m.shown.filePath("p.prj");
         m.Point(0).results[0]->tMax = "200";
         EXPECT_EQ(m.Record(), ProtocolOutcome::Written);
         EXPECT_TRUE(m.Told().isEmpty());

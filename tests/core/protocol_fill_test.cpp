@@ -206,6 +206,9 @@ TEST(ProtocolFill, Resistance)
             v = {std::vector<long double>(9, NoValue), U("ошибка в вычислениях.")};
         else
             v = ByPoints(3, x.at.nsh + 1, x.at.cls, x.at.tMin.toDouble(), x.at.tMax.toDouble(), in, 3);
+        // Not measured at the third point: the verdict says so rather than give a class.
+        if (x.channel == 6)
+            v.verdict = U("не поверен во всех точках: нет результата в точке 3");
         for (int k = 0; k < 3; ++k) {
             const int b = 35 + 5 * k;
             const bool missing = in[static_cast<size_t>(12 * k)] == NoValue;
@@ -228,8 +231,10 @@ TEST(ProtocolFill, Resistance)
     EXPECT_EQ(book.cells.at("B53"),
               U("Сер. №B-202 - удовлетворяет заданному классу допуска/удовлетворяет классу B"));
     EXPECT_EQ(book.cells.at("B54"), U("Сер. №C-303 - ошибка в вычислениях."));
-    EXPECT_EQ(book.cells.at("B55"),
-              U("Сер. №D-404 - не удовлетворяет заданному классу допуска/не удовлетворяет ни одному классу допуска"));
+    EXPECT_EQ(book.cells.at("B55"), U("Сер. №D-404 - не поверен во всех точках: нет результата в точке 3"));
+    // Its two measured points are verified all the same.
+    for (const char* cell : {"H37", "H38", "H39", "H42", "H43", "H44"})
+        EXPECT_NE(book.cells.at(cell), Stars) << cell;
     EXPECT_EQ(s.rez.btnRezProtocol->isEnabled(), true);
 }
 
@@ -504,6 +509,8 @@ TEST(ProtocolFill, Thermocouple)
             v = {std::vector<long double>(15, NoValue), U("Ошибка в вычислениях.")};
         else
             v = ByPoints(3, 20 + x.nsh, x.cls, -40, U(x.hi).toDouble(), in, 5);
+        if (x.channel == 8)
+            v.verdict = U("не поверен во всех точках: нет результата в точке 3");
         for (int k = 0; k < 3; ++k) {
             const int b = 34 + 6 * k;
             const bool missing = in[static_cast<size_t>(2 * k)] == NoValue;
@@ -525,6 +532,7 @@ TEST(ProtocolFill, Thermocouple)
     ExpectSheet(book.cells, e, "thermocouple");
 
     EXPECT_EQ(book.cells.at("C57"), U("Ошибка в вычислениях."));
+    EXPECT_EQ(book.cells.at("C60"), U("не поверен во всех точках: нет результата в точке 3"));
     // Six sensors run past column L: the sixth writes into column O.
     EXPECT_EQ(book.cells.at("O33"), U("№ E-06"));
     EXPECT_EQ(book.cells.at("O47"), Stars);

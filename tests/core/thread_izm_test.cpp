@@ -1115,7 +1115,7 @@ TEST(RunEndToEnd, ThreePassesLogAHeaderTwoSensorBlocksAndAReferenceBlock)
     ASSERT_EQ(lines.size(), 18) << bytes.toStdString();
 
     const QStringList header = {
-        LogDateText(m.clock.Wall()),
+        QStringLiteral("02.03.2026"),
         QString::fromUtf8("ФИО поверителя: Иванов И.И."),
         QString::fromUtf8("Измерительная система КОРД-4 № 123"),
         QString::fromUtf8("Эталонный термометр ЭТС-100, №2045, 2-го разряда"),

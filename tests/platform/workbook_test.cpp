@@ -155,10 +155,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         templatePath = dir.filePath("protocol.xlsx");
         PackTemplate(templatePath);
-        app.setOutputFolder(dir.path());
-        app.setOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return openerAnswers;
+        app.setOpener([this](const QString& path) {
+            opened.push_back(path);
+            return openerAnswer;
         });
     }
 
@@ -185,8 +184,8 @@ protected:
     QString templatePath;
     wb::Application app;
     std::shared_ptr<wb::Workbook> book;
-    std::vector<QUrl> opened;
-    bool openerAnswers = true;
+    std::vector<QString> opened;
+    wb::Opening openerAnswer;
 };
 
 struct OperationCase {
@@ -645,39 +644,45 @@ TEST_F(WorkbookTest, TemplateThatExhaustsMemoryIsAFailedResult)
 #endif
 }
 
-TEST_F(WorkbookTest, ShowSavesUnderTheTemplateNameAndTheTimeAndOpensIt)
+// A workbook saved as a new file takes the first free name of "<name>.xlsx",
+// "<name>-2.xlsx", …: an earlier file is never replaced, no passing file is left, and
+// a folder that cannot be written keeps nothing. Opening goes to the opener with the
+// saved file and answers what it said.
+TEST_F(WorkbookTest, SaveNewNeverReplacesAFileAndOpenTellsTheOpenersAnswer)
 {
-    const QRegularExpression name(QStringLiteral("^protocol-\\d{8}-\\d{6}(-\\d+)?\\.xlsx$"));
     wb::Worksheet* s = NewSheet(templatePath);
     ASSERT_NE(s, nullptr);
     OK(s->SetText(2, 2, QStringLiteral("показан")));
-    OK(app.Show());
-    ASSERT_EQ(opened.size(), 1u);
-    QFileInfo shown(opened[0].toLocalFile());
-    EXPECT_EQ(shown.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    EXPECT_TRUE(name.match(shown.fileName()).hasMatch()) << shown.fileName().toStdString();
-    EXPECT_TRUE(shown.exists());
-    EXPECT_EQ(book->shownPath(), shown.absoluteFilePath());
+    const QString folder = dir.filePath(QStringLiteral("протоколы"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile earlier(folder + "/p.xlsx");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    QString second, third;
+    OK(book->SaveNew(folder, QStringLiteral("p"), second));
+    OK(book->SaveNew(folder, QStringLiteral("p"), third));
+    EXPECT_EQ(second, folder + "/p-2.xlsx");
+    EXPECT_EQ(third, folder + "/p-3.xlsx");
+    QFile earlier(folder + "/p.xlsx");
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "earlier");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"p-2.xlsx", "p-3.xlsx", "p.xlsx"}));
 
-    // Two protocols within the same second get two files; a Show with nothing new opens nothing.
-    std::shared_ptr<wb::Workbook> one, two;
-    OK(app.NewWorkbook(templatePath, one));
-    OK(app.NewWorkbook(templatePath, two));
-    OK(app.Show());
-    OK(app.Show());
-    ASSERT_EQ(opened.size(), 3u);
-    EXPECT_NE(opened[1], opened[2]);
-    for (const auto& url : opened) EXPECT_TRUE(name.match(QFileInfo(url.toLocalFile()).fileName()).hasMatch());
+    QString none = QStringLiteral("old");
+    EXPECT_FALSE(book->SaveNew(templatePath + "/inside-a-file", QStringLiteral("p"), none).ok());
+    EXPECT_TRUE(none.isEmpty());
 
-    // No application to open it: Show fails, the file is there for the user.
-    openerAnswers = false;
-    OK(app.NewWorkbook(templatePath, one));
-    auto r = app.Show();
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(QFileInfo::exists(one->shownPath()));
+    openerAnswer = {wb::Opening::Failed, QStringLiteral("xdg-open: exit status 4")};
+    const wb::Opening o = app.Open(second);
+    EXPECT_EQ(o.outcome, wb::Opening::Failed);
+    EXPECT_EQ(o.detail, QStringLiteral("xdg-open: exit status 4"));
+    EXPECT_EQ(opened, std::vector<QString>{second});
 
     if (!ReaderPython().isEmpty()) {
-        auto report = ReadBack({shown.absoluteFilePath()}).front();
+        auto report = ReadBack({second}).front();
         EXPECT_NE(report.find("2 L2|показан|c2|R2\n"), std::string::npos) << report;
         EXPECT_NE(report.find("PACKAGE ok"), std::string::npos) << report;
     }

@@ -2,8 +2,8 @@
 // widgets of the settings page and of the results page (the point check list, the
 // "КТПР" box, the "Протокол" button), recorded points whose results are set by
 // hand, a scripted operator that records every message, a clock standing still,
-// and the spreadsheet layer saving into a temporary folder with an opener that
-// records what it was asked to open. Workbooks are read back with openpyxl.
+// a project file in a temporary folder, where the protocols are saved, and an opener
+// that records what it was asked to open and answers as told. Workbooks are read back with openpyxl.
 #pragma once
 
 #include <QCheckBox>
@@ -168,10 +168,10 @@ public:
         r.chbxRezKTPR = new QCheckBox(QString::fromUtf8("КТПР"), r.page);
         r.btnRezProtocol = new QPushButton(QString::fromUtf8("Протокол"), r.page);
 
-        excel.setOutputFolder(shown.path());
-        excel.setOpener([this](const QUrl& url) {
-            opened << url.toLocalFile();
-            return openerWorks;
+        s.PrjFileName = shown.filePath(QStringLiteral("поверка.prj"));
+        excel.setOpener([this](const QString& path) {
+            opened << path;
+            return opening;
         });
     }
 
@@ -239,8 +239,8 @@ public:
         return path;
     }
 
-    // "Дата: " and the date as the protocols write it.
-    QString DateCell() const { return QStringLiteral("Дата: ") + LogDateText(clock.Wall()); }
+    // "Дата: " and the date of the hand clock as the protocols write it.
+    static QString DateCell() { return QStringLiteral("Дата: 12.03.2026"); }
 
     RecordingPrompts prompts;
     ManualClock clock{QDateTime(QDate(2026, 3, 12), QTime(14, 5, 0))};
@@ -248,7 +248,7 @@ public:
     workbook::Application excel;
     std::shared_ptr<workbook::Workbook> book;
     QStringList opened;
-    bool openerWorks = true;
+    workbook::Opening opening;
 };
 
 }  // namespace kord4::test

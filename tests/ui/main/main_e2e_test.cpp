@@ -174,11 +174,10 @@ TEST_F(EndToEndTest, TwoSensorsVerifiedAtTwoPoints)
     ASSERT_EQ(State().PrjState, 0) << "a new project at start";
     ASSERT_EQ(w.pcMain->currentIndex(), 0);
     ASSERT_TRUE(State().TermList.empty());
-    w.ExcelApp.setOutputFolder(root.path());
     QString shownWorkbook;
-    w.ExcelApp.setOpener([&shownWorkbook](const QUrl& url) {
-        shownWorkbook = url.toLocalFile();
-        return true;
+    w.ExcelApp.setOpener([&shownWorkbook](const QString& path) {
+        shownWorkbook = path;
+        return workbook::Opening{};
     });
 
     // ---- 2. The settings page: port and connection, verifier, conditions, log file ----
@@ -272,10 +271,15 @@ TEST_F(EndToEndTest, TwoSensorsVerifiedAtTwoPoints)
     ASSERT_EQ(State().PrjState, 1);
     ASSERT_TRUE(QFileInfo::exists(ProjectFile()));
 
+    // The protocol lasts beside its project, named after it, and the pane says where.
     Click(w.btnRezProtocol);
     EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front().text.toStdString();
     ASSERT_FALSE(shownWorkbook.isEmpty());
-    ASSERT_TRUE(QFile::copy(shownWorkbook, ProtocolFile()));
+    EXPECT_EQ(QFileInfo(shownWorkbook).absolutePath(), QFileInfo(ProjectFile()).absolutePath());
+    EXPECT_TRUE(QFileInfo(shownWorkbook).fileName().startsWith("e2e-project-resistance-"))
+        << shownWorkbook.toStdString();
+    EXPECT_EQ(w.spMessage->text(), U("Протокол сохранён в файле ") + shownWorkbook);
+    ASSERT_TRUE(QFile::rename(shownWorkbook, ProtocolFile()));
 
     w.close();
     EXPECT_TRUE(prompts.questions.empty());
