@@ -12,6 +12,7 @@
 #include "inifile.h"
 #include "record_text.h"
 #include "text.h"
+#include "thread_izm.h"
 
 namespace kord4 {
 
@@ -75,8 +76,11 @@ void TPointRez::Capture()
     const uint8_t row = tracker.referenceRow;
     if (row != 0 && row <= state_.ChanList.size()) {
         const TChan& chan = *state_.ChanList[row - 1];
-        refValue = chan.value;
-        refSdMean = chan.sdMean;
+        // A reference row the run has not read yet holds an earlier run's results.
+        const ThreadIzm* run = state_.IzmThread.get();
+        const bool read = run == nullptr || run->HasReading(row);
+        refValue = read ? chan.value : NoValue;
+        refSdMean = read ? chan.sdMean : NoValue;
         term = tracker.term;
         const QComboBox* chooser = state_.izm.cbIzm2;
         calibrator = CalibratorAt(

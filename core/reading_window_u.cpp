@@ -112,15 +112,23 @@ bool Drift(const ReadingWindow& w, size_t n, long double& drift)
     return true;
 }
 
+// The spread of one reading in °C: taken over the window's temperatures, since its
+// SD of the mean enters a point's uncertainty as the spread of a temperature. A
+// channel read without a characteristic (no reading of the window has a
+// temperature) has only its values to spread.
 long double StandardDeviation(const ReadingWindow& w, size_t n)
 {
+    const auto end = w.temps.begin() + static_cast<std::ptrdiff_t>(n);
+    const bool hasTemperature =
+        std::any_of(w.temps.begin(), end, [](long double t) { return t != NoValue; });
+    const std::vector<long double>& x = hasTemperature ? w.temps : w.values;
     long double sum = 0;
     for (size_t i = 0; i < n; ++i)
-        sum += w.values[i];
+        sum += x[i];
     const long double mean = sum / static_cast<long double>(n);
     long double squares = 0;
     for (size_t i = 0; i < n; ++i) {
-        const long double d = w.values[i] - mean;
+        const long double d = x[i] - mean;
         squares += d * d;
     }
     return std::sqrt(squares / static_cast<long double>(n - 1));

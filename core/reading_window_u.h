@@ -1,6 +1,6 @@
 // One reading of a channel through its window of the last n readings: the shown
 // value (the window mean when averaging), its temperature, the drift as a
-// least-squares slope in °C per minute, the spread, and the stable and ready
+// least-squares slope in °C per minute, the spread in °C, and the stable and ready
 // decisions. Runs on the measurement thread; no allocation while n stays the same.
 #pragma once
 
@@ -47,7 +47,9 @@ struct WindowStepResult {
     Real6 shown{};               // the window mean when averaged, else the reading
     long double temperature = NoValue;
     long double drift = NoValue;  // °C per minute
-    long double sd = NoValue;     // standard deviation of the window's values
+    // Standard deviation of the window's temperatures (°C); of its values when no
+    // reading of the window has a temperature (a channel without a characteristic).
+    long double sd = NoValue;
     long double sdMean = NoValue; // sd / √n, the channel's SD of the mean
     bool stable = false;
     bool ready = false;

@@ -8,6 +8,7 @@
 #include "grid.h"
 #include "record_text.h"
 #include "text.h"
+#include "thread_izm.h"
 
 namespace kord4 {
 
@@ -95,8 +96,11 @@ void TChanRez::FillFromChannel()
     if (chan == nullptr)
         return;
     const Grid* izm = state_.izm.asgIzm;
+    // From the press of "Вкл." on, a channel the run has not read yet holds the
+    // previous run's results: it is not measured at this point.
+    const ThreadIzm* run = state_.IzmThread.get();
     measured = izm != nullptr && number < izm->rowCount() && izm->hasCheckBox(number, 1) &&
-               izm->isChecked(number, 1);
+               izm->isChecked(number, 1) && (run == nullptr || run->HasReading(number));
     chan->ReadFromGrid();
     kind = chan->kind;
     if (kind == 0)

@@ -294,6 +294,10 @@ bool ThreadIzm::Start()
         return false;
     started_ = true;
     TakeSnapshot();
+    // From the press on a recorded point carries only this run's readings: no
+    // reference yet, and no channel read until the run has read it.
+    state_.TermEx = TTermEx{};
+    read_.assign(state_.ChanList.size(), 0);
     // The instrument is taken from the moment the run is started, not at the
     // worker's first update: a service or a press already queued finds it in use.
     // The start itself ("Выкл.", the button back on) is shown by that first update,
@@ -359,11 +363,6 @@ void ThreadIzm::TakeSnapshot()
     }
     for (const auto& ch : s.ChanList) {
         ch->ReadFromGrid();
-        // An empty range reads as 0 to 1; the channel keeps the texts.
-        if (ch->tMin.isEmpty())
-            ch->tMin = QStringLiteral("0");
-        if (ch->tMax.isEmpty())
-            ch->tMax = QStringLiteral("1");
         ch->window.count = 0;
         ch->window.stableCount = 0;
     }
@@ -383,8 +382,10 @@ void ThreadIzm::TakeSnapshot()
         c.number = ch->number;
         c.kind = ch->kind;
         c.nsh = ch->nsh;
-        c.tMin = ch->tMin;
-        c.tMax = ch->tMax;
+        // An empty range reads as 0 to 1; a channel takes these texts when it is
+        // measured (KeepRangeTexts), the others stay as they are.
+        c.tMin = ch->tMin.isEmpty() ? QStringLiteral("0") : ch->tMin;
+        c.tMax = ch->tMax.isEmpty() ? QStringLiteral("1") : ch->tMax;
         c.cable = ch->cable;
         const int bound = ch->BoundTerm();
         c.term = bound < static_cast<int>(terms_.size()) ? bound : -1;
@@ -422,15 +423,21 @@ QString ThreadIzm::FailedAt(int32_t status, int row) const
     return Failed(status) + QStringLiteral(" (канал %1)").arg(row, 2, 10, QChar('0'));
 }
 
+QString ThreadIzm::RowSuffix() const
+{
+    return measuringRow_ > 0 ? QStringLiteral(" (канал %1)").arg(measuringRow_, 2, 10, QChar('0'))
+                             : QString();
+}
+
 void ThreadIzm::run()
 {
     QString message;
     try {
         message = Execute();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what());
+        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what()) + RowSuffix();
     } catch (...) {
-        message = QString::fromUtf8(FailedText).trimmed();
+        message = QString::fromUtf8(FailedText).trimmed() + RowSuffix();
     }
     // Every way out ends here, so that the page never stays in the running state.
     if (measured_) {
@@ -560,7 +567,11 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
     const ChanSnapshot& snap = chans_[row - 1];
 
     curRow_ = row;
-    Sync([this] { ShowCurrentRow(); });
+    measuringRow_ = row;
+    Sync([this, row] {
+        ShowCurrentRow();
+        KeepRangeTexts(row);
+    });
     prevRow_ = row;
 
     const TermSnapshot* term = snap.term >= 0 ? &terms_[snap.term] : nullptr;
@@ -588,7 +599,7 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
     }
     measured_ = true;
     if (status != 0) {
-        failure = Failed(status);
+        failure = FailedAt(status, row);
         return;
     }
     readingTime_ = clock.Now();
@@ -628,6 +639,7 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
     shownRow_ = row;
     referenceRowShown_ = row == tracker_.referenceRow;
     Sync([this, row] { Publish(row); });
+    measuringRow_ = 0;
 }
 
 // ---- main thread ------------------------------------------------------------------------------
@@ -680,6 +692,8 @@ void ThreadIzm::Publish(int row)
     ch.temperature = temperature_;
     ch.deviation = deviation_;
     ch.sdMean = sdMean_;
+    if (static_cast<size_t>(row - 1) < read_.size())
+        read_[static_cast<size_t>(row - 1)] = 1;
     if (tracker_.referenceRow == 0) {
         const long double manual =
             state_.izm.edIzm01_ != nullptr ? state_.izm.edIzm01_->value() : 0;
@@ -689,6 +703,21 @@ void ThreadIzm::Publish(int row)
 }
 
 void ThreadIzm::StoreTrackerCopy() { state_.TermEx = tracker_; }
+
+void ThreadIzm::KeepRangeTexts(int row)
+{
+    TChan& ch = *state_.ChanList[static_cast<size_t>(row - 1)];
+    if (ch.tMin.isEmpty())
+        ch.tMin = QStringLiteral("0");
+    if (ch.tMax.isEmpty())
+        ch.tMax = QStringLiteral("1");
+}
+
+bool ThreadIzm::HasReading(int channel) const
+{
+    return channel >= 1 && static_cast<size_t>(channel) <= read_.size() &&
+           read_[static_cast<size_t>(channel - 1)] != 0;
+}
 
 void ThreadIzm::ShowMessage(const QString& text) { state_.ShowMessage(text); }
 
@@ -773,8 +802,12 @@ void ThreadIzm::ShowStop()
     for (const auto& ch : state_.ChanList)
         ch->window.Clear();
     if (izm.asgIzm != nullptr)
-        for (int row = 1; row < izm.asgIzm->rowCount(); ++row)
+        for (int row = 1; row < izm.asgIzm->rowCount(); ++row) {
             izm.asgIzm->clearCellImage(row, IzmColMarker);
+            // Ready only while a run decides it; the values stay for points and the log.
+            if (izm.asgIzm->hasCheckBox(row, IzmColReady))
+                izm.asgIzm->setChecked(row, IzmColReady, false);
+        }
     state_.ExchangeOn = 0;
     ended_ = true;
     StoreTrackerCopy();

@@ -140,6 +140,10 @@ public:
     void StopAndWait();
     // ShowStop has run: the page shows "Вкл." again (main thread).
     bool Ended() const { return ended_; }
+    // This run has stored a reading of the channel (1..16) since its start; a point
+    // recorded from the press of "Вкл." on counts only such channels as measured
+    // (main thread).
+    bool HasReading(int channel) const;
 
     // Written by the main thread, polled by the worker.
     std::atomic<uint8_t> StopFlag{0};
@@ -159,6 +163,8 @@ private:
     QString Execute();
     QString Failed(int32_t status) const;
     QString FailedAt(int32_t status, int row) const;
+    // " (канал NN)" while a row is being measured, else empty.
+    QString RowSuffix() const;
     void Measure(int row, const StepParams& params, QString& failure);
     long double ShuntOf(const QString& cable) const;
 
@@ -173,6 +179,7 @@ private:
     void InitTracker();
     void Publish(int row);
     void StoreTrackerCopy();
+    void KeepRangeTexts(int row);
     void ShowStart();
     void ShowCurrentRow();
     void ShowValues();
@@ -185,6 +192,8 @@ private:
     bool ended_ = false;
     bool inUpdate_ = false;
     bool measured_ = false;  // the run made a reading (worker)
+    int measuringRow_ = 0;   // the row whose step is under way, 0 between steps (worker)
+    std::vector<uint8_t> read_;  // by channel: a reading stored by this run (main thread)
 
     // The snapshot, taken when the run starts.
     DeviceConnection connection_;

@@ -140,6 +140,14 @@ std::vector<CaptureCase> CaptureCases()
              p.Capture();
          },
          21, 20.9L, 107, 0.0001L, 0, 1},
+        {"reference row 16, the last channel",
+         [](Bench& b, TPointRez& p) {
+             b.BindChannel(16, Ets, 108.2L, 21.0L, 0.0003L);
+             b.Tick(16);
+             b.Track({QStringLiteral("ЭТС-100 №7 (16)")}, 1, 0, {{0, 21.0L}, {60, 21.1L}});
+             p.Capture();
+         },
+         21.1L, 21.0L, 108.2L, 0.0003L, 1, 1},
         {"the reference value as the reference row's channel holds it now",
          [](Bench& b, TPointRez& p) {
              b.Track(Reference3, 1, 0, {{0, 20.0L}, {60, 20.1L}});

@@ -144,7 +144,7 @@ std::vector<WindowCase> Cases()
         Expect e9 = At(9);
         e9.count = 10;
         Expect e10 = At(10);
-        e10.sd = Sd10;
+        e10.sd = Sd10 / 10;  // the temperatures' spread: they step by 0.001 °C
         e10.drift = 0.001L / 7 * 60;
         e10.stable = false;
         e10.shown = 100.10L;
@@ -287,7 +287,7 @@ std::vector<WindowCase> Cases()
     }
     {   // The spin edit's minimum is 2; a project's "Average" may hold 1 or 0.
         WindowCase w{"a window below 2 counts as 2", nullptr, 1, false, 0, 1, 0, 7, 0, "", ""};
-        w.readings = {{0, 1, 20}, {7, 2, 20}, {14, 3, 20}, {21, 4, 20, 0}};
+        w.readings = {{0, 1, 20}, {7, 2, 21}, {14, 3, 22}, {21, 4, 23, 0}};
         Expect e2 = At(2);
         e2.count = 2;
         e2.sd = std::sqrt(0.5L);
@@ -352,18 +352,78 @@ std::vector<WindowCase> Cases()
     {   // Fault: a shrink while filling kept the count and moved empty entries to the
         // front; now the readings stay in front and the window goes on filling.
         WindowCase w{"shrink while filling", nullptr, 10, true, 0, 1, 0, 7, 0, "", ""};
-        w.readings = Ramp(3, 0, 7, 1, 1, 20, 0);
-        w.readings.push_back({21, 4, 20, 5});
-        w.readings.push_back({28, 5, 20});
-        w.readings.push_back({35, 6, 20});
+        w.readings = Ramp(3, 0, 7, 1, 1, 20, 1);
+        w.readings.push_back({21, 4, 23, 5});
+        w.readings.push_back({28, 5, 24});
+        w.readings.push_back({35, 6, 25});
         Expect e3 = Filling(3, 3);
         e3.count = 4;
         Expect e4 = Filling(4, 4);
         e4.count = 5;
         Expect e5 = At(5);
         e5.shown = 4;  // (2 + 3 + 4 + 5 + 6) / 5
-        e5.sd = std::sqrt(2.5L);
+        e5.sd = std::sqrt(2.5L);  // 21 .. 25 °C
         w.expects = {Filling(0, 2), e3, e4, e5};
+        c.push_back(w);
+    }
+    {   // Fault: the spread was taken over the values, so a Pt10's 0.002 Ω went into
+        // the uncertainty as 0.002 °C. Readings 10.002, 9.998, 10.000 Ω at 0.05,
+        // -0.05, 0 °C: the spread is that of the temperatures, 0.05 °C.
+        WindowCase w{"the spread in °C, a Pt10", "sd-celsius", 3, false, 0, 100, 0, 1, 6, "", ""};
+        w.readings = {{0, 10.000L, 0}, {7, 10.002L, 0.05L}, {14, 9.998L, -0.05L},
+                      {21, 10.000L, 0}};
+        Expect e3 = At(3);
+        e3.sd = 0.05L;
+        w.expects = {Filling(0, 2), e3};
+        c.push_back(w);
+    }
+    {   // A reference with a three-point characteristic is read without a conversion
+        // (code 0, temperature NoValue): its spread stays that of its values.
+        WindowCase w{"no temperature: the spread of the values", "sd-values", 3, false, 0, 100, 0,
+                     8, 0, "", ""};
+        w.readings = {{0, 100.000L, NV}, {7, 100.002L, NV}, {14, 99.998L, NV}, {21, 100.000L, NV}};
+        Expect e3 = At(3);
+        e3.sd = 0.002L;
+        w.expects = {Filling(0, 2), e3};
+        c.push_back(w);
+    }
+    // A window grown during a run refills, and the count of stable readings starts
+    // again with it: modes 1 and 2 wait for two and four stable readings after the
+    // refill as after the first fill. Window 2 stable and ready until reading 6 grows
+    // it to 4; readings 6 and 7 fill it, 8 is its first stable reading.
+    for (const int mode : {1, 2}) {
+        WindowCase w{mode == 1 ? "grown during a run, mode 1" : "grown during a run, mode 2",
+                     mode == 1 ? "grow-mode1" : "grow-mode2", 2, false, mode, 1, 0, 7, 0, "", ""};
+        w.readings = Ramp(12, 0, 7, 1, 0, 20, 0);
+        w.readings[6].n = 4;
+        Expect e5 = At(5);
+        e5.stableCount = 4;
+        e5.ready = true;
+        Expect e7 = At(7);
+        e7.count = 4;
+        Expect e8 = At(8);
+        e8.stable = true;
+        e8.stableCount = 1;
+        e8.ready = false;
+        Expect e9 = At(9);
+        e9.stableCount = 2;
+        e9.ready = mode == 1;
+        w.expects = {e5, Filling(6, 7), e7, e8, e9, Stable(10, 10, true, mode == 1),
+                     Stable(11, 11, true, true)};
+        c.push_back(w);
+    }
+    {   // The inverted voltage (scheme 13) is shown as measured, like scheme 7: the
+        // window mean of the negative readings is both the value and T, unconverted.
+        WindowCase w{"averaging, scheme 13, inverted voltage", "scheme13", 3, true, 0, 100, 0, 13,
+                     35, "0", "300"};
+        w.readings = {{0, -12.00L, -12.00L}, {7, -12.03L, -12.03L}, {14, -11.97L, -11.97L},
+                      {21, -12.06L, -12.06L}};
+        Expect e3 = At(3);
+        e3.shown = Mean6({-12.03L, -11.97L, -12.06L});
+        e3.T = e3.shown;
+        e3.status = 0;
+        e3.sd = 0.0458257569495584L;  // √((0.01² + 0.05² + 0.04²) / 2)
+        w.expects = {Filling(0, 2), e3};
         c.push_back(w);
     }
     return c;

@@ -84,8 +84,10 @@ void ExpectIdlePage(RunStandIns& m)
     for (QWidget* w : {static_cast<QWidget*>(z.btnChanClear), static_cast<QWidget*>(z.rb01),
                        static_cast<QWidget*>(z.rb02), static_cast<QWidget*>(z.rb03)})
         EXPECT_TRUE(w->isEnabled());
-    for (int row = 1; row <= ChanCount; ++row)
+    for (int row = 1; row <= ChanCount; ++row) {
         EXPECT_FALSE(m.Table().hasCellImage(row, 0)) << "marker left on row " << row;
+        EXPECT_FALSE(m.Table().isChecked(row, 9)) << "ready box left ticked on row " << row;
+    }
 }
 
 // ---- how a run ends -----------------------------------------------------------------------
@@ -169,7 +171,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              onCommand(m, Fault::OtherNumber, 1, 1);
              m.Start();
          },
-         FailedWith("-104"), true},
+         FailedWith(QString::fromUtf8("-104 (канал 02)")), true},
         {"a ticked row of kind \"-\"",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -208,7 +210,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              };
              m.Start();
          },
-         FailedWith(QString::fromUtf8("график недоступен")), true},
+         FailedWith(QString::fromUtf8("график недоступен (канал 01)")), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,6 +510,47 @@ TEST(RunReference, ATypeSThermocoupleWithATableReadsItsTemperature)
     out.write((csv.join("\n") + "\n").toUtf8());
 }
 
+// A run that ends, however it ends, leaves no row ready; the values stay for the
+// points and the log. A failure while a row is measured names that row.
+TEST(RunEndings, TheReadyBoxesClearAndAFailureNamesItsRow)
+{
+    struct Case {
+        const char* name;
+        bool fail;  // else stopped by the operator
+        QString message;
+    };
+    const Case cases[] = {
+        {"stopped", false, Stopped},
+        {"row 2's measurement refused", true, FailedWith(QString::fromUtf8("-104 (канал 02)"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        Pt100Sensor(m, 1);
+        Pt100Sensor(m, 2);
+        bool readySeen = false;
+        m.onValues = [&](int channel) {
+            if (readySeen || channel != 1 || !m.Table().isChecked(1, 9))
+                return;
+            readySeen = true;
+            if (!c.fail) {
+                m.State().IzmThread->StopFlag = 1;
+                return;
+            }
+            m.sim.SetFault(Fault::OtherNumber);
+            m.sim.SetFaultWhen([](std::span<const uint8_t> r) {
+                return r[2] == 1 && r.size() > 12 && r[12] == 1;
+            });
+        };
+        ASSERT_TRUE(m.WaitForEnd(m.Start()));
+        EXPECT_TRUE(readySeen);
+        EXPECT_EQ(m.LastMessage(), c.message);
+        ExpectIdlePage(m);
+        EXPECT_EQ(m.Table().text(1, 5), "109.73466");
+        EXPECT_NEAR(static_cast<double>(m.Channel(1).value), 109.73466, 1e-9);
+    }
+}
+
 // ---- what the run sends -------------------------------------------------------------------
 
 TEST(RunInstrument, AnInitialisedInstrumentIsNotInitialisedAgainAndIsLeftIdle)
@@ -646,6 +689,65 @@ TEST(RunInstrument, TheEditorsLastChangeReachesTheBoundChannel)
     const auto blocks = m.BlocksOf(2);
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ(blocks.front()[4], 2);
+}
+
+// An empty range is read as 0 to 1, and a row the run measures keeps those texts;
+// rows it does not measure keep theirs, so the project saves them as they were.
+TEST(RunInstrument, OnlyMeasuredRowsTakeTheDefaultRangeTexts)
+{
+    struct Case {
+        const char* name;
+        int channel;
+        std::function<void(RunStandIns&)> prepare;
+        const char* tMin;
+        const char* tMax;
+    };
+    const Case cases[] = {
+        {"a measured sensor with an empty range", 1,
+         [](RunStandIns& m) {
+             m.SetSensor(1, "сопрот.4xW", "A", "1", "Pt100", "", "");
+             m.SetSums(0, ResistanceSums(Pt100(25)));
+         },
+         "0", "1"},
+        {"a measured sensor with its own range", 2,
+         [](RunStandIns& m) {
+             m.SetSensor(2, "сопрот.4xW", "B", "2", "Pt100", "-50", "200");
+             m.SetSums(1, ResistanceSums(Pt100(25)));
+         },
+         "-50", "200"},
+        {"an unticked sensor with an empty range", 4,
+         [](RunStandIns& m) {
+             m.SetSensor(4, "сопрот.4xW", "C", "4", "Pt100", "", "");
+             m.Tick(4, false);
+         },
+         "", ""},
+        {"an unticked bound reference", 5,
+         [](RunStandIns& m) {
+             Pt100Reference(m, 5, QString::fromUtf8("Эталон"), false);
+             m.Tick(5, false);
+         },
+         "", ""},
+    };
+    RunStandIns m;
+    std::vector<QString> before;
+    for (const Case& c : cases) {
+        c.prepare(m);
+        // The record as the run's start reads it from the channel table.
+        m.Channel(c.channel).ReadFromGrid();
+        before.push_back(m.Channel(c.channel).ToText());
+    }
+    RunFor(m, 2, 1);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const TChan& ch = m.Channel(c.channel);
+        EXPECT_EQ(ch.tMin, QString::fromUtf8(c.tMin));
+        EXPECT_EQ(ch.tMax, QString::fromUtf8(c.tMax));
+        if (QString::fromUtf8(c.tMin).isEmpty()) {
+            EXPECT_EQ(ch.ToText(), before[i]);
+        }
+    }
 }
 
 // A period of 0 minutes corrects the reference values at every step of the loop.
@@ -793,7 +895,8 @@ TEST(RunViews, TheTableTheReferenceAndTheGraphFollowTheReadings)
     EXPECT_EQ(t.text(1, 5), "109.73466");
     for (int col : {6, 7, 8})
         EXPECT_NEAR(t.text(1, col).toDouble(), 0, 1e-5) << "column " << col;
-    EXPECT_TRUE(t.isChecked(1, 9));
+    // Ready only while the run decides it (it stopped on the box being ticked).
+    EXPECT_FALSE(t.isChecked(1, 9));
 
     const TChan& sensor = m.Channel(1);
     const TChan& reference = m.Channel(3);
@@ -906,10 +1009,10 @@ TEST(RunChanges, AWindowMadeSmallerDuringARunKeepsItsNewestReadings)
     ASSERT_EQ(sd.size(), 4);
     EXPECT_EQ(sd[0], "-");
     EXPECT_EQ(sd[1], "-");
-    // Readings 3 and 4 with a window of 2: the spread of two values 0.1 °C apart.
-    const double step = static_cast<double>(Pt100(25.3L) - Pt100(25.2L));
-    EXPECT_NEAR(sd[3].toDouble(), step / std::sqrt(2.0), 1e-5);
-    EXPECT_NEAR(static_cast<double>(m.Channel(1).sdMean), sd[3].toDouble() / std::sqrt(2.0), 1e-5);
+    // Readings 3 and 4 with a window of 2: the spread of two temperatures 0.1 °C
+    // apart (the sums hold the resistances to 0.00001 Ω, about 0.00003 °C).
+    EXPECT_NEAR(sd[3].toDouble(), 0.1 / std::sqrt(2.0), 5e-5);
+    EXPECT_NEAR(static_cast<double>(m.Channel(1).sdMean), 0.1 / 2, 5e-5);
 }
 
 TEST(RunChanges, ALogIsSavedEveryNMinutesWhileTheRunGoesOn)
@@ -951,6 +1054,62 @@ TEST(RunChanges, ALogThatCannotBeWrittenIsReportedAndTheRunGoesOn)
     EXPECT_GE(m.Readings(1), 3);
     EXPECT_EQ(m.LastMessage(), Stopped);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// ---- points recorded while a run is on ------------------------------------------------------
+
+// From the press of "Вкл." a point carries only this run's readings: before the run
+// has read anything it has no reference and no measured channel, although the
+// previous run left its results in the channels.
+TEST(RunPoints, APointCarriesOnlyTheReadingsOfTheRunOnNow)
+{
+    RunStandIns m;
+    Pt100Sensor(m, 1);
+    Pt100Reference(m, 3, QString::fromUtf8("Эталон"));
+    m.Izm().cbIzm1->setCurrentIndex(1);
+    RunFor(m, 1, 1);
+    ASSERT_TRUE(m.State().TermEx.has_value());
+    ASSERT_EQ(m.State().TermEx->referenceRow, 3);
+
+    struct Stage {
+        const char* name;
+        std::function<void()> reach;
+        bool read;  // the run has read rows 1 and 3
+    };
+    ThreadIzm* run = nullptr;
+    int readings = 0;
+    const Stage stages[] = {
+        // The worker shows nothing before the main thread takes events again.
+        {"just after the press", [&] {
+             readings = m.Readings(1);
+             run = &m.Start();
+         }, false},
+        {"after the run's first readings",
+         [&] { ASSERT_TRUE(WaitUntil([&] { return m.Readings(1) > readings; })); }, true},
+        {"after the run's end", [&] {
+             run->StopAndWait();
+             ASSERT_TRUE(m.WaitForEnd(*run));
+         }, true},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        stage.reach();
+        TPointRez p(m.State(), QString::fromUtf8("Точка №1"));
+        p.Capture();
+        EXPECT_EQ(p.results[0]->measured, stage.read);
+        EXPECT_EQ(p.results[2]->measured, stage.read);
+        EXPECT_FALSE(p.results[1]->measured);
+        if (stage.read) {
+            EXPECT_NEAR(static_cast<double>(p.refTemperature), 25, 1e-3);
+            EXPECT_NEAR(static_cast<double>(p.refValue), 109.73466, 1e-9);
+            EXPECT_EQ(p.TermIndex(), 0);
+        } else {
+            EXPECT_EQ(p.refTemperature, NoValue);
+            EXPECT_EQ(p.prevRefTemperature, NoValue);
+            EXPECT_EQ(p.refValue, NoValue);
+            EXPECT_EQ(p.TermIndex(), -1);
+        }
+    }
 }
 
 // ---- stopping and destroying ----------------------------------------------------------------
