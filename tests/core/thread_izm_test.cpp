@@ -291,7 +291,7 @@ TEST(RunRetries, ACorruptedReadingIsMeasuredAgainAndNeverTaken)
         m.sim.SetFault(Fault::CorruptResultData);
         if (c.ends) {
             ASSERT_TRUE(m.WaitForEnd(m.Start()));
-            EXPECT_EQ(m.LastMessage(), FailedWith("-103"));
+            EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (канал 01)")));
             EXPECT_TRUE(AnyIdleMeasurement(m));
         } else {
             RunFor(m, 1, c.readings);
@@ -352,7 +352,7 @@ TEST(RunRetries, ANoisyLineLeavesNoCorruptedValueAnywhere)
     ASSERT_TRUE(m.WaitForEnd(m.Start()));
     m.onValues = nullptr;
     const QString end = m.LastMessage();
-    EXPECT_EQ(end, FailedWith("-103"));
+    EXPECT_TRUE(end.startsWith(FailedWith(QString::fromUtf8("-103 (канал ")))) << end.toStdString();
 
     // Replay the measurement replies: before the switch every fourth is corrupted,
     // after it every one.
