@@ -62,7 +62,7 @@ TEST(ProtocolPrint, LargestProtocolsFitOnePageLongerOnesFlowDown)
             }
         }
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
-        const PrintedProtocol printed = PrintProtocol(m.opened.value(0), QString::fromLatin1(pc.name));
+        const PrintedProtocol printed = PrintProtocol(m.opened.value(0), QString::fromLatin1(pc.name), "print");
         if (!printed.notice.isEmpty()) {
             std::cout << "[  NOTICE  ] " << printed.notice.toStdString() << std::endl;
             return;

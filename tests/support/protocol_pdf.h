@@ -33,7 +33,10 @@ inline QString RunForOutput(const QString& program, const QStringList& args, boo
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-inline PrintedProtocol PrintProtocol(const QString& workbook, const QString& kind)
+// `profile` names LibreOffice's user profile in the build folder: one per test that
+// prints, so that tests printing at the same time do not meet, and a test printing
+// several protocols sets its profile up once.
+inline PrintedProtocol PrintProtocol(const QString& workbook, const QString& kind, const QString& profile = {})
 {
     PrintedProtocol printed;
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -49,13 +52,12 @@ inline PrintedProtocol PrintProtocol(const QString& workbook, const QString& kin
     }
     const QString folder = QStringLiteral(KORD4_BINARY_DIR "/artifacts/protocol-pdf");
     QDir().mkpath(folder);
-    // A profile of its own per kind: protocols printed at the same time do not meet.
-    const QString profile = QStringLiteral(KORD4_BINARY_DIR "/soffice-profile-") + kind;
+    const QString profileDir = QStringLiteral(KORD4_BINARY_DIR "/soffice-profile-") + (profile.isEmpty() ? kind : profile);
     QTemporaryDir out;
     QFile::copy(workbook, out.filePath(kind + ".xlsx"));
     bool ok = false;
     RunForOutput(soffice,
-                 {"--headless", "--norestore", "-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(),
+                 {"--headless", "--norestore", "-env:UserInstallation=" + QUrl::fromLocalFile(profileDir).toString(),
                   "--convert-to", "pdf", "--outdir", out.path(), out.filePath(kind + ".xlsx")},
                  ok);
     printed.pdf = folder + "/" + kind + ".pdf";
