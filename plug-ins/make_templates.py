@@ -3,11 +3,16 @@
 # next to this script. The protocol writer fills fixed rows and columns of the sheet
 # "Лист1" and grows or shrinks its blocks by column-limited copies, inserts and
 # deletes, so below the first moving row every label stays inside the moving columns
-# and no merge crosses their edge. Run with python3-openpyxl: python3 make_templates.py
+# and no merge crosses their edge. Every template prints on A4, portrait, one page
+# wide: the spreadsheet program scales the sheet to the page's width and lets a long
+# protocol flow down onto further pages. Row heights are left to the program where
+# texts wrap, since the writer's column-limited moves do not carry row heights.
+# Run with python3-openpyxl: python3 make_templates.py
 import os
 
 from openpyxl import Workbook
 from openpyxl.styles import Alignment, Border, Font, Side
+from openpyxl.worksheet.page import PageMargins
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 THIN = Side(style="thin")
@@ -31,11 +36,26 @@ def put(ws, row, col, text, bold=False):
     return cell
 
 
+def page(ws):
+    """A4 portrait, one page wide and as many pages down as the protocol needs."""
+    ws.page_setup.paperSize = ws.PAPERSIZE_A4
+    ws.page_setup.orientation = "portrait"
+    ws.page_setup.fitToWidth = 1
+    ws.page_setup.fitToHeight = 0
+    ws.sheet_properties.pageSetUpPr.fitToPage = True
+    # Inches: 2 cm at the left for binding, 1 cm elsewhere.
+    ws.page_margins = PageMargins(left=0.79, right=0.39, top=0.39, bottom=0.39, header=0.2, footer=0.2)
+    ws.print_options.horizontalCentered = True
+
+
 def title(ws, row, first, last, text):
     ws.merge_cells(start_row=row, start_column=first, end_row=row, end_column=last)
     cell = ws.cell(row=row, column=first, value=text)
     cell.font = TITLE
-    cell.alignment = Alignment(horizontal="center")
+    # A title too long for its line wraps inside the merged cells, whose row has
+    # room for two lines: nothing runs past the page.
+    cell.alignment = Alignment(horizontal="center", vertical="center", wrap_text=True)
+    ws.row_dimensions[row].height = 32
 
 
 def boxes(ws, top, left, bottom, right):
@@ -75,6 +95,7 @@ def resistance():
     put(ws, 35, 2, "Заключение:", bold=True)
     put(ws, 38, 5, VERIFIER)
     widths(ws, {"A": 3, "B": 34, "C": 12, "D": 14, "E": 14, "F": 14, "G": 14, "H": 14})
+    page(ws)
     wb.save(os.path.join(HERE, "resistance.xlsx"))
 
 
@@ -88,14 +109,19 @@ def current():
     put(ws, 15, 2, "Условия поверки:", bold=True)
     put(ws, 22, 2, "Результаты поверки", bold=True)
     put(ws, 23, 2, "t эт, °C")
+    # The fourth row of a block holds the next point's reference temperature; the
+    # last block (the pattern of further blocks) has no label there, since no point
+    # may follow it: the writer labels every point's reference row.
     for k in range(6):
         for i, text in enumerate(["Выходной ток, мА", "Приведённая погрешность, %",
                                   "Допускаемая погрешность, %", "t эт, °C"]):
-            put(ws, 24 + 4 * k + i, 2, text)
+            if k < 5 or i < 3:
+                put(ws, 24 + 4 * k + i, 2, text)
     boxes(ws, 23, 2, 47, 7)
     put(ws, 48, 2, "Заключение:", bold=True)
     put(ws, 55, 5, VERIFIER)
-    widths(ws, {"A": 3, "B": 30, "C": 14, "D": 14, "E": 14, "F": 14, "G": 14})
+    widths(ws, {"A": 3, "B": 30, "C": 16, "D": 16, "E": 16, "F": 16, "G": 16})
+    page(ws)
     wb.save(os.path.join(HERE, "current.xlsx"))
 
 
@@ -121,7 +147,12 @@ def thermocouple():
         put(ws, 33 + i, 1, text)
     boxes(ws, 32, 1, 38, 12)
     put(ws, 41, 1, "Заключение:", bold=True)
-    widths(ws, {"A": 18, "B": 14, "C": 14, "D": 14})
+    # The verdicts of the six sensors a protocol takes, each over the rest of the width.
+    for r in range(42, 48):
+        ws.merge_cells(start_row=r, start_column=3, end_row=r, end_column=12)
+    widths(ws, {"A": 18, "B": 14, "C": 14, "D": 14, "E": 10, "F": 10, "G": 10, "H": 10, "I": 10, "J": 10,
+                "K": 10, "L": 10})
+    page(ws)
     wb.save(os.path.join(HERE, "thermocouple.xlsx"))
 
 
@@ -143,6 +174,7 @@ def ktpr():
     put(ws, 38, 2, "Заключение:", bold=True)
     put(ws, 44, 5, VERIFIER)
     widths(ws, {"A": 3, "B": 22, "C": 22, "D": 18, "E": 14, "F": 18, "G": 12, "H": 12})
+    page(ws)
     wb.save(os.path.join(HERE, "ktpr.xlsx"))
 
 

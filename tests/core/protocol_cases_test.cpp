@@ -3,6 +3,8 @@
 // that cannot be made or shown, and points whose reference list changed across a
 // project's save and opening.
 #include <QFile>
+#include <array>
+#include <cmath>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,56 @@ TEST(ProtocolCases, ResistanceValuesOfAnotherKindOrUnmeasuredAreMissing)
     EXPECT_EQ(c.at("D39"), "9999.000");
     EXPECT_EQ(c.at("F31"), "0.000");
     EXPECT_NE(c.at("F36"), Stars);
+    // Neither is declared failing a class it was not fully verified for: the verdict
+    // names the points without a result.
+    EXPECT_EQ(c.at("B51"), U("Сер. №S-1 - не поверен во всех точках: нет результата в точках 2, 3, 4"));
+    EXPECT_EQ(c.at("B52"), U("Сер. №S-2 - не поверен во всех точках: нет результата в точке 3"));
+}
+
+// A point in a fixed-point cell (calibrator kinds 5 and 6) gives the verification the
+// cell's expanded uncertainty (value 1) as the second calibrator entry, whatever its
+// unused values 2 and 3 hold; a zero point (kind 7) gives no calibrator contribution,
+// whatever stale values it holds. Worked by hand: the sensor's standard uncertainty
+// is the root of its SD squared and (u(R) / 3X) squared, X = R0 (A + 2B t) of Pt100
+// and u(R) = 0.001 Ω + 1E-5 R; the reference's is half the cell's expanded
+// uncertainty, or for the manual reference |t' - t| / (2√3) from the previous
+// reference temperature t'; the expanded uncertainty is twice the root of the sum
+// of their squares.
+TEST(ProtocolCases, ResistanceCalibratorEntriesOfCellsAndZeroPoint)
+{
+    const struct {
+        const char* name;
+        uint8_t kind;
+        std::array<long double, 4> values;
+        long double t, prev;
+        long double referenceU;  // the reference's standard uncertainty, worked out
+    } cases[] = {
+        {"triple point of water", 5, {0.01L, 0.05L, 7, 3}, 0.01L, 0.01L, 0.025L},
+        {"gallium", 6, {29.7646L, 0.04L, 7, 3}, 29.7646L, 29.7646L, 0.02L},
+        {"zero point", 7, {5, 5, 5, 5}, 0, 0.1L, 0.1L / (2 * std::sqrt(3.0L))},
+    };
+    for (const auto& cc : cases) {
+        SCOPED_TRACE(cc.name);
+        ProtocolStandIns m;
+        TCalibrat& cal = m.AddCalibrator(QString(), cc.kind);
+        cal.values = cc.values;
+        const long double r = Pt100(cc.t + 0.02L);
+        const long double sd = 0.003L;
+        TPointRez& p = m.AddPoint(cc.t, cc.prev, -1, 0);
+        SensorAt a = Rtd("S-1", r);
+        a.sdMean = sd;
+        ProtocolStandIns::Set(p, 1, a);
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+
+        const long double x = 100 * (3.9083E-3L + 2 * -5.775E-7L * cc.t);
+        const long double uR = 0.001L + 1E-5L * r;
+        const long double sensorU = std::sqrt(sd * sd + (uR / (3 * x)) * (uR / (3 * x)));
+        const long double expanded = 2 * std::sqrt(cc.referenceU * cc.referenceU + sensorU * sensorU);
+        // One calibrator, one reference (R = 1): the point block starts at row 30.
+        EXPECT_EQ(c.at("E33"), QString::fromStdString(FormatFixed(expanded, 3)));
+        EXPECT_EQ(c.at("E32"), "0.020");
+    }
 }
 
 // ---- additional information --------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "calibr_u.h"
 #include "inifile.h"
 #include "protocol_fixture.h"
+#include "protocol_pdf.h"
 #include "term_u.h"
 #include "text.h"
 
@@ -27,6 +28,20 @@ QString F(long double v, int decimals)
 QString T(long double v, int decimals) { return v == NoValue ? U("**********") : F(v, decimals); }
 QString A1(int row, int col) { return workbook::ToA1(row, col); }
 const QString Stars = QStringLiteral("**********");
+
+// The protocol as LibreOffice prints it (when it is there): its title whole on one
+// line of the first page.
+void ExpectPrintedTitle(const QString& workbook, const QString& kind, const char* title)
+{
+    const PrintedProtocol p = PrintProtocol(workbook, kind);
+    if (!p.notice.isEmpty()) {
+        std::cout << "[  NOTICE  ] " << p.notice.toStdString() << std::endl;
+        return;
+    }
+    EXPECT_GE(p.pages, 1);
+    EXPECT_TRUE(OnOneLine(p.firstPage, U(title))) << p.pdf.toStdString() << "\n"
+                                                  << p.firstPage.join("\n").toStdString();
+}
 
 // What the library answers for one sensor.
 struct Verified {
@@ -134,6 +149,7 @@ TEST(ProtocolFill, Resistance)
     ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
     EXPECT_TRUE(m.Told().isEmpty());
     const QString path = m.KeepArtefact("protocol-resistance.xlsx");
+    ExpectPrintedTitle(path, "resistance", "ПРОТОКОЛ поверки термопреобразователей сопротивления");
     const ReadBack book = ReadWorkbook(path);
     ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
 
@@ -298,6 +314,7 @@ TEST(ProtocolFill, MatchedPair)
               ProtocolOutcome::Written)
         << m.Told().join("; ").toStdString();
     const QString path = m.KeepArtefact("protocol-ktpr.xlsx");
+    ExpectPrintedTitle(path, "ktpr", "ПРОТОКОЛ поверки комплекта термопреобразователей сопротивления (КТПР)");
     const ReadBack book = ReadWorkbook(path);
     ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
 
@@ -441,6 +458,7 @@ TEST(ProtocolFill, Thermocouple)
 
     ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
     const QString path = m.KeepArtefact("protocol-thermocouple.xlsx");
+    ExpectPrintedTitle(path, "thermocouple", "ПРОТОКОЛ поверки термоэлектрических преобразователей");
     const ReadBack book = ReadWorkbook(path);
     ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
 
@@ -590,6 +608,7 @@ TEST(ProtocolFill, Current)
 
     ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
     const QString path = m.KeepArtefact("protocol-current.xlsx");
+    ExpectPrintedTitle(path, "current", "ПРОТОКОЛ поверки преобразователей температуры с унифицированным выходным сигналом");
     const ReadBack book = ReadWorkbook(path);
     ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
 
@@ -612,7 +631,8 @@ TEST(ProtocolFill, Current)
     const char* labels[] = {"Выходной ток, мА", "Приведённая погрешность, %", "Допускаемая погрешность, %",
                             "t эт, °C"};
     for (int k = 0; k < 7; ++k) {
-        for (int i = 0; i < 4; ++i)
+        // The row after the last point is no point's reference row: no label.
+        for (int i = 0; i < (k < 6 ? 4 : 3); ++i)
             e[A1(24 + 4 * k + i, 2)] = U(labels[i]);
         e[A1(23 + 4 * k, 3)] = F(temps[k], 7);
     }

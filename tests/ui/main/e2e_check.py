@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Checks that the files of one verification agree with each other.
 
-    e2e_check.py LOG PROJECT PROTOCOL
+    e2e_check.py LOG PROJECT PROTOCOL [DATE]
 
 LOG is the text measurement log, PROJECT the saved project file and PROTOCOL the
-resistance-thermometer protocol made from every point of the project. Checked:
+resistance-thermometer protocol made from every point of the project; DATE the day
+of the run as "dd.mm.yyyy". Checked:
 
 - every recorded point's reference temperature and the values of the channels that
   went into the protocol are the protocol's cells (the point blocks: reference
@@ -12,10 +13,13 @@ resistance-thermometer protocol made from every point of the project. Checked:
 - the log's last block holds exactly the protocol's sensors, with the last point's
   values, deviations and reference temperature;
 - the log's reference-thermometer line and verifier are the protocol's.
+- the log's first line is the date and the protocol's date line "Дата: " and the
+  same date, "dd.mm.yyyy" (DATE when given); the log's times are "hh:mm:ss".
 
 Prints what it compared; exits 1 at the first disagreement.
 """
 
+import re
 import sys
 
 import openpyxl
@@ -78,10 +82,11 @@ def fixed(value, decimals):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         print(__doc__)
         sys.exit(2)
-    log_path, project_path, protocol_path = sys.argv[1:]
+    log_path, project_path, protocol_path = sys.argv[1:4]
+    day = sys.argv[4] if len(sys.argv) == 5 else None
 
     points = read_points(project_path)
     if len(points) < 1:
@@ -141,6 +146,20 @@ def main():
     if not verifier or not verifier_cell.endswith(verifier):
         fail("verifier %r, protocol says %r" % (verifier, verifier_cell))
     print("verifier agrees: %s" % verifier_cell)
+
+    # ---- one date form in both files ----
+    date_cell = cell(5 * nP + nC + r_count + 32, 2)
+    if not re.fullmatch(r"\d\d\.\d\d\.\d{4}", lines[0]):
+        fail("the log's first line %r is not a date dd.mm.yyyy" % lines[0])
+    if day is not None and lines[0] != day:
+        fail("the log is dated %r, the run was on %r" % (lines[0], day))
+    if date_cell != "Дата: " + lines[0]:
+        fail("the log is dated %r, the protocol says %r" % (lines[0], date_cell))
+    times = [l for l in lines[ruler + 3:] if not l.startswith("D")]
+    bad = [t for t in times if not re.fullmatch(r"\d\d:\d\d:\d\d", t)]
+    if not times or bad:
+        fail("the log's times are not hh:mm:ss: %r" % (bad or times))
+    print("dates agree: log %r, protocol %r; times %s" % (lines[0], date_cell, ", ".join(times)))
 
     last_time = max(i for i, l in enumerate(lines) if i > ruler + 2 and not l.startswith("D"))
     block = [l.split() for l in lines[last_time + 1:] if l.startswith("D")]

@@ -9,7 +9,11 @@
 // must agree with each other (tests/ui/main/e2e_check.py).
 //
 // Left in <build>/artifacts: e2e-log.txt, e2e-main-window.png, e2e-project.prj,
-// e2e-protocol.xlsx, e2e-check.txt (what the checker found).
+// e2e-protocol.xlsx, e2e-check.txt (what the checker found), and
+// protocol-pdf/e2e.pdf when LibreOffice is there. The run is also made under
+// LC_ALL=C and under LANG=en_US.UTF-8 (main_e2e.cmake), each leaving its files in
+// the folder KORD4_E2E_ARTIFACTS names under the artefacts: the dates of the log and
+// the protocol do not depend on the locale.
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -18,6 +22,7 @@
 #include "data_u.h"
 #include "fchan_u.h"
 #include "main_sim_fixture.h"
+#include "protocol_pdf.h"
 
 namespace kord4::test {
 namespace {
@@ -77,6 +82,7 @@ protected:
         // A first start: no settings file, so the program makes a new project and
         // knows no reference thermometer.
         setenv(QX_ExtraPortsVariable, Port().toLocal8Bit().constData(), 1);
+        QDir().mkpath(QFileInfo(LogFile()).absolutePath());
         for (const QString& name : {LogFile(), ProjectFile(), ProtocolFile(), ScreenFile()})
             QFile::remove(name);
     }
@@ -89,10 +95,16 @@ protected:
 
     // The link the simulator makes to its pseudo-terminal, the port the operator chooses.
     QString Port() const { return root.path() + "/kord4-port"; }
-    static QString LogFile() { return ArtifactPath("e2e-log.txt"); }
-    static QString ProjectFile() { return ArtifactPath("e2e-project.prj"); }
-    static QString ProtocolFile() { return ArtifactPath("e2e-protocol.xlsx"); }
-    static QString ScreenFile() { return ArtifactPath("e2e-main-window.png"); }
+    // The artefacts of this run: in a folder of their own for a run in another locale.
+    static QString RunArtifact(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("KORD4_E2E_ARTIFACTS");
+        return ArtifactPath(folder.isEmpty() ? name : folder + "/" + name);
+    }
+    static QString LogFile() { return RunArtifact("e2e-log.txt"); }
+    static QString ProjectFile() { return RunArtifact("e2e-project.prj"); }
+    static QString ProtocolFile() { return RunArtifact("e2e-protocol.xlsx"); }
+    static QString ScreenFile() { return RunArtifact("e2e-main-window.png"); }
 
     // As the main block: the window, its dialogs, centred and shown. The settings
     // folder is the one XDG_CONFIG_HOME names; the documents folder a temporary one.
@@ -288,14 +300,27 @@ TEST_F(EndToEndTest, TwoSensorsVerifiedAtTwoPoints)
 
     // ---- the files agree ----
     QProcess check;
+    // The run's clock starts on 2 March 2026 and stays within the day.
     check.start("/usr/bin/python3", {QStringLiteral(KORD4_SOURCE_DIR) + "/tests/ui/main/e2e_check.py",
-                                     LogFile(), ProjectFile(), ProtocolFile()});
+                                     LogFile(), ProjectFile(), ProtocolFile(), "02.03.2026"});
     ASSERT_TRUE(check.waitForFinished(60000));
     const QString report = QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
-    QFile out(ArtifactPath("e2e-check.txt"));
+    QFile out(RunArtifact("e2e-check.txt"));
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         out.write(report.toUtf8());
     EXPECT_EQ(check.exitCode(), 0) << report.toStdString();
+
+    // Printed, the protocol of two sensors at two points is one page, its title whole.
+    if (!qEnvironmentVariableIsEmpty("KORD4_E2E_ARTIFACTS"))
+        return;
+    const PrintedProtocol printed = PrintProtocol(ProtocolFile(), "e2e");
+    if (!printed.notice.isEmpty()) {
+        std::cout << "[  NOTICE  ] " << printed.notice.toStdString() << std::endl;
+        return;
+    }
+    EXPECT_EQ(printed.pages, 1) << printed.pdf.toStdString();
+    EXPECT_TRUE(OnOneLine(printed.firstPage, U("ПРОТОКОЛ поверки термопреобразователей сопротивления")))
+        << printed.firstPage.join("\n").toStdString();
 }
 
 // The README's walk-through gives the values this test uses, so that whoever follows
