@@ -296,14 +296,18 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         point->FromText(p.text, &saved);
         bool whole = TPointRez::IsWholeText(p.text);
         if (const auto it = sensors.find(p.number); it != sensors.end()) {
-            whole = point->SensorsFromText(it->second) && whole;
+            // Descriptions of another point text are left aside: the points were
+            // saved since by a program that does not keep them.
+            const auto read = point->SensorsFromText(it->second, p.text);
+            whole = read != TPointRez::SensorsRead::Unreadable && whole;
             sensors.erase(it);
         }
         report.points += whole ? 0 : 1;
         state.PointList.push_back(std::move(point));
     }
-    report.keys += static_cast<int>(sensors.size());
-    if (lbIzm1 != nullptr)
+    // Descriptions left over from points a program that does not keep them deleted
+    // are no damage.
+    if (lbIzm1 != nullptr && !state.PointList.empty())
         lbIzm1->setCurrentRow(lbIzm1->count() - 1);
     if (!state.PointList.empty()) {
         if (clbRez != nullptr)

@@ -169,31 +169,49 @@ int ParsePointKey(const std::string& key, bool& tick)
     return n;
 }
 
+namespace {
+
+// FNV-1a over the text's UTF-8 bytes: the same number on every machine and run.
+QString Fingerprint(const QString& text)
+{
+    uint32_t h = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    return QStringLiteral("%1").arg(h, 8, 16, QChar('0')).toUpper();
+}
+
+}  // namespace
+
 QString TPointRez::SensorsText() const
 {
-    QString s = "|";
+    QString s = Fingerprint(ToText()) + "|";
     for (const auto& r : results)
         s += r->DescriptionText() + "|";
     return s;
 }
 
-bool TPointRez::SensorsFromText(const QString& text)
+TPointRez::SensorsRead TPointRez::SensorsFromText(const QString& text, const QString& pointText)
 {
-    if (!text.startsWith('|') || !text.endsWith('|'))
-        return false;
-    const QStringList fields = text.mid(1, text.size() - 2).split('|');
+    const qsizetype bar = text.indexOf('|');
+    if (bar != 8 || !text.endsWith('|'))
+        return SensorsRead::Unreadable;
+    const QStringList fields = text.mid(bar + 1, text.size() - bar - 2).split('|');
     if (fields.size() != static_cast<qsizetype>(results.size()))
-        return false;
+        return SensorsRead::Unreadable;
     // Every description is tried on a copy first: a text that fails half-way
     // changes nothing.
     for (size_t i = 0; i < results.size(); ++i) {
         TChanRez trial(*results[i]);
         if (!trial.DescriptionFromText(fields[static_cast<qsizetype>(i)]))
-            return false;
+            return SensorsRead::Unreadable;
     }
+    if (text.left(bar).compare(Fingerprint(pointText), Qt::CaseInsensitive) != 0)
+        return SensorsRead::OtherPoint;
     for (size_t i = 0; i < results.size(); ++i)
         results[i]->DescriptionFromText(fields[static_cast<qsizetype>(i)]);
-    return true;
+    return SensorsRead::Applied;
 }
 
 bool TPointRez::IsWholeText(const QString& text)
