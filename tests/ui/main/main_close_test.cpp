@@ -17,6 +17,7 @@
 #include "instrument_sim.h"
 #include "main_fixture.h"
 #include "qx_com.h"
+#include "term_u.h"
 #include "thread_izm.h"
 #include "wait_until.h"
 
