@@ -272,7 +272,8 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
     const StoredPoints stored = ReadStoredPoints(ini);
     report.keys += stored.skippedKeys;
 
-    // The sensors as recorded, by the stored point number.
+    // The sensors as recorded, by the stored point number. Descriptions left over
+    // from points that a program which does not keep them deleted are no damage.
     std::unordered_map<int, QString> sensors;
     for (const auto& [key, value] : ini.ReadSectionValues(PointSensorsSection)) {
         bool tick = false;
@@ -305,8 +306,6 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         report.points += whole ? 0 : 1;
         state.PointList.push_back(std::move(point));
     }
-    // Descriptions left over from points a program that does not keep them deleted
-    // are no damage.
     if (lbIzm1 != nullptr && !state.PointList.empty())
         lbIzm1->setCurrentRow(lbIzm1->count() - 1);
     if (!state.PointList.empty()) {

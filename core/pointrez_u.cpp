@@ -241,10 +241,14 @@ StoredPoints ReadStoredPoints(const IniFile& project)
 {
     StoredPoints stored;
     std::vector<std::pair<int, bool>> ticks;
+    bool ktprRead = false;
     for (const auto& [key, value] : project.ReadSectionValues(ResultsSection)) {
         if (SameNameIgnoringCase(key, "ProtocolKTPR")) {
+            // The first key of a name is the one a lookup by name finds.
             long long v = 0;
-            stored.ktpr = ParseRecordInt(value, v) && v != 0;
+            if (!ktprRead)
+                stored.ktpr = ParseRecordInt(value, v) && v != 0;
+            ktprRead = true;
             continue;
         }
         bool tick = false;
@@ -270,13 +274,18 @@ StoredPoints ReadStoredPoints(const IniFile& project)
     stored.skippedKeys += static_cast<int>(stored.points.end() - end);
     stored.points.erase(end, stored.points.end());
 
+    std::vector<bool> tickRead(stored.points.size(), false);
     for (const auto& [n, on] : ticks) {
         const auto it = std::lower_bound(stored.points.begin(), stored.points.end(), n,
                                          [](const StoredPoints::Point& p, int k) { return p.number < k; });
-        if (it == stored.points.end() || it->number != n)
+        if (it == stored.points.end() || it->number != n) {
             ++stored.skippedKeys;
-        else
+            continue;
+        }
+        const size_t at = static_cast<size_t>(it - stored.points.begin());
+        if (!tickRead[at])
             it->ticked = on;
+        tickRead[at] = true;
     }
     return stored;
 }

@@ -148,6 +148,8 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
         {"keys out of order", results + "Point3=@3\r\nPoint1=@1\r\n", {1, 3}, {false, false}, "", ""},
         {"an empty point text", results + "Point1=@1\r\nPoint2=\r\nPoint3=@3\r\n", {1, 3}, {false, false},
          ". Файл поврежден: пропущено ключей - 1", ""},
+        {"a number given twice: the first key holds", results + "Point1On=1\r\nPoint1On=0\r\nPoint1=@1\r\nPoint1=@9\r\n",
+         {1}, {true}, ". Файл поврежден: пропущено ключей - 1", ""},
         {"a UTF-8 byte-order mark", bom + results + "Point1On=1\r\nPoint1=@1\r\n", {1}, {true}, "", ""},
         {"a line that is no key", results + "Point1=@1\r\n|0;0;0|\r\n", {1}, {false},
          ". Файл поврежден: пропущено строк - 1", ""},
