@@ -272,7 +272,8 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
     const StoredPoints stored = ReadStoredPoints(ini);
     report.keys += stored.skippedKeys;
 
-    // The sensors as recorded, by the stored point number.
+    // The sensors as recorded, by the stored point number. Descriptions left over
+    // from points that a program which does not keep them deleted are no damage.
     std::unordered_map<int, QString> sensors;
     for (const auto& [key, value] : ini.ReadSectionValues(PointSensorsSection)) {
         bool tick = false;
@@ -296,14 +297,16 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         point->FromText(p.text, &saved);
         bool whole = TPointRez::IsWholeText(p.text);
         if (const auto it = sensors.find(p.number); it != sensors.end()) {
-            whole = point->SensorsFromText(it->second) && whole;
+            // Descriptions of another point text are left aside: the points were
+            // saved since by a program that does not keep them.
+            const auto read = point->SensorsFromText(it->second, p.text);
+            whole = read != TPointRez::SensorsRead::Unreadable && whole;
             sensors.erase(it);
         }
         report.points += whole ? 0 : 1;
         state.PointList.push_back(std::move(point));
     }
-    report.keys += static_cast<int>(sensors.size());
-    if (lbIzm1 != nullptr)
+    if (lbIzm1 != nullptr && !state.PointList.empty())
         lbIzm1->setCurrentRow(lbIzm1->count() - 1);
     if (!state.PointList.empty()) {
         if (clbRez != nullptr)

@@ -173,31 +173,49 @@ int ParsePointKey(const std::string& key, bool& tick)
     return n;
 }
 
+namespace {
+
+// FNV-1a over the text's UTF-8 bytes: the same number on every machine and run.
+QString Fingerprint(const QString& text)
+{
+    uint32_t h = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    return QStringLiteral("%1").arg(h, 8, 16, QChar('0')).toUpper();
+}
+
+}  // namespace
+
 QString TPointRez::SensorsText() const
 {
-    QString s = "|";
+    QString s = Fingerprint(ToText()) + "|";
     for (const auto& r : results)
         s += r->DescriptionText() + "|";
     return s;
 }
 
-bool TPointRez::SensorsFromText(const QString& text)
+TPointRez::SensorsRead TPointRez::SensorsFromText(const QString& text, const QString& pointText)
 {
-    if (!text.startsWith('|') || !text.endsWith('|'))
-        return false;
-    const QStringList fields = text.mid(1, text.size() - 2).split('|');
+    const qsizetype bar = text.indexOf('|');
+    if (bar != 8 || !text.endsWith('|'))
+        return SensorsRead::Unreadable;
+    const QStringList fields = text.mid(bar + 1, text.size() - bar - 2).split('|');
     if (fields.size() != static_cast<qsizetype>(results.size()))
-        return false;
+        return SensorsRead::Unreadable;
     // Every description is tried on a copy first: a text that fails half-way
     // changes nothing.
     for (size_t i = 0; i < results.size(); ++i) {
         TChanRez trial(*results[i]);
         if (!trial.DescriptionFromText(fields[static_cast<qsizetype>(i)]))
-            return false;
+            return SensorsRead::Unreadable;
     }
+    if (text.left(bar).compare(Fingerprint(pointText), Qt::CaseInsensitive) != 0)
+        return SensorsRead::OtherPoint;
     for (size_t i = 0; i < results.size(); ++i)
         results[i]->DescriptionFromText(fields[static_cast<qsizetype>(i)]);
-    return true;
+    return SensorsRead::Applied;
 }
 
 bool TPointRez::IsWholeText(const QString& text)
@@ -227,10 +245,14 @@ StoredPoints ReadStoredPoints(const IniFile& project)
 {
     StoredPoints stored;
     std::vector<std::pair<int, bool>> ticks;
+    bool ktprRead = false;
     for (const auto& [key, value] : project.ReadSectionValues(ResultsSection)) {
         if (SameNameIgnoringCase(key, "ProtocolKTPR")) {
+            // The first key of a name is the one a lookup by name finds.
             long long v = 0;
-            stored.ktpr = ParseRecordInt(value, v) && v != 0;
+            if (!ktprRead)
+                stored.ktpr = ParseRecordInt(value, v) && v != 0;
+            ktprRead = true;
             continue;
         }
         bool tick = false;
@@ -256,13 +278,18 @@ StoredPoints ReadStoredPoints(const IniFile& project)
     stored.skippedKeys += static_cast<int>(stored.points.end() - end);
     stored.points.erase(end, stored.points.end());
 
+    std::vector<bool> tickRead(stored.points.size(), false);
     for (const auto& [n, on] : ticks) {
         const auto it = std::lower_bound(stored.points.begin(), stored.points.end(), n,
                                          [](const StoredPoints::Point& p, int k) { return p.number < k; });
-        if (it == stored.points.end() || it->number != n)
+        if (it == stored.points.end() || it->number != n) {
             ++stored.skippedKeys;
-        else
+            continue;
+        }
+        const size_t at = static_cast<size_t>(it - stored.points.begin());
+        if (!tickRead[at])
             it->ticked = on;
+        tickRead[at] = true;
     }
     return stored;
 }

@@ -55,12 +55,18 @@ public:
     // or, given the names the same project file saved, to the entries of those names.
     bool FromText(const QString& text, const SavedEntryNames* saved = nullptr);
 
-    // The sensors' descriptions as recorded, one DescriptionText per channel in
-    // channel order, each followed by "|", after a leading "|".
+    // The sensors' descriptions as recorded: a fingerprint of the point text they
+    // belong to (eight hex digits), "|", then one DescriptionText per channel in
+    // channel order, each followed by "|".
     QString SensorsText() const;
-    // Restores the descriptions of SensorsText; false, with nothing changed, when
-    // the text is not one.
-    bool SensorsFromText(const QString& text);
+    enum class SensorsRead {
+        Applied,     // the descriptions were restored
+        OtherPoint,  // they belong to another point text (a program that knows no
+                     // descriptions saved the points since): nothing changed
+        Unreadable   // no such text: nothing changed
+    };
+    // Restores the descriptions of SensorsText when they belong to pointText.
+    SensorsRead SensorsFromText(const QString& text, const QString& pointText);
     // The point text reads back whole: every field present and readable, positions
     // within the signed 8-bit range the texts keep, nothing after the last field.
     static bool IsWholeText(const QString& text);

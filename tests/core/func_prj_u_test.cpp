@@ -148,6 +148,8 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
         {"keys out of order", results + "Point3=@3\r\nPoint1=@1\r\n", {1, 3}, {false, false}, "", ""},
         {"an empty point text", results + "Point1=@1\r\nPoint2=\r\nPoint3=@3\r\n", {1, 3}, {false, false},
          ". Файл поврежден: пропущено ключей - 1", ""},
+        {"a number given twice: the first key holds", results + "Point1On=1\r\nPoint1On=0\r\nPoint1=@1\r\nPoint1=@9\r\n",
+         {1}, {true}, ". Файл поврежден: пропущено ключей - 1", ""},
         {"a UTF-8 byte-order mark", bom + results + "Point1On=1\r\nPoint1=@1\r\n", {1}, {true}, "", ""},
         {"a line that is no key", results + "Point1=@1\r\n|0;0;0|\r\n", {1}, {false},
          ". Файл поврежден: пропущено строк - 1", ""},
@@ -251,10 +253,19 @@ TEST(LoadProject, NamesThatCannotStandAsKeysKeepTheirTicks)
 
 // ---- points keep the sensors they were recorded with ----------------------------------
 
+// What another program made of the saved file before it is opened again.
+enum class Between {
+    Nothing,
+    NoDescriptions,   // a project of the older program: no sensors' section
+    FirstPointGone,   // the older program deleted point 1 and saved: its points
+                      // renumbered, the sensors' section kept as it was
+};
+
 struct SensorEdit {
     const char* name;
     std::function<void(TChan&)> edit;
-    bool withDescriptions;  // the file keeps the sensors' section
+    Between between;
+    size_t points;          // opened
     bool sameProtocol;
     const char* artefacts;  // base name, or nullptr
 };
@@ -262,14 +273,18 @@ struct SensorEdit {
 TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
 {
     const SensorEdit cases[] = {
-        {"serial and class", [](TChan& c) { c.serial = "Z-999"; c.cls = 2; }, true, true, "points-reload"},
-        {"serial", [](TChan& c) { c.serial = "Z-999"; }, true, true, nullptr},
-        {"class", [](TChan& c) { c.cls = 2; }, true, true, nullptr},
-        {"characteristic", [](TChan& c) { c.nsh = 11; }, true, true, nullptr},
-        {"range and length", [](TChan& c) { c.tMin = "0"; c.tMax = "150"; c.length = "60"; }, true, true, nullptr},
-        // A project of the older program has no descriptions: the points take the
-        // channels as they are now, as always.
-        {"an older project", [](TChan& c) { c.serial = "Z-999"; }, false, false, nullptr},
+        {"serial and class", [](TChan& c) { c.serial = "Z-999"; c.cls = 2; }, Between::Nothing, 2, true,
+         "points-reload"},
+        {"serial", [](TChan& c) { c.serial = "Z-999"; }, Between::Nothing, 2, true, nullptr},
+        {"class", [](TChan& c) { c.cls = 2; }, Between::Nothing, 2, true, nullptr},
+        {"characteristic", [](TChan& c) { c.nsh = 11; }, Between::Nothing, 2, true, nullptr},
+        {"range and length", [](TChan& c) { c.tMin = "0"; c.tMax = "150"; c.length = "60"; }, Between::Nothing,
+         2, true, nullptr},
+        // Without descriptions of their own texts the points take the channels as
+        // they are now, as always.
+        {"an older project", [](TChan& c) { c.serial = "Z-999"; }, Between::NoDescriptions, 2, false, nullptr},
+        {"points the older program renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
+         false, nullptr},
     };
     for (const SensorEdit& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,13 +332,20 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         chan.ShowInGrid();
         const QString path = m.configHome.filePath("reload.prj");
         ASSERT_TRUE(SaveProject(s, m.pages, path, m.configHome.path()));
-        if (!c.withDescriptions) {
+        if (c.between != Between::Nothing) {
             IniFile ini(path.toStdString());
-            ini.EraseSection(PointSensorsSection);
+            if (c.between == Between::NoDescriptions) {
+                ini.EraseSection(PointSensorsSection);
+            } else {
+                const std::string second = ini.ReadString(ResultsSection, "Point2", "");
+                ini.DeleteKey(ResultsSection, "Point2");
+                ini.DeleteKey(ResultsSection, "Point2On");
+                ini.WriteString(ResultsSection, "Point1", second);
+            }
             ini.UpdateFile();
         }
         m.Open(path);
-        ASSERT_EQ(s.PointList.size(), 2u);
+        ASSERT_EQ(s.PointList.size(), c.points);
         EXPECT_EQ(m.message, U("Открыт проект - reload.prj"));
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
         const QString after = m.KeepArtefact(c.artefacts ? QString(c.artefacts) + "-after.xlsx"

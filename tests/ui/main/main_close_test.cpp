@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <span>
@@ -16,6 +17,7 @@
 #include "instrument_sim.h"
 #include "main_fixture.h"
 #include "qx_com.h"
+#include "term_u.h"
 #include "thread_izm.h"
 #include "wait_until.h"
 
@@ -318,6 +320,76 @@ TEST_F(CloseTest, TerminationSignalDuringAModalDialog)
     EXPECT_EQ(State().Closing, 1);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+}
+
+// Starting and closing without an edit changes no setting: a kind-10 reference whose
+// cable the cable table lacks keeps it (and so do the channels bound to it), and a
+// thermometer whose name begins with "[" keeps its ADC pack where it belongs; the
+// file is the same after every further start and close.
+// The channel every step of a configuration measures (-1 when they differ).
+int MeasuredChannel(AdcCfgHandle h)
+{
+    std::array<uint8_t, 6> values{};
+    if (KORD_ADCCfg_GetMeasureChannel(h, values.data(), 5) != StatusOk)
+        return -1;
+    for (uint8_t v : values)
+        if (v != values[0])
+            return -1;
+    return values[0];
+}
+
+TEST_F(CloseTest, StartAndCloseChangeNoSetting)
+{
+    {
+        IniFile ini(SettingsFile().toStdString());
+        ini.EraseSection("Current Cable Values");
+        ini.WriteString("Current Cable Values", "01", "0.1234");
+        ini.WriteString("Current Cable Values", "04", "0.5");
+        ini.EraseSection("Exemplary Termometers");
+        const std::string zeros12 = "0;0;0;0;0;0;0;0;0;0;0;0", zeros6 = "0;0;0;0;0;0",
+                          zeros15 = "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0";
+        ini.WriteString("Exemplary Termometers", "Thermometer 0",
+                        "|[Old|0|8|1|ПТС|7|0|" + zeros12 + "|" + zeros6 + "|" + zeros6 +
+                            "|0;0;0;0|1|3|01|0|1|0|" + zeros15 + "|0|0|");
+        ini.WriteString("Exemplary Termometers", "Thermometer 1",
+                        "|U|0|10|1|ИП|5|0|" + zeros12 + "|" + zeros6 + "|" + zeros6 + "|4;0;20;100|0|0|03|0|1|0|" +
+                            zeros15 + "|0|0|");
+        ini.WriteString("Exemplary Termometers", "Thermometer 2",
+                        "|C|0|8|1|ПТС|8|0|" + zeros12 + "|" + zeros6 + "|" + zeros6 + "|0;0;0;0|1|3|01|0|1|0|" +
+                            zeros15 + "|0|0|");
+        ini.EraseSection("Exemplary Thermometers ADC Config");
+        ini.UpdateFile();
+    }
+    QByteArray previous;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        TfrmMain& w = Start();
+        ASSERT_EQ(State().TermList.size(), 3u);
+        if (run == 1) {
+            // Each thermometer's own configuration measures a channel of its own.
+            for (uint8_t i = 0; i < 3; ++i) {
+                std::array<uint8_t, 6> values;
+                values.fill(static_cast<uint8_t>(12 + i));
+                ASSERT_EQ(KORD_ADCCfg_SetMeasureChannel(State().TermList[i]->adcCfg, values.data(), 5), StatusOk);
+            }
+        } else {
+            for (uint8_t i = 0; i < 3; ++i)
+                EXPECT_EQ(MeasuredChannel(State().TermList[i]->adcCfg), 12 + i) << "thermometer " << int(i);
+        }
+        ASSERT_TRUE(Close(w));
+        main.reset();
+        const IniFile ini = Settings();
+        const auto terms = ini.ReadSectionValues("Exemplary Termometers");
+        ASSERT_EQ(terms.size(), 3u);
+        EXPECT_EQ(QString::fromStdString(terms[1].second).split('|').value(14), "03");
+        EXPECT_EQ(ini.ReadSection("Exemplary Thermometers ADC Config").size(), 3u);
+        for (const std::string& section : ini.ReadSections())
+            EXPECT_EQ(section.find("Old"), std::string::npos) << section;
+        const QByteArray now = FileBytes(SettingsFile());
+        if (run > 1)
+            EXPECT_EQ(now, previous) << "a start and a close rewrite the file as it was";
+        previous = now;
+    }
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(MainTest, SavedClosedOpenedAndSavedAsAnotherNameGivesTheSameBytes)
     const IniFile ini(b.toStdString());
     const std::vector<std::string> expected = {"Common", "Channels", "Graph", "Exemplary Thermometers",
                                                "Calibrators", "Measuring", "Measure Channels State",
-                                               "Measure Results"};
+                                               "Measure Results", "Measure Results Sensors"};
     EXPECT_EQ(ini.ReadSections(), expected);
     EXPECT_EQ(ini.ReadSection("Exemplary Thermometers").size(), 3u);
     EXPECT_EQ(ini.ReadSection("Calibrators").size(), 8u);
@@ -252,16 +252,19 @@ TEST_F(HandmadeProjectTest, EveryControlTakesItsKey)
     EXPECT_TRUE(Izm().isChecked(5, 1));
     EXPECT_FALSE(Izm().hasCheckBox(6, 1));
 
-    // Points 1, 2 and 4: two points; their ticks by position; the first one shown.
-    ASSERT_EQ(State().PointList.size(), 2u);
-    EXPECT_EQ(State().PointList[1]->name, U("Точка №2"));
-    const QStringList points = {U("Точка №1"), U("Точка №2"), U("Новая запись")};
-    for (int i = 0; i < 3; ++i)
+    // Points 1, 2 and 4: three points numbered anew, each with the tick saved beside
+    // its own text (Point3On has no point; Point4 has no tick); the first one shown.
+    ASSERT_EQ(State().PointList.size(), 3u);
+    EXPECT_EQ(State().PointList[2]->name, U("Точка №3"));
+    EXPECT_DOUBLE_EQ(static_cast<double>(State().PointList[2]->refTemperature), 150);
+    const QStringList points = {U("Точка №1"), U("Точка №2"), U("Точка №3"), U("Новая запись")};
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(w.lbIzm1->item(i)->text(), points[i]);
-    EXPECT_EQ(w.lbIzm1->currentRow(), 2);
-    ASSERT_EQ(w.clbRez->count(), 2);
+    EXPECT_EQ(w.lbIzm1->currentRow(), 3);
+    ASSERT_EQ(w.clbRez->count(), 3);
     EXPECT_EQ(w.clbRez->item(0)->checkState(), Qt::Checked);
     EXPECT_EQ(w.clbRez->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.clbRez->item(2)->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.clbRez->currentRow(), 0);
     EXPECT_TRUE(w.chbxRezKTPR->isChecked());
     EXPECT_FALSE(w.frmRezults->isHidden());
@@ -272,7 +275,8 @@ TEST_F(HandmadeProjectTest, EveryControlTakesItsKey)
     // The window: page "ActivePage", caption, message, state.
     EXPECT_EQ(w.pcMain->currentIndex(), 4);
     EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - variant.prj"));
-    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - variant.prj"));
+    // The tick key of the missing point 3 could not be used, and the pane says so.
+    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - variant.prj. Файл поврежден: пропущено ключей - 1"));
     EXPECT_EQ(State().PrjState, 1);
     EXPECT_EQ(State().PrjFileName, file);
 }
