@@ -110,6 +110,14 @@ public:
     virtual void ShowWindow() = 0;
 };
 
+// Columns of the measurement table (row = channel number): the page builds them,
+// the run writes its readings into them and the log copies them out.
+enum IzmCol {
+    IzmColMarker = 0, IzmColMeasure = 1, IzmColChan = 2, IzmColSerial = 3, IzmColNsh = 4,
+    IzmColValue = 5, IzmColDeviation = 6, IzmColSd = 7, IzmColDrift = 8, IzmColReady = 9,
+    IzmColCount = 10
+};
+
 // The measurement page: the live table and the main window's measurement controls
 // beside it (parameters, reference choosers, modes, point list, start button).
 struct IzmControls {
