@@ -18,6 +18,11 @@ void InstrumentOwner::Release(Holder who)
     holder_.compare_exchange_strong(held, Holder::None);
 }
 
+bool InstrumentOwner::Change(Holder from, Holder to)
+{
+    return to != Holder::None && holder_.compare_exchange_strong(from, to);
+}
+
 InstrumentClaim::InstrumentClaim(InstrumentClaim&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)), who_(other.who_)
 {
@@ -31,6 +36,14 @@ InstrumentClaim& InstrumentClaim::operator=(InstrumentClaim&& other) noexcept
         who_ = other.who_;
     }
     return *this;
+}
+
+bool InstrumentClaim::Become(InstrumentOwner::Holder who)
+{
+    if (owner_ == nullptr || !owner_->Change(who_, who))
+        return false;
+    who_ = who;
+    return true;
 }
 
 void InstrumentClaim::Release()

@@ -16,7 +16,9 @@ class InstrumentClaim;
 
 class InstrumentOwner {
 public:
-    enum class Holder : uint8_t { None, Run, Service, Calibration };
+    // Starting: a measurement run from the start button's press until its start
+    // update shows it; Run: from there to its stop update.
+    enum class Holder : uint8_t { None, Starting, Run, Service, Calibration };
 
     InstrumentOwner() = default;
     InstrumentOwner(const InstrumentOwner&) = delete;
@@ -27,8 +29,8 @@ public:
 
     Holder Current() const { return holder_.load(); }
     bool Busy() const { return Current() != Holder::None; }
-    // A measurement run is on: from its start to its stop update; the start
-    // button's caption follows it.
+    // A measurement run is on: from its start update to its stop update; the start
+    // button's caption "Выкл." follows it.
     bool RunOn() const { return Current() == Holder::Run; }
     // ExchangeOn, the exchange flag the status bar and the project commands follow:
     // 1 while a run or a service of the settings page uses the instrument. A
@@ -37,12 +39,13 @@ public:
     uint8_t ExchangeOn() const
     {
         const Holder h = Current();
-        return h == Holder::Run || h == Holder::Service ? 1 : 0;
+        return h == Holder::Starting || h == Holder::Run || h == Holder::Service ? 1 : 0;
     }
 
 private:
     friend class InstrumentClaim;
     void Release(Holder who);
+    bool Change(Holder from, Holder to);
 
     std::atomic<Holder> holder_{Holder::None};
 };
@@ -57,6 +60,9 @@ public:
 
     explicit operator bool() const { return owner_ != nullptr; }
     void Release();
+    // The same job goes on as another holder (a run from starting to on); false
+    // for an empty claim.
+    bool Become(InstrumentOwner::Holder who);
 
 private:
     friend class InstrumentOwner;

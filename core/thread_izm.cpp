@@ -289,7 +289,7 @@ bool ThreadIzm::Start()
     // worker's first update: a service or a press already queued finds it in use.
     // The start itself ("Выкл.", the button back on) is shown by that first update,
     // so a double click on "Вкл." does not reach the button as a stop.
-    claim_ = state_.instrument.Claim(InstrumentOwner::Holder::Run);
+    claim_ = state_.instrument.Claim(InstrumentOwner::Holder::Starting);
     if (!claim_)
         return false;
     started_ = true;
@@ -684,6 +684,7 @@ void ThreadIzm::ShowMessage(const QString& text) { state_.ShowMessage(text); }
 void ThreadIzm::ShowStart()
 {
     IzmControls& izm = state_.izm;
+    claim_.Become(InstrumentOwner::Holder::Run);
     state_.UpdateStatus();
     if (izm.btnIzmGo != nullptr) {
         izm.btnIzmGo->setIcon(izm.ilIzmOnOff[1]);

@@ -21,6 +21,8 @@ TEST(InstrumentOwner, OneHolderAtATimeAndWhatItShows)
         bool runOn;
     };
     const Case cases[] = {
+        {Holder::Starting, Holder::Service, 1, false},
+        {Holder::Starting, Holder::Run, 1, false},
         {Holder::Run, Holder::Service, 1, true},
         {Holder::Run, Holder::Calibration, 1, true},
         {Holder::Service, Holder::Run, 1, false},
@@ -82,6 +84,14 @@ TEST(InstrumentOwner, EveryWayAClaimEndsReleasesTheLine)
     EXPECT_FALSE(owner.Busy());
     // Nobody claims for no one.
     EXPECT_FALSE(owner.Claim(Holder::None));
+    // A run goes from starting to on as the same claim; an empty claim becomes nothing.
+    InstrumentClaim run = owner.Claim(Holder::Starting);
+    EXPECT_FALSE(owner.RunOn());
+    EXPECT_TRUE(run.Become(Holder::Run));
+    EXPECT_TRUE(owner.RunOn());
+    EXPECT_FALSE(InstrumentClaim{}.Become(Holder::Run));
+    run.Release();
+    EXPECT_FALSE(owner.Busy());
 }
 
 }  // namespace
