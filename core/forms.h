@@ -136,7 +136,7 @@ struct IzmControls {
     QRadioButton* rb01 = nullptr;  // "Опрос"
     QRadioButton* rb02 = nullptr;  // "Поверка ТС"
     QRadioButton* rb03 = nullptr;  // "Поверка ТП"
-    QPushButton* btnIzmGo = nullptr;  // "Вкл." / "Выкл." (the sign of a running measurement)
+    QPushButton* btnIzmGo = nullptr;  // "Вкл." / "Выкл." ("Выкл." while a run is on)
     QPushButton* btnIzmWrite = nullptr;
     QPushButton* btnIzmClear = nullptr;
     QPushButton* btnRezToFile = nullptr;

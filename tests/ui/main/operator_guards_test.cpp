@@ -117,6 +117,11 @@ const std::vector<Row>& Rows()
         {"Add thermometer", "Ins", [](TfrmMain& w) { QTest::keyClick(w.clbTerm, Qt::Key_Insert); }, {R, R, X, R}, NoAnswer},
         {"Add calibrator", "pop-up", [](TfrmMain& w) { w.pmCalibrAdd->trigger(); }, {R, R, X, R}, NoAnswer},
         {"Add calibrator", "Ins", [](TfrmMain& w) { QTest::keyClick(w.clbCalibr, Qt::Key_Insert); }, {R, R, X, R}, NoAnswer},
+        // The settings page's services; without a project the page is hidden.
+        {"Connection test", "button", [](TfrmMain& w) { w.frmSettings->btnSetCheckTie->click(); }, {N, R, X, X}, NoAnswer},
+        {"Connection test", "handler", [](TfrmMain& w) { w.frmSettings->btnSetCheckTieClick(); }, {N, R, X, X}, NoAnswer},
+        {"Initialisation", "button", [](TfrmMain& w) { w.frmSettings->btnSetInitialize->click(); }, {N, R, X, X}, NoAnswer},
+        {"Initialisation", "handler", [](TfrmMain& w) { w.frmSettings->btnSetInitializeClick(); }, {N, R, X, X}, NoAnswer},
         // During a run the button is the stop; without a project its page is hidden.
         {"Start", "button", [](TfrmMain& w) { w.btnIzmGo->click(); }, {N, R, N, X}, NoAnswer},
         {"Start", "handler", [](TfrmMain& w) { w.btnIzmGoClick(); }, {N, R, N, X}, NoAnswer},
@@ -139,6 +144,7 @@ protected:
         size_t thermometers = 0;
         size_t calibrators = 0;
         const ThreadIzm* run = nullptr;
+        bool services = false;  // a service thread made
         bool operator==(const Footprint&) const = default;
     };
 
@@ -156,6 +162,8 @@ protected:
         f.thermometers = State().TermList.size();
         f.calibrators = State().CalibrList.size();
         f.run = State().IzmThread.get();
+        f.services = w.frmSettings != nullptr && (w.frmSettings->CheckTieThread != nullptr ||
+                                                  w.frmSettings->InitializeThread != nullptr);
         return f;
     }
 
@@ -209,6 +217,8 @@ protected:
     void Leave(TfrmMain& w)
     {
         service.Release();
+        if (w.frmSettings != nullptr)
+            EXPECT_TRUE(WaitUntil([&] { return !w.frmSettings->ServicesRunning(); }));
         if (State().IzmThread != nullptr && w.IsRunning()) {
             w.btnIzmGoClick();
             EXPECT_TRUE(WaitForRunEnd(w));
