@@ -5,8 +5,8 @@
 // calibration, ADC and help menus, and the table of the instrument's error limits.
 //
 // One sign of a running measurement holds throughout: the instrument's owner says
-// a run holds it (from the start button's press to the run's stop update); the
-// button's caption "Выкл." follows it.
+// a run is on (from the run's start update to its stop update); the start button's
+// caption "Выкл." follows it.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
