@@ -87,7 +87,10 @@ struct Bench {
         z.edIzm01 = new QLineEdit(host.get());
         z.edIzm01_ = new QDoubleSpinBox(host.get());
         z.edIzm01_->setValue(25);
-        z.rb01 = new QRadioButton(host.get());
+        auto* modes = new QWidget(host.get());  // the mode buttons exclude each other in it
+        z.rb01 = new QRadioButton(modes);
+        z.rb02 = new QRadioButton(modes);
+        z.rb03 = new QRadioButton(modes);
         z.rb01->setChecked(true);
         z.btnIzmGo = new QPushButton(host.get());
         SettingsControls& set = s.set;
@@ -99,6 +102,11 @@ struct Bench {
         set.seAddr->setValue(1);
         set.seTempCorrect = new QSpinBox(host.get());
         set.seTempCorrect->setValue(5);
+        set.ChBxRezSave1 = new QCheckBox(host.get());
+        set.ChBxRezSave2 = new QCheckBox(host.get());
+        set.seRezSave = new QSpinBox(host.get());
+        set.seRezSave->setRange(1, 99);
+        set.edSet14 = new QLineEdit(host.get());
         s.CreateChannels();
         for (int n = 1; n <= ChanCount; ++n) {
             s.asgChan->setText(n, ColKind, QString::fromUtf8("сопрот.4xW"));

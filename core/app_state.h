@@ -16,6 +16,7 @@
 
 #include "data_u.h"
 #include "forms.h"
+#include "instrument_owner.h"
 #include "kord4.h"
 #include "term_ex_u.h"
 
@@ -96,9 +97,11 @@ public:
     // The instrument was initialised since the last parameter write.
     std::atomic<uint8_t> DeviceInitialized{0};
 
-    // ---- project and exchange state ----
+    // ---- the instrument's owner: who uses the line, whether a run is on (ExchangeOn) ----
+    InstrumentOwner instrument;
+
+    // ---- project state ----
     uint8_t PrjState = 0;  // 0 modified, 1 saved or opened, 2 no project
-    std::atomic<uint8_t> ExchangeOn{0};  // a worker uses the instrument
     uint8_t AccessLevel = 2;
     bool ComplFunc = false;
     uint8_t Closing = 0;

@@ -110,6 +110,14 @@ public:
     virtual void ShowWindow() = 0;
 };
 
+// Columns of the measurement table (row = channel number): the page builds them,
+// the run writes its readings into them and the log copies them out.
+enum IzmCol {
+    IzmColMarker = 0, IzmColMeasure = 1, IzmColChan = 2, IzmColSerial = 3, IzmColNsh = 4,
+    IzmColValue = 5, IzmColDeviation = 6, IzmColSd = 7, IzmColDrift = 8, IzmColReady = 9,
+    IzmColCount = 10
+};
+
 // The measurement page: the live table and the main window's measurement controls
 // beside it (parameters, reference choosers, modes, point list, start button).
 struct IzmControls {
@@ -128,7 +136,7 @@ struct IzmControls {
     QRadioButton* rb01 = nullptr;  // "Опрос"
     QRadioButton* rb02 = nullptr;  // "Поверка ТС"
     QRadioButton* rb03 = nullptr;  // "Поверка ТП"
-    QPushButton* btnIzmGo = nullptr;  // "Вкл." / "Выкл." (the sign of a running measurement)
+    QPushButton* btnIzmGo = nullptr;  // "Вкл." / "Выкл." ("Выкл." while a run is on)
     QPushButton* btnIzmWrite = nullptr;
     QPushButton* btnIzmClear = nullptr;
     QPushButton* btnRezToFile = nullptr;

@@ -44,12 +44,6 @@ constexpr int RulerLength = 81;
 // Columns 0..2 of a reference line hold the thermometer's name.
 constexpr int ReferenceNameWidth = 22;
 
-// Measurement-table columns the log copies.
-constexpr int IzmColSerial = 3;
-constexpr int IzmColNsh = 4;
-constexpr int IzmColValue = 5;
-constexpr int IzmColDeviation = 6;
-
 const QString Dash = QStringLiteral("-");
 
 // A field wider than its column is written whole: the line grows rather than

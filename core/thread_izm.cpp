@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <stdexcept>
+#include <string>
 
 #include "app_state.h"
 #include "chan_u.h"
@@ -18,6 +20,7 @@
 #include "inifile.h"
 #include "log_u.h"
 #include "reading_window_u.h"
+#include "status_text.h"
 #include "term_u.h"
 #include "text.h"
 
@@ -30,15 +33,6 @@ const char* const ThreadIzm::StoppedText = "Измерение завершен�
 const char* const ThreadIzm::FailedText = "Измерение прервано, ошибка: ";
 
 namespace {
-
-// Measurement-table columns.
-constexpr int IzmColMarker = 0;
-constexpr int IzmColMeasure = 1;
-constexpr int IzmColValue = 5;
-constexpr int IzmColDeviation = 6;
-constexpr int IzmColSd = 7;
-constexpr int IzmColDrift = 8;
-constexpr int IzmColReady = 9;
 
 // A pass that measured no row waits this long before the next, rather than
 // spinning through the table.
@@ -59,6 +53,16 @@ bool RowTicked(const Grid* grid, int row)
 {
     return grid != nullptr && grid->hasCheckBox(row, IzmColMeasure) &&
            grid->isChecked(row, IzmColMeasure);
+}
+
+// A control the run reads that no page registered: the run ends and names it,
+// rather than measure with values nobody chose.
+template <class Control>
+Control* Bound(Control* control, const char* name)
+{
+    if (control == nullptr)
+        throw std::logic_error(std::string("не подключен элемент ") + name);
+    return control;
 }
 
 bool RangeNumber(const QString& text, long double& value)
@@ -292,17 +296,19 @@ bool ThreadIzm::Start()
 {
     if (started_)
         return false;
+    // The instrument is taken from the moment the run is started, not at the
+    // worker's first update: a service or a press already queued finds it in use.
+    // The start itself ("Выкл.", the button back on) is shown by that first update,
+    // so a double click on "Вкл." does not reach the button as a stop.
+    claim_ = state_.instrument.Claim(InstrumentOwner::Holder::Starting);
+    if (!claim_)
+        return false;
     started_ = true;
     TakeSnapshot();
     // From the press on a recorded point carries only this run's readings: no
     // reference yet, and no channel read until the run has read it.
     state_.TermEx = TTermEx{};
     read_.assign(state_.ChanList.size(), 0);
-    // The instrument is taken from the moment the run is started, not at the
-    // worker's first update: a service or a press already queued finds it in use.
-    // The start itself ("Выкл.", the button back on) is shown by that first update,
-    // so a double click on "Вкл." does not reach the button as a stop.
-    state_.ExchangeOn = 1;
     state_.UpdateStatus();
     start(QThread::HighPriority);
     return true;
@@ -415,7 +421,7 @@ long double ThreadIzm::ShuntOf(const QString& cable) const
 
 QString ThreadIzm::Failed(int32_t status) const
 {
-    return QString::fromUtf8(FailedText) + QString::number(status);
+    return QString::fromUtf8(FailedText) + StatusText(status);
 }
 
 QString ThreadIzm::FailedAt(int32_t status, int row) const
@@ -648,34 +654,35 @@ void ThreadIzm::ReadStepParams(StepParams& p) const
 {
     const IzmControls& izm = state_.izm;
     const SettingsControls& set = state_.set;
-    const Grid* grid = izm.asgIzm;
-    p.rowCount = grid != nullptr ? grid->rowCount() : 0;
+    const Grid* grid = Bound(izm.asgIzm, "asgIzm");
+    // The mode was taken at the start; the buttons it was taken from must exist.
+    Bound(izm.rb02, "rb02");
+    Bound(izm.rb03, "rb03");
+    p.rowCount = grid->rowCount();
     p.ticked.assign(static_cast<size_t>(std::max(p.rowCount, 0)), 0);
     const int channels = static_cast<int>(state_.ChanList.size());
     for (int row = 1; row < p.rowCount && row <= channels; ++row)
         p.ticked[row] = RowTicked(grid, row) ? 1 : 0;
-    p.n = izm.seIzm3 != nullptr ? izm.seIzm3->value() : 2;
-    p.averaging = Checked(izm.chbxIzm1);
-    p.driftLimit = izm.seIzm1 != nullptr ? izm.seIzm1->value() : 0;
-    p.settleMinutes = izm.seIzm2 != nullptr ? izm.seIzm2->value() : 1;
-    p.invert = Checked(izm.chbxIzmInvert);
-    p.logEvery = Checked(set.ChBxRezSave1);
-    p.logMinutes = set.seRezSave != nullptr ? set.seRezSave->value() : 1;
-    p.logContinuous = Checked(set.ChBxRezSave2);
-    p.logNamed = set.edSet14 != nullptr && !RemoveBlanks(set.edSet14->text()).isEmpty();
-    p.correctMinutes = set.seTempCorrect != nullptr ? set.seTempCorrect->value() : 5;
+    p.n = Bound(izm.seIzm3, "seIzm3")->value();
+    p.averaging = Bound(izm.chbxIzm1, "chbxIzm1")->isChecked();
+    p.driftLimit = Bound(izm.seIzm1, "seIzm1")->value();
+    p.settleMinutes = Bound(izm.seIzm2, "seIzm2")->value();
+    p.invert = Bound(izm.chbxIzmInvert, "chbxIzmInvert")->isChecked();
+    p.logEvery = Bound(set.ChBxRezSave1, "ChBxRezSave1")->isChecked();
+    p.logMinutes = Bound(set.seRezSave, "seRezSave")->value();
+    p.logContinuous = Bound(set.ChBxRezSave2, "ChBxRezSave2")->isChecked();
+    p.logNamed = !RemoveBlanks(Bound(set.edSet14, "edSet14")->text()).isEmpty();
+    p.correctMinutes = Bound(set.seTempCorrect, "seTempCorrect")->value();
 }
 
 void ThreadIzm::InitTracker()
 {
     TTermEx::Chooser chooser;
-    const QComboBox* cb = state_.izm.cbIzm1;
-    if (cb != nullptr) {
-        chooser.count = cb->count();
-        chooser.selected = cb->currentIndex();
-        chooser.text = cb->currentText();
-    }
-    const long double manual = state_.izm.edIzm01_ != nullptr ? state_.izm.edIzm01_->value() : 0;
+    const QComboBox* cb = Bound(state_.izm.cbIzm1, "cbIzm1");
+    chooser.count = cb->count();
+    chooser.selected = cb->currentIndex();
+    chooser.text = cb->currentText();
+    const long double manual = Bound(state_.izm.edIzm01_, "edIzm01_")->value();
     tracker_.Init(state_, chooser, manual, state_.clock->Now());
 }
 
@@ -724,7 +731,7 @@ void ThreadIzm::ShowMessage(const QString& text) { state_.ShowMessage(text); }
 void ThreadIzm::ShowStart()
 {
     IzmControls& izm = state_.izm;
-    state_.ExchangeOn = 1;
+    claim_.Become(InstrumentOwner::Holder::Run);
     state_.UpdateStatus();
     if (izm.btnIzmGo != nullptr) {
         izm.btnIzmGo->setIcon(izm.ilIzmOnOff[1]);
@@ -808,7 +815,7 @@ void ThreadIzm::ShowStop()
             if (izm.asgIzm->hasCheckBox(row, IzmColReady))
                 izm.asgIzm->setChecked(row, IzmColReady, false);
         }
-    state_.ExchangeOn = 0;
+    claim_.Release();
     ended_ = true;
     StoreTrackerCopy();
     state_.UpdateStatus();
@@ -823,11 +830,11 @@ void ThreadIzm::ShowStop()
             w->setEnabled(true);
 }
 
-bool StartIzmThread(AppState& state, bool exchangeTaken)
+bool StartIzmThread(AppState& state)
 {
     if (state.IzmThread != nullptr && !state.IzmThread->Ended())
         return false;
-    if (state.ExchangeOn != 0 && !exchangeTaken)
+    if (state.instrument.Busy())
         return false;
     state.IzmThread.reset();
     state.IzmThread = std::make_unique<ThreadIzm>(state);

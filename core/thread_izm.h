@@ -3,7 +3,7 @@
 // another until it is told to stop, and hands every reading to the views.
 //
 // The worker owns no widget. What it needs of the model is copied on the main
-// thread when the run starts, where the instrument is taken too (ExchangeOn); what
+// thread when the run starts, where the instrument is claimed too; what
 // it re-reads on every step (ticks, parameters, log options) it reads through a
 // blocking queued call at the top of the step; and the five view updates
 // (ShowStart, ShowCurrentRow, ShowValues, SaveLog, ShowStop) run on the main thread
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data_u.h"
+#include "instrument_owner.h"
 #include "kord4.h"
 #include "term_ex_u.h"
 
@@ -130,9 +131,9 @@ public:
     ~ThreadIzm() override;
 
     // Main thread: stores the thermometer editor into the selected thermometer,
-    // re-reads the channels, takes the snapshot and the instrument (ExchangeOn) and
-    // starts the worker, whose first update shows the start. False when this object
-    // has been started before.
+    // re-reads the channels, takes the snapshot, claims the instrument and starts
+    // the worker, whose first update shows the start. False when this object has
+    // been started before or the instrument is in use.
     bool Start();
     // Asks the run to stop and waits for its end in an event loop, so that the
     // view updates the worker is waiting in still run. Main thread, never from
@@ -188,6 +189,8 @@ private:
     void ShowMessage(const QString& text);
 
     AppState& state_;
+    // The run's hold on the instrument, from Start to ShowStop.
+    InstrumentClaim claim_;
     bool started_ = false;
     bool ended_ = false;
     bool inUpdate_ = false;
@@ -225,11 +228,9 @@ private:
     bool referenceRowShown_ = false;
 };
 
-// Starts a run for the state unless one is on: false then. The instrument must be
-// free (ExchangeOn 0), or already taken for this run by the caller (exchangeTaken),
-// as the start button takes it at the press so that nothing else reaches the
-// instrument before the run has started. The state keeps the run in IzmThread
-// until the next start or the end of the program.
-bool StartIzmThread(AppState& state, bool exchangeTaken = false);
+// Starts a run for the state unless one is on or the instrument is in use: false
+// then. The state keeps the run in IzmThread until the next start or the end of
+// the program.
+bool StartIzmThread(AppState& state);
 
 }  // namespace kord4

@@ -77,7 +77,7 @@ bool AnyIdleMeasurement(RunStandIns& m)
 void ExpectIdlePage(RunStandIns& m)
 {
     const IzmControls& z = m.Izm();
-    EXPECT_EQ(m.State().ExchangeOn, 0);
+    EXPECT_EQ(m.State().instrument.ExchangeOn(), 0);
     EXPECT_EQ(z.btnIzmGo->text(), QString::fromUtf8("Вкл."));
     EXPECT_TRUE(z.btnIzmGo->isEnabled());
     EXPECT_EQ(z.btnIzmGo->icon().cacheKey(), z.ilIzmOnOff[0].cacheKey());
@@ -132,7 +132,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.State().set.cbBaudRate->setEditText("96OO");
              m.Start();
          },
-         FailedWith("-102"), false},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр)")), false},
         {"a port name the library refuses",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -140,14 +140,14 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.State().set.cbCOM->setEditText("/dev/" + QString(300, 'x'));
              m.Start();
          },
-         FailedWith("-102"), false},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр)")), false},
         {"initialisation refused",
          [&](RunStandIns& m) {
              Pt100Sensor(m, 1);
              onCommand(m, Fault::BadDataChecksum, 6);
              m.Start();
          },
-         FailedWith("-103"), false},
+         FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы)")), false},
         {"temperature correction failed",
          [&](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -155,7 +155,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              onCommand(m, Fault::WrongReplyCode, 1);
              m.Start();
          },
-         FailedWith("-101"), false},
+         FailedWith(QString::fromUtf8("-101 (прибор отказал или ответил не так)")), false},
         {"the first channel's configuration failed",
          [](RunStandIns& m) {
              Pt100Reference(m, 1, QString::fromUtf8("Эталон"));
@@ -163,7 +163,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              KORD_ADCCfg_Free(&m.State().AdcCfg[6]);
              m.Start();
          },
-         FailedWith("-199"), false},
+         FailedWith(QString::fromUtf8("-199 (объект библиотеки не создан)")), false},
         {"a measurement refused",
          [&](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -171,28 +171,28 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              onCommand(m, Fault::OtherNumber, 1, 1);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-104 (канал 02)")), true},
+         FailedWith(QString::fromUtf8("-104 (ответил другой прибор) (канал 02)")), true},
         {"a ticked row of kind \"-\"",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
              m.ShowRow(5, "", "");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (канал 05)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 05)")), true},
         {"a ticked row of a kind the list does not hold",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
              m.SetSensor(7, "электрод", "X", "7", "");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (канал 07)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 07)")), true},
         {"a ticked row bound to a thermometer of no kind",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
              m.BindReference(3, m.AddThermometer(QString::fromUtf8("Без вида"), 0), false);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (канал 03)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 03)")), true},
         {"a range text that is no number",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -200,7 +200,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.Chan().setText(2, ColTMin, "abc");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (канал 02)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 02)")), true},
         {"an error raised in a view update",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -240,7 +240,7 @@ TEST(RunEndings, AFailedInitialisationLeavesTheInstrumentUninitialised)
     m.sim.SetFault(Fault::BadDataChecksum);
     m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 9; });
     ASSERT_TRUE(m.WaitForEnd(m.Start()));
-    EXPECT_EQ(m.LastMessage(), FailedWith("-103"));
+    EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы)")));
     EXPECT_EQ(m.State().DeviceInitialized, 0);
 }
 
@@ -291,7 +291,7 @@ TEST(RunRetries, ACorruptedReadingIsMeasuredAgainAndNeverTaken)
         m.sim.SetFault(Fault::CorruptResultData);
         if (c.ends) {
             ASSERT_TRUE(m.WaitForEnd(m.Start()));
-            EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (канал 01)")));
+            EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) (канал 01)")));
             EXPECT_TRUE(AnyIdleMeasurement(m));
         } else {
             RunFor(m, 1, c.readings);
@@ -352,7 +352,7 @@ TEST(RunRetries, ANoisyLineLeavesNoCorruptedValueAnywhere)
     ASSERT_TRUE(m.WaitForEnd(m.Start()));
     m.onValues = nullptr;
     const QString end = m.LastMessage();
-    EXPECT_TRUE(end.startsWith(FailedWith(QString::fromUtf8("-103 (канал ")))) << end.toStdString();
+    EXPECT_TRUE(end.startsWith(FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) (канал ")))) << end.toStdString();
 
     // Replay the measurement replies: before the switch every fourth is corrupted,
     // after it every one.
@@ -521,7 +521,7 @@ TEST(RunEndings, TheReadyBoxesClearAndAFailureNamesItsRow)
     };
     const Case cases[] = {
         {"stopped", false, Stopped},
-        {"row 2's measurement refused", true, FailedWith(QString::fromUtf8("-104 (канал 02)"))},
+        {"row 2's measurement refused", true, FailedWith(QString::fromUtf8("-104 (ответил другой прибор) (канал 02)"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -881,7 +881,7 @@ TEST(RunViews, TheTableTheReferenceAndTheGraphFollowTheReadings)
                             z.btnIzmGo->icon().cacheKey() == z.ilIzmOnOff[1].cacheKey() &&
                             z.rb01->isEnabled() && !z.rb02->isEnabled() && !z.rb03->isEnabled() &&
                             !z.btnChanClear->isEnabled() && m.Table().hasCellImage(channel, 0) &&
-                            m.State().ExchangeOn == 1;
+                            m.State().instrument.ExchangeOn() == 1;
         // Ready once the drift stayed within its limit for more than a minute.
         if (channel == 1 && m.Table().isChecked(1, 9))
             m.State().IzmThread->StopFlag = 1;
@@ -1173,6 +1173,45 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
     }
 }
 
+// A control the run reads that no page registered ends the run before its first
+// reading, naming the control, instead of measuring with values nobody chose (a
+// window of 2, no drift limit).
+TEST(RunBindings, AControlNoPageRegisteredEndsTheRunNamingIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> unbind;
+    };
+    const Case cases[] = {
+        {"asgIzm", [](AppState& s) { s.izm.asgIzm = nullptr; }},
+        {"rb02", [](AppState& s) { s.izm.rb02 = nullptr; }},
+        {"rb03", [](AppState& s) { s.izm.rb03 = nullptr; }},
+        {"seIzm3", [](AppState& s) { s.izm.seIzm3 = nullptr; }},
+        {"chbxIzm1", [](AppState& s) { s.izm.chbxIzm1 = nullptr; }},
+        {"seIzm1", [](AppState& s) { s.izm.seIzm1 = nullptr; }},
+        {"seIzm2", [](AppState& s) { s.izm.seIzm2 = nullptr; }},
+        {"chbxIzmInvert", [](AppState& s) { s.izm.chbxIzmInvert = nullptr; }},
+        {"ChBxRezSave1", [](AppState& s) { s.set.ChBxRezSave1 = nullptr; }},
+        {"seRezSave", [](AppState& s) { s.set.seRezSave = nullptr; }},
+        {"ChBxRezSave2", [](AppState& s) { s.set.ChBxRezSave2 = nullptr; }},
+        {"edSet14", [](AppState& s) { s.set.edSet14 = nullptr; }},
+        {"seTempCorrect", [](AppState& s) { s.set.seTempCorrect = nullptr; }},
+        {"cbIzm1", [](AppState& s) { s.izm.cbIzm1 = nullptr; }},
+        {"edIzm01_", [](AppState& s) { s.izm.edIzm01_ = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        Pt100Sensor(m, 1);
+        c.unbind(m.State());
+        ThreadIzm& run = m.Start();
+        ASSERT_TRUE(m.WaitForEnd(run));
+        EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("не подключен элемент ") + c.name));
+        EXPECT_EQ(m.Readings(1), 0);
+        EXPECT_FALSE(m.State().instrument.Busy());
+    }
+}
+
 TEST(RunStopping, ASecondStartDuringARunIsRefused)
 {
     RunStandIns m;
@@ -1188,9 +1227,10 @@ TEST(RunStopping, ASecondStartDuringARunIsRefused)
     ASSERT_TRUE(first->Ended());
 
     // Another worker on the instrument (the connection test) blocks a start too.
-    s.ExchangeOn = 1;
-    EXPECT_FALSE(StartIzmThread(s));
-    s.ExchangeOn = 0;
+    {
+        const InstrumentClaim service = s.instrument.Claim(InstrumentOwner::Holder::Service);
+        EXPECT_FALSE(StartIzmThread(s));
+    }
     ASSERT_TRUE(StartIzmThread(s));
     EXPECT_NE(s.IzmThread.get(), nullptr);
     s.IzmThread->StopAndWait();
@@ -1206,10 +1246,10 @@ TEST(RunStopping, TheInstrumentIsTakenFromTheStart)
     AppState& s = m.State();
     Pt100Sensor(m, 1);
     ASSERT_TRUE(StartIzmThread(s));
-    EXPECT_EQ(s.ExchangeOn.load(), 1);
+    EXPECT_EQ(s.instrument.ExchangeOn(), 1);
     s.IzmThread->StopAndWait();
     EXPECT_TRUE(s.IzmThread->Ended());
-    EXPECT_EQ(s.ExchangeOn.load(), 0);
+    EXPECT_EQ(s.instrument.ExchangeOn(), 0);
 }
 
 // ---- end to end ---------------------------------------------------------------------------------

@@ -19,8 +19,6 @@
 
 namespace kord4::test {
 
-inline constexpr int IzmColCount = 10;  // measurement table: column 1 the measure boxes
-
 class IzmStandIns : public ModelStandIns {
 public:
     IzmStandIns()

@@ -95,7 +95,7 @@ public:
         state->Device = KORD_Device_Create();
         MakeMeasurementPage();
         MakeSettingsPage();
-        state->UpdateStatus = [this] { events << (state->ExchangeOn ? "start" : "stop"); };
+        state->UpdateStatus = [this] { events << (state->instrument.ExchangeOn() ? "start" : "stop"); };
         state->ShowMessage = [this](const QString& text) { events << "msg:" + text; };
         state->ClearSeries = [this] { events << "clear"; };
         state->AddGraphPoints = [this](int channel, double minutes, long double value,

@@ -236,7 +236,13 @@ public:
     }
 
     // ---- the main window's run state ----
-    void SetRunning(bool on) { Izm().btnIzmGo->setText(on ? U("Выкл.") : U("Вкл.")); }
+    // A run holding the instrument, and the caption that follows it.
+    void SetRunning(bool on)
+    {
+        run_ = on ? State().instrument.Claim(InstrumentOwner::Holder::Run) : InstrumentClaim{};
+        Izm().btnIzmGo->setText(on ? U("Выкл.") : U("Вкл."));
+    }
+    InstrumentClaim run_;
     // Points recorded: the point list holds more than "Новая запись".
     void RecordPoints(int count)
     {

@@ -114,7 +114,7 @@ public:
     void UpdateStatus() override
     {
         MainLinkStub::UpdateStatus();
-        exchangeSeen.push_back(State().ExchangeOn.load());
+        exchangeSeen.push_back(State().instrument.ExchangeOn());
         if (onUpdateStatus)
             onUpdateStatus();
     }

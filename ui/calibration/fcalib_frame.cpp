@@ -27,6 +27,7 @@
 #include "main_link.h"
 #include "prompts.h"
 #include "reading_window_u.h"
+#include "status_text.h"
 #include "text.h"
 
 namespace kord4 {
@@ -40,6 +41,7 @@ const char* const TfrmCalibFrame::StoppingText = "Прерывание кали�
 const char* const TfrmCalibFrame::LoadStateFailedText = "Ошибка загрузки данных из ";
 const char* const TfrmCalibFrame::LoadAdcFailedText = "Ошибка загрузки настроек АЦП   ";
 const char* const TfrmCalibFrame::BadValueText = "Параметр не записан: недопустимое значение   ";
+const char* const TfrmCalibFrame::InstrumentBusyText = "Прибор занят, дождитесь окончания обмена   ";
 const char* const TfrmCalibFrame::QuestionCaption = "Запрос подтверждения";
 const char* const TfrmCalibFrame::WarningCaption = "Внимание!";
 const char* const TfrmCalibFrame::CalibratingWarning =
@@ -177,8 +179,9 @@ void CalibThread::run()
 
 // ---- the frame ----------------------------------------------------------------------
 
-TfrmCalibFrame::TfrmCalibFrame(MainLink& link, int adcIndex, QWidget* parent)
-    : QDialog(parent), link_(link), state_(link.State()), adcIndex_(adcIndex)
+TfrmCalibFrame::TfrmCalibFrame(MainLink& link, int adcIndex, const CalibTexts& texts,
+                               QWidget* parent)
+    : QDialog(parent), link_(link), state_(link.State()), adcIndex_(adcIndex), texts_(texts)
 {
     cb1 = new QComboBox(this);
     spin1 = new QSpinBox(this);
@@ -330,12 +333,12 @@ void TfrmCalibFrame::btnCalibClick()
         return;
     }
     const auto answer = State().prompts->Ask(this, U(QuestionCaption),
-                                             U("Начать калибровку ") + Subject() + "?",
+                                             U("Начать калибровку ") + U(texts_.subject) + "?",
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
     const CalibInputs in = TakeCalibInputs();
-    StartJob(CalibJob::Calibration, MakeCalibThread(in));
+    StartJob(CalibJob::Calibration, [this, in] { RunCalibration(in); });
 }
 
 void TfrmCalibFrame::btnCancelClick()
@@ -343,7 +346,7 @@ void TfrmCalibFrame::btnCancelClick()
     if (job_ != CalibJob::Calibration || !btnCancel->isEnabled())
         return;
     const auto answer = State().prompts->Ask(this, U(QuestionCaption),
-                                             U("Прервать калибровку ") + Subject() + "?",
+                                             U("Прервать калибровку ") + U(texts_.subject) + "?",
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     // The calibration may have ended while the question was open.
     if (answer != QMessageBox::Yes || job_ != CalibJob::Calibration)
@@ -373,7 +376,7 @@ void TfrmCalibFrame::btnSetADCClick()
         return;
     ApplyAdcSettings();
     uint8_t changed = 0;
-    const std::string caption = Utf8ToCp1251(AdcCaption().toStdString());
+    const std::string caption = Utf8ToCp1251(texts_.adcCaption);
     KORD_ADCCfg_ShowModal(Cfg(), caption.c_str(), State().AccessLevel, &changed);
     if (changed == 1) {
         // The controls follow the configuration; they and it agree, so the flag
@@ -388,7 +391,7 @@ void TfrmCalibFrame::btnHelpClick()
 {
     if (help_ == nullptr)
         help_ = new HelpWindow(State().programDir + "/help", this);
-    help_->ShowTopic(HelpTopic());
+    help_->ShowTopic(QString::fromLatin1(texts_.helpTopic));
 }
 
 // ---- toggles ------------------------------------------------------------------------
@@ -432,12 +435,18 @@ CalibInputs TfrmCalibFrame::TakeCalibInputs() const
     return in;
 }
 
-bool TfrmCalibFrame::StartJob(CalibJob kind, std::unique_ptr<CalibThread> thread)
+bool TfrmCalibFrame::StartJob(CalibJob kind, std::function<void()> procedure)
 {
-    if (Busy() || thread == nullptr)
+    if (Busy())
         return false;
+    // A run or a service of the main window never shares the line with a job.
+    jobClaim_ = State().instrument.Claim(InstrumentOwner::Holder::Calibration);
+    if (!jobClaim_) {
+        SetStatus(U(InstrumentBusyText));
+        return false;
+    }
     WaitForJob();
-    thread_ = std::move(thread);
+    thread_ = std::make_unique<CalibThread>(*this, kind, std::move(procedure));
     job_ = kind;
     stopRequested_ = false;
     JobStarting(kind);
@@ -486,6 +495,7 @@ void TfrmCalibFrame::JobEnded(CalibJob kind)
 {
     JobEnding(kind);
     job_ = CalibJob::None;
+    jobClaim_.Release();
 }
 
 void TfrmCalibFrame::WaitForJob()
@@ -513,6 +523,31 @@ void TfrmCalibFrame::Say(const QString& text)
 }
 
 int32_t TfrmCalibFrame::ApplyAdcSettings() { return ApplyAdcSettings(Cfg(), ReadAdcChoice()); }
+
+AdcChoice TfrmCalibFrame::ReadAdcChoice() const
+{
+    return {spin1->value(), resistorChoice->currentIndex(), currentChoice->currentIndex()};
+}
+
+int32_t TfrmCalibFrame::ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const
+{
+    return ApplyResistanceChoice(cfg, choice);
+}
+
+int32_t TfrmCalibFrame::ShowAdcSettings()
+{
+    return ShowResistanceChoice(Cfg(), spin1, resistorChoice, currentChoice);
+}
+
+bool TfrmCalibFrame::Addend(const CalibInputs&, const CalibReferences& refs, const StepValues& v,
+                            long double& addend) const
+{
+    const long double d = v[1] - v[3];
+    if (d == 0)
+        return false;
+    addend = refs.reference * (v[0] - v[2]) / d;
+    return true;
+}
 
 // ---- the calibration ------------------------------------------------------------------
 
@@ -543,7 +578,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
         long double sum = 0;
         const int step = RoundHalfEven(RoundToReal6(100.0L / in.average));
         int percent = 0;
-        Say(MeasuringText());
+        Say(U(texts_.measuringText));
         for (int i = 0; i < in.average; ++i) {
             if (stopRequested_)
                 return End::Stopped;
@@ -582,7 +617,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
         });
         break;
     case End::Error:
-        message = U(FailedText) + QString::number(status) + "   ";
+        message = U(FailedText) + StatusText(status) + "   ";
         break;
     case End::Stopped:
         message = U(StoppedText);

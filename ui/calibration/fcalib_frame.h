@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "instrument_owner.h"
 #include "kord4.h"
 #include "thread_izm.h"
 
@@ -102,8 +103,17 @@ int32_t ShowResistanceChoice(AdcCfgHandle cfg, QSpinBox* channel, QComboBox* res
 // Every step's MeasureChannel := channel - 1.
 int32_t ApplyChannel(AdcCfgHandle cfg, int channel);
 
-// One job of a dialog. It runs its procedure and ends through the dialog's end of
-// job on the main thread, whatever the procedure did.
+// The texts by which a dialog names what it calibrates.
+struct CalibTexts {
+    const char* subject;        // "токового кабеля": "Начать калибровку …?", "Прервать калибровку …?"
+    const char* measuringText;  // the status while measuring
+    const char* helpTopic;
+    const char* adcCaption;     // the ADC dialog's caption
+};
+
+// One job of a dialog (the calibration, reading or writing the stored values): it
+// runs its procedure and ends through the dialog's end of job on the main thread,
+// whatever the procedure did.
 class CalibThread : public QThread {
     Q_OBJECT
 public:
@@ -132,6 +142,7 @@ public:
     static const char* const LoadStateFailedText;  // + "kord4.ini" + "   "
     static const char* const LoadAdcFailedText;
     static const char* const BadValueText;
+    static const char* const InstrumentBusyText;
     static const char* const QuestionCaption;
     static const char* const WarningCaption;
     static const char* const CalibratingWarning;
@@ -188,7 +199,7 @@ protected:
     friend class CalibThread;
 
     // adcIndex: the dialog's element of CalibAdcCfg.
-    TfrmCalibFrame(MainLink& link, int adcIndex, QWidget* parent);
+    TfrmCalibFrame(MainLink& link, int adcIndex, const CalibTexts& texts, QWidget* parent);
 
     // The state object, also for the jobs (its instrument flag is atomic).
     AppState& State() const;
@@ -197,24 +208,23 @@ protected:
     // ---- the dialog's parts of the frame ----
     // The inputs a job disables ("Калибровать" is added for reading and writing).
     virtual QList<QWidget*> JobInputs() const = 0;
-    // "токового кабеля": the questions "Начать калибровку …?", "Прервать калибровку …?".
-    virtual QString Subject() const = 0;
-    virtual QString MeasuringText() const = 0;
-    virtual QString HelpTopic() const = 0;
-    virtual QString AdcCaption() const = 0;
-    virtual AdcChoice ReadAdcChoice() const = 0;
+    // The controls' choice for the configuration: by default a resistance
+    // measurement's channel, reference resistor and current (resistorChoice,
+    // currentChoice).
+    virtual AdcChoice ReadAdcChoice() const;
     // The choice into the configuration's six steps; the first non-zero status. Any thread.
-    virtual int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const = 0;
+    virtual int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const;
     // The configuration's step 0 (or 1) into the controls; the first non-zero status.
-    virtual int32_t ShowAdcSettings() = 0;
+    virtual int32_t ShowAdcSettings();
     virtual bool SaveState() = 0;
     virtual bool LoadState() = 0;
     // The calibration's arithmetic, on the worker: the references after the
     // correction, one measurement's addend (false for a zero denominator), and the
-    // result from the sum.
+    // result from the sum. The addend by default: the reference's value times
+    // (V0 - V2) / (V1 - V3), a resistance against a resistance.
     virtual int32_t ReadReferences(const CalibInputs& in, CalibReferences& refs) const = 0;
     virtual bool Addend(const CalibInputs& in, const CalibReferences& refs, const StepValues& v,
-                        long double& addend) const = 0;
+                        long double& addend) const;
     virtual long double Result(const CalibInputs& in, const CalibReferences& refs,
                                long double sum) const = 0;
     // The exemplary value the calibration takes (Real6); 0 where there is none.
@@ -223,7 +233,6 @@ protected:
     virtual QString CalibrationRefusal() const { return {}; }
     // Whether "Записать" may be enabled (after a calibration or a write).
     virtual bool CanWrite() const { return true; }
-    virtual std::unique_ptr<CalibThread> MakeCalibThread(const CalibInputs& in) = 0;
     // Starts the dialog's write job with the value (Real6, above 0).
     virtual void StartWrite(long double value) = 0;
     // What the dialog does at the start and the end of each job, on the main thread.
@@ -236,8 +245,9 @@ protected:
     // The main thread's ApplyAdcSettings: the controls into the configuration.
     int32_t ApplyAdcSettings();
     CalibInputs TakeCalibInputs() const;
-    // Starts a job; false (nothing started) while one runs.
-    bool StartJob(CalibJob kind, std::unique_ptr<CalibThread> thread);
+    // Starts a job that runs the procedure on its own thread; false (nothing
+    // started) while one runs or the instrument is in use.
+    bool StartJob(CalibJob kind, std::function<void()> procedure);
 
     // Status pane text.
     void SetStatus(const QString& text);
@@ -255,6 +265,9 @@ protected:
     void done(int result) override;
 
     MainLink& link_;
+    // The choosers of the default resistance choice (the dialog sets them).
+    QComboBox* resistorChoice = nullptr;
+    QComboBox* currentChoice = nullptr;
 
 private:
     AppState& state_;
@@ -266,8 +279,11 @@ private:
     void btnHelpClick();
 
     int adcIndex_;
+    CalibTexts texts_;
     CalibJob job_ = CalibJob::None;
     std::unique_ptr<CalibThread> thread_;
+    // The running job's hold on the instrument.
+    InstrumentClaim jobClaim_;
     // Set by "Остановить" → Yes; the calibration polls it before and after each
     // measurement.
     std::atomic<bool> stopRequested_{false};

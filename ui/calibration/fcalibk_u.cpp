@@ -62,34 +62,17 @@ bool CableInUse(const AppState& state, const QString& number)
     return false;
 }
 
-// ---- the jobs -----------------------------------------------------------------------
-
-ThreadCalibK::ThreadCalibK(TfrmCalibK& form, const CalibInputs& in)
-    : CalibThread(form, CalibJob::Calibration, [&form, in] { form.RunCalibration(in); })
-{
-}
-
-ThreadReadParamK::ThreadReadParamK(TfrmCalibK& form, const QString& fileName,
-                                   const QStringList& numbers)
-    : CalibThread(form, CalibJob::Reading,
-                  [&form, fileName, numbers] { form.ReadCableValues(fileName, numbers); })
-{
-}
-
-ThreadWriteParamK::ThreadWriteParamK(TfrmCalibK& form, const QString& fileName,
-                                     const QString& number, int index, long double value)
-    : CalibThread(form, CalibJob::Writing, [&form, fileName, number, index, value] {
-          form.WriteCableValue(fileName, number, index, value);
-      })
-{
-}
-
 // ---- the dialog ---------------------------------------------------------------------
 
 TfrmCalibK::TfrmCalibK(MainLink& link, QWidget* parent)
-    : TfrmCalibFrame(link, AdcIndexCable, parent)
+    : TfrmCalibFrame(link, AdcIndexCable,
+                     {"токового кабеля", "Калибровка токового кабеля...   ", "currentcalibration",
+                      "Настройка АЦП термопреобразователя сопротивления"},
+                     parent)
 {
     BuildControls();
+    resistorChoice = cb3;
+    currentChoice = cb2;
     FormCreate();
 }
 
@@ -196,8 +179,9 @@ void TfrmCalibK::FormShow()
         cb1Change(cb1);
         AdcChanged = false;
     }
-    StartJob(CalibJob::Reading,
-             std::make_unique<ThreadReadParamK>(*this, State().SettingsPath(), CableNumbers));
+    const QString fileName = State().SettingsPath();
+    const QStringList numbers = CableNumbers;
+    StartJob(CalibJob::Reading, [this, fileName, numbers] { ReadCableValues(fileName, numbers); });
 }
 
 void TfrmCalibK::BtnClick(QAbstractButton* sender)
@@ -287,26 +271,6 @@ QList<QWidget*> TfrmCalibK::JobInputs() const
     return {cb1, spin1, cb2, cb3, spin2, btnSetADC, btnNew};
 }
 
-QString TfrmCalibK::Subject() const { return U("токового кабеля"); }
-QString TfrmCalibK::MeasuringText() const { return U("Калибровка токового кабеля...   "); }
-QString TfrmCalibK::HelpTopic() const { return "currentcalibration"; }
-QString TfrmCalibK::AdcCaption() const
-{
-    return U("Настройка АЦП термопреобразователя сопротивления");
-}
-
-AdcChoice TfrmCalibK::ReadAdcChoice() const
-{
-    return {spin1->value(), cb3->currentIndex(), cb2->currentIndex()};
-}
-
-int32_t TfrmCalibK::ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const
-{
-    return ApplyResistanceChoice(cfg, choice);
-}
-
-int32_t TfrmCalibK::ShowAdcSettings() { return ShowResistanceChoice(Cfg(), spin1, cb3, cb2); }
-
 int32_t TfrmCalibK::ReadReferences(const CalibInputs& in, CalibReferences& refs) const
 {
     Real6 value{};
@@ -316,16 +280,6 @@ int32_t TfrmCalibK::ReadReferences(const CalibInputs& in, CalibReferences& refs)
     return status;
 }
 
-bool TfrmCalibK::Addend(const CalibInputs&, const CalibReferences& refs, const StepValues& v,
-                        long double& addend) const
-{
-    const long double d = v[1] - v[3];
-    if (d == 0)
-        return false;
-    addend = refs.reference * (v[0] - v[2]) / d;
-    return true;
-}
-
 long double TfrmCalibK::Result(const CalibInputs& in, const CalibReferences&, long double sum) const
 {
     return RoundToReal6(sum / in.average);
@@ -333,18 +287,16 @@ long double TfrmCalibK::Result(const CalibInputs& in, const CalibReferences&, lo
 
 bool TfrmCalibK::CanWrite() const { return cb1->count() > 0; }
 
-std::unique_ptr<CalibThread> TfrmCalibK::MakeCalibThread(const CalibInputs& in)
-{
-    return std::make_unique<ThreadCalibK>(*this, in);
-}
-
 void TfrmCalibK::StartWrite(long double value)
 {
     const int index = cb1->currentIndex();
     if (index < 0 || index >= CableNumbers.size())
         return;
-    StartJob(CalibJob::Writing, std::make_unique<ThreadWriteParamK>(
-                                    *this, State().SettingsPath(), CableNumbers[index], index, value));
+    const QString fileName = State().SettingsPath();
+    const QString number = CableNumbers[index];
+    StartJob(CalibJob::Writing, [this, fileName, number, index, value] {
+        WriteCableValue(fileName, number, index, value);
+    });
 }
 
 // ---- the settings file ------------------------------------------------------------------

@@ -24,30 +24,6 @@ inline constexpr const char* CalibCableSection = "Calibration Current Cable";
 // output, or such a thermometer. Deleting it would bind them to another cable.
 bool CableInUse(const AppState& state, const QString& number);
 
-class TfrmCalibK;
-
-// The calibration, on a thread of its own.
-class ThreadCalibK final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadCalibK(TfrmCalibK& form, const CalibInputs& in);
-};
-
-// Reads the stored values of the listed cables from the settings file.
-class ThreadReadParamK final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadReadParamK(TfrmCalibK& form, const QString& fileName, const QStringList& numbers);
-};
-
-// Writes one cable's value (Real6) under its number (grid row = index + 1).
-class ThreadWriteParamK final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadWriteParamK(TfrmCalibK& form, const QString& fileName, const QString& number, int index,
-                      long double value);
-};
-
 class TfrmCalibK : public TfrmCalibFrame {
     Q_OBJECT
 public:
@@ -78,7 +54,9 @@ public:
     // Deletes the cable of PopupCableRow, unless a job runs or it is in use.
     void N1Click();
 
-    // The worker's parts (on the jobs' threads).
+    // The worker's parts (on the jobs' threads): the stored values of the listed
+    // cables read from the settings file; one cable's value (Real6) written under
+    // its number (grid row = index + 1).
     void ReadCableValues(const QString& fileName, const QStringList& numbers);
     void WriteCableValue(const QString& fileName, const QString& number, int index,
                          long double value);
@@ -104,21 +82,11 @@ public:
 
 protected:
     QList<QWidget*> JobInputs() const override;
-    QString Subject() const override;
-    QString MeasuringText() const override;
-    QString HelpTopic() const override;
-    QString AdcCaption() const override;
-    AdcChoice ReadAdcChoice() const override;
-    int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const override;
-    using TfrmCalibFrame::ApplyAdcSettings;
-    int32_t ShowAdcSettings() override;
+    // The reference resistor's corrected value is the reference of every measurement.
     int32_t ReadReferences(const CalibInputs& in, CalibReferences& refs) const override;
-    bool Addend(const CalibInputs& in, const CalibReferences& refs, const StepValues& v,
-                long double& addend) const override;
     long double Result(const CalibInputs& in, const CalibReferences& refs,
                        long double sum) const override;
     bool CanWrite() const override;
-    std::unique_ptr<CalibThread> MakeCalibThread(const CalibInputs& in) override;
     void StartWrite(long double value) override;
     void Closing() override;
 

@@ -15,6 +15,7 @@
 #include "inifile.h"
 #include "main_link.h"
 #include "reading_window_u.h"
+#include "status_text.h"
 #include "text.h"
 
 namespace kord4 {
@@ -42,10 +43,10 @@ constexpr int AdcIndexResistor = 0;
 
 // ---- the reference dialogs' common part ----------------------------------------------
 
-TfrmCalibReference::TfrmCalibReference(MainLink& link, int adcIndex, QWidget* parent,
-                                       int firstParam, const char* section,
+TfrmCalibReference::TfrmCalibReference(MainLink& link, int adcIndex, const CalibTexts& texts,
+                                       QWidget* parent, int firstParam, const char* section,
                                        const char* exemplaryKey)
-    : TfrmCalibFrame(link, adcIndex, parent),
+    : TfrmCalibFrame(link, adcIndex, texts, parent),
       firstParam_(firstParam),
       section_(section),
       exemplaryKey_(exemplaryKey)
@@ -127,7 +128,10 @@ void TfrmCalibReference::FormShow()
         cb1Change(cb1);
         AdcChanged = false;
     }
-    StartJob(CalibJob::Reading, MakeReadThread(ReadDeviceConnection(State())));
+    const DeviceHandle device = State().Device;
+    const DeviceConnection connection = ReadDeviceConnection(State());
+    StartJob(CalibJob::Reading,
+             [this, device, connection] { ReadReferenceParams(device, connection); });
 }
 
 Qt::Alignment TfrmCalibReference::asgCalibGetAlignment(int row, int col) const
@@ -157,6 +161,7 @@ int32_t TfrmCalibReference::ReadReferences(const CalibInputs& in, CalibReference
     int32_t status = KORD_Device_GetTemperature(in.device, &value);
     if (status != StatusOk)
         return status;
+    refs.reference = in.exemplary;
     refs.temperature = FromReal6(value);
     refs.coefficient = 0;
     value = Real6{};
@@ -176,8 +181,12 @@ void TfrmCalibReference::StartWrite(long double value)
     // The instrument keeps the date of its references' last write.
     record.Code = DaysSince1899(State().clock->Wall());
     record.Value = ToReal6(value);
-    StartJob(CalibJob::Writing,
-             MakeWriteThread(ReadDeviceConnection(State()), ParamOf(index), record));
+    const DeviceHandle device = State().Device;
+    const DeviceConnection connection = ReadDeviceConnection(State());
+    const int param = ParamOf(index);
+    StartJob(CalibJob::Writing, [this, device, connection, param, record] {
+        WriteReferenceParam(device, connection, param, record);
+    });
 }
 
 void TfrmCalibReference::ReadReferenceParams(DeviceHandle device,
@@ -193,7 +202,7 @@ void TfrmCalibReference::ReadReferenceParams(DeviceHandle device,
             OnMain([this, i, value] { asgCalib->setFloat(i + 1, ColumnValue, value); });
         }
     }
-    Say(status == StatusOk ? U(ReadText) : U(ReadFailedText) + QString::number(status) + "   ");
+    Say(status == StatusOk ? U(ReadText) : U(ReadFailedText) + StatusText(status) + "   ");
     OnMain([this] { btnCancel->setEnabled(true); });
 }
 
@@ -206,7 +215,7 @@ void TfrmCalibReference::WriteReferenceParam(DeviceHandle device,
     if (status == StatusOk)
         status = KORD_Device_WriteParameter(device, static_cast<uint8_t>(param), record);
     if (status != StatusOk) {
-        Say(U(NotWrittenText) + QString::number(status) + "   ");
+        Say(U(NotWrittenText) + StatusText(status) + "   ");
         return;
     }
     // The library's table still holds the old value: the next calibration or run
@@ -249,30 +258,12 @@ bool TfrmCalibReference::LoadState()
 
 // ---- the reference-resistor dialog -----------------------------------------------------
 
-ThreadCalibR::ThreadCalibR(TfrmCalibR& form, const CalibInputs& in)
-    : CalibThread(form, CalibJob::Calibration, [&form, in] { form.RunCalibration(in); })
-{
-}
-
-ThreadReadParamR::ThreadReadParamR(TfrmCalibR& form, DeviceHandle device,
-                                   const DeviceConnection& connection)
-    : CalibThread(form, CalibJob::Reading,
-                  [&form, device, connection] { form.ReadReferenceParams(device, connection); })
-{
-}
-
-ThreadWriteParamR::ThreadWriteParamR(TfrmCalibR& form, DeviceHandle device,
-                                     const DeviceConnection& connection, int param,
-                                     const ParamRecord& record)
-    : CalibThread(form, CalibJob::Writing, [&form, device, connection, param, record] {
-          form.WriteReferenceParam(device, connection, param, record);
-      })
-{
-}
-
 TfrmCalibR::TfrmCalibR(MainLink& link, QWidget* parent)
-    : TfrmCalibReference(link, AdcIndexResistor, parent, 0, CalibResistorSection,
-                         "ExemplaryResValue")
+    : TfrmCalibReference(link, AdcIndexResistor,
+                         {"опорного сопротивления", "Калибровка сопротивления...   ",
+                          "resistancecalibration",
+                          "Настройка АЦП термопреобразователя сопротивления"},
+                         parent, 0, CalibResistorSection, "ExemplaryResValue")
 {
     setWindowTitle(U("Калибровка опорных сопротивлений"));
     const QString blanks(14, ' ');
@@ -285,6 +276,8 @@ TfrmCalibR::TfrmCalibR(MainLink& link, QWidget* parent)
         U("Значение образцового сопротивления, Ом"), U("Результат, Ом"),
         U("Опорное сопротивление"), true);
     btnClose->setText("Ok");
+    resistorChoice = cb1;
+    currentChoice = cb2;
     FormCreate();
     resize(760, 330);
 }
@@ -320,57 +313,11 @@ QList<QWidget*> TfrmCalibR::JobInputs() const
     return {cb1, spin1, edit1, cb2, spin2, btnSetADC};
 }
 
-QString TfrmCalibR::Subject() const { return U("опорного сопротивления"); }
-QString TfrmCalibR::MeasuringText() const { return U("Калибровка сопротивления...   "); }
-QString TfrmCalibR::HelpTopic() const { return "resistancecalibration"; }
-QString TfrmCalibR::AdcCaption() const
-{
-    return U("Настройка АЦП термопреобразователя сопротивления");
-}
-
-AdcChoice TfrmCalibR::ReadAdcChoice() const
-{
-    return {spin1->value(), cb1->currentIndex(), cb2->currentIndex()};
-}
-
-int32_t TfrmCalibR::ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const
-{
-    return ApplyResistanceChoice(cfg, choice);
-}
-
-int32_t TfrmCalibR::ShowAdcSettings() { return ShowResistanceChoice(Cfg(), spin1, cb1, cb2); }
-
-bool TfrmCalibR::Addend(const CalibInputs& in, const CalibReferences&, const StepValues& v,
-                        long double& addend) const
-{
-    const long double d = v[1] - v[3];
-    if (d == 0)
-        return false;
-    addend = in.exemplary * (v[0] - v[2]) / d;
-    return true;
-}
-
 long double TfrmCalibR::Result(const CalibInputs& in, const CalibReferences& refs,
                                long double sum) const
 {
     // Referred to 20 °C; the mean itself is not rounded first.
     return RoundToReal6(sum / in.average - (refs.temperature - 20) * refs.coefficient);
-}
-
-std::unique_ptr<CalibThread> TfrmCalibR::MakeCalibThread(const CalibInputs& in)
-{
-    return std::make_unique<ThreadCalibR>(*this, in);
-}
-
-std::unique_ptr<CalibThread> TfrmCalibR::MakeReadThread(const DeviceConnection& connection)
-{
-    return std::make_unique<ThreadReadParamR>(*this, State().Device, connection);
-}
-
-std::unique_ptr<CalibThread> TfrmCalibR::MakeWriteThread(const DeviceConnection& connection,
-                                                         int param, const ParamRecord& record)
-{
-    return std::make_unique<ThreadWriteParamR>(*this, State().Device, connection, param, record);
 }
 
 void TfrmCalibR::JobStarting(CalibJob kind)

@@ -52,8 +52,8 @@ public:
 protected:
     // firstParam: the instrument parameter of cb1's first entry (grid row 1); one
     // parameter per entry. The temperature coefficient of parameter p is p + 9.
-    TfrmCalibReference(MainLink& link, int adcIndex, QWidget* parent, int firstParam,
-                       const char* section, const char* exemplaryKey);
+    TfrmCalibReference(MainLink& link, int adcIndex, const CalibTexts& texts, QWidget* parent,
+                       int firstParam, const char* section, const char* exemplaryKey);
 
     // Fills cb1 and the grid's titles, lays out the dialog.
     void BuildReferenceControls(const QStringList& choices, const QStringList& rowTitles,
@@ -64,38 +64,15 @@ protected:
 
     long double ExemplaryValue() const override;
     QString CalibrationRefusal() const override;
+    // The exemplary value is the reference of every measurement.
     int32_t ReadReferences(const CalibInputs& in, CalibReferences& refs) const override;
     void StartWrite(long double value) override;
-    virtual std::unique_ptr<CalibThread> MakeReadThread(const DeviceConnection& connection) = 0;
-    virtual std::unique_ptr<CalibThread> MakeWriteThread(const DeviceConnection& connection,
-                                                         int param, const ParamRecord& record) = 0;
 
 private:
     int firstParam_;
     int paramCount_ = 0;
     const char* section_;
     const char* exemplaryKey_;
-};
-
-class TfrmCalibR;
-
-class ThreadCalibR final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadCalibR(TfrmCalibR& form, const CalibInputs& in);
-};
-
-class ThreadReadParamR final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadReadParamR(TfrmCalibR& form, DeviceHandle device, const DeviceConnection& connection);
-};
-
-class ThreadWriteParamR final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadWriteParamR(TfrmCalibR& form, DeviceHandle device, const DeviceConnection& connection,
-                      int param, const ParamRecord& record);
 };
 
 class TfrmCalibR : public TfrmCalibReference {
@@ -111,22 +88,8 @@ public:
 
 protected:
     QList<QWidget*> JobInputs() const override;
-    QString Subject() const override;
-    QString MeasuringText() const override;
-    QString HelpTopic() const override;
-    QString AdcCaption() const override;
-    AdcChoice ReadAdcChoice() const override;
-    int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const override;
-    using TfrmCalibFrame::ApplyAdcSettings;
-    int32_t ShowAdcSettings() override;
-    bool Addend(const CalibInputs& in, const CalibReferences& refs, const StepValues& v,
-                long double& addend) const override;
     long double Result(const CalibInputs& in, const CalibReferences& refs,
                        long double sum) const override;
-    std::unique_ptr<CalibThread> MakeCalibThread(const CalibInputs& in) override;
-    std::unique_ptr<CalibThread> MakeReadThread(const DeviceConnection& connection) override;
-    std::unique_ptr<CalibThread> MakeWriteThread(const DeviceConnection& connection, int param,
-                                                 const ParamRecord& record) override;
     void JobStarting(CalibJob kind) override;
     void JobEnding(CalibJob kind) override;
 

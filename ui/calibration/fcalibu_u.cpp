@@ -20,30 +20,11 @@ constexpr int FirstVoltageParam = 4;
 
 }  // namespace
 
-ThreadCalibU::ThreadCalibU(TfrmCalibU& form, const CalibInputs& in)
-    : CalibThread(form, CalibJob::Calibration, [&form, in] { form.RunCalibration(in); })
-{
-}
-
-ThreadReadParamU::ThreadReadParamU(TfrmCalibU& form, DeviceHandle device,
-                                   const DeviceConnection& connection)
-    : CalibThread(form, CalibJob::Reading,
-                  [&form, device, connection] { form.ReadReferenceParams(device, connection); })
-{
-}
-
-ThreadWriteParamU::ThreadWriteParamU(TfrmCalibU& form, DeviceHandle device,
-                                     const DeviceConnection& connection, int param,
-                                     const ParamRecord& record)
-    : CalibThread(form, CalibJob::Writing, [&form, device, connection, param, record] {
-          form.WriteReferenceParam(device, connection, param, record);
-      })
-{
-}
-
 TfrmCalibU::TfrmCalibU(MainLink& link, QWidget* parent)
-    : TfrmCalibReference(link, AdcIndexVoltage, parent, FirstVoltageParam, CalibVoltageSection,
-                         "ExemplaryVoltageValue")
+    : TfrmCalibReference(link, AdcIndexVoltage,
+                         {"опорного напряжения", "Калибровка напряжения...   ",
+                          "voltagecalibration", "Настройка АЦП измерения напряжения"},
+                         parent, FirstVoltageParam, CalibVoltageSection, "ExemplaryVoltageValue")
 {
     setWindowTitle(U("Калибровка опорных напряжений"));
     BuildReferenceControls({U("напряжение № 1 (0-30 мВ)"), U("напряжение № 2 (0-300 мВ)")},
@@ -66,11 +47,6 @@ void TfrmCalibU::cb1Change(QObject*)
 }
 
 QList<QWidget*> TfrmCalibU::JobInputs() const { return {cb1, spin1, edit1, spin2, btnSetADC}; }
-
-QString TfrmCalibU::Subject() const { return U("опорного напряжения"); }
-QString TfrmCalibU::MeasuringText() const { return U("Калибровка напряжения...   "); }
-QString TfrmCalibU::HelpTopic() const { return "voltagecalibration"; }
-QString TfrmCalibU::AdcCaption() const { return U("Настройка АЦП измерения напряжения"); }
 
 AdcChoice TfrmCalibU::ReadAdcChoice() const { return {spin1->value(), cb1->currentIndex(), 0}; }
 
@@ -115,22 +91,6 @@ long double TfrmCalibU::Result(const CalibInputs& in, const CalibReferences& ref
 {
     const long double mean = RoundToReal6(sum / in.average);
     return RoundToReal6(mean - (refs.temperature - 20) * refs.coefficient);
-}
-
-std::unique_ptr<CalibThread> TfrmCalibU::MakeCalibThread(const CalibInputs& in)
-{
-    return std::make_unique<ThreadCalibU>(*this, in);
-}
-
-std::unique_ptr<CalibThread> TfrmCalibU::MakeReadThread(const DeviceConnection& connection)
-{
-    return std::make_unique<ThreadReadParamU>(*this, State().Device, connection);
-}
-
-std::unique_ptr<CalibThread> TfrmCalibU::MakeWriteThread(const DeviceConnection& connection,
-                                                         int param, const ParamRecord& record)
-{
-    return std::make_unique<ThreadWriteParamU>(*this, State().Device, connection, param, record);
 }
 
 }  // namespace kord4

@@ -10,27 +10,6 @@ namespace kord4 {
 
 inline constexpr const char* CalibVoltageSection = "Calibration Voltage";
 
-class TfrmCalibU;
-
-class ThreadCalibU final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadCalibU(TfrmCalibU& form, const CalibInputs& in);
-};
-
-class ThreadReadParamU final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadReadParamU(TfrmCalibU& form, DeviceHandle device, const DeviceConnection& connection);
-};
-
-class ThreadWriteParamU final : public CalibThread {
-    Q_OBJECT
-public:
-    ThreadWriteParamU(TfrmCalibU& form, DeviceHandle device, const DeviceConnection& connection,
-                      int param, const ParamRecord& record);
-};
-
 class TfrmCalibU : public TfrmCalibReference {
     Q_OBJECT
 public:
@@ -45,10 +24,7 @@ public:
 
 protected:
     QList<QWidget*> JobInputs() const override;
-    QString Subject() const override;
-    QString MeasuringText() const override;
-    QString HelpTopic() const override;
-    QString AdcCaption() const override;
+    // The channel and the voltage; no current.
     AdcChoice ReadAdcChoice() const override;
     int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const override;
     using TfrmCalibFrame::ApplyAdcSettings;
@@ -57,10 +33,6 @@ protected:
                 long double& addend) const override;
     long double Result(const CalibInputs& in, const CalibReferences& refs,
                        long double sum) const override;
-    std::unique_ptr<CalibThread> MakeCalibThread(const CalibInputs& in) override;
-    std::unique_ptr<CalibThread> MakeReadThread(const DeviceConnection& connection) override;
-    std::unique_ptr<CalibThread> MakeWriteThread(const DeviceConnection& connection, int param,
-                                                 const ParamRecord& record) override;
 };
 
 }  // namespace kord4

@@ -41,7 +41,8 @@ public:
     virtual void SetIzmGoEnabled(bool enabled) = 0;
     // The index of the main window's active page (stored with the project).
     virtual int ActivePage() const = 0;
-    // ExchangeOn, DeviceInitialized and AccessLevel live in State().
+    // The instrument's owner (ExchangeOn, a run on), DeviceInitialized and
+    // AccessLevel live in State().
 };
 
 }  // namespace kord4

@@ -4,8 +4,9 @@
 // page's point list, protocol and log, the channel page's clear button, the
 // calibration, ADC and help menus, and the table of the instrument's error limits.
 //
-// One sign of a running measurement holds throughout: the start button's caption
-// is "Выкл." exactly while a run is on (its start and stop updates set it).
+// One sign of a running measurement holds throughout: the instrument's owner says
+// a run is on (from the run's start update to its stop update); the start button's
+// caption "Выкл." follows it.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "about_u.h"
 #include "app_state.h"
@@ -54,7 +56,6 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const char* const Attention = "Внимание!";
-const char* const RunningCaption = "Выкл.";
 const char* const StoppingText = "Завершение измерения...";
 const char* const LogFilter = "Текстовый файл (*.txt)|*.txt";
 const char* const HelpContents = "index";
@@ -97,8 +98,15 @@ void TfrmMain::ConnectHandlers()
     connect(seIzm3, &SpinEdit::edited, this, [this] { IzmChange(seIzm3); });
     connect(chbxIzm1, &QCheckBox::clicked, this, [this] { IzmChange(chbxIzm1); });
     connect(edIzm01_, &NumericEdit::edited, this, [this] { IzmChange(edIzm01_); });
-    for (QRadioButton* rb : {rb01, rb02, rb03})
-        connect(rb, &QRadioButton::clicked, this, [this] { rbIzmClick(); });
+    // A click on the mode already chosen changes nothing: Qt reports it as a click
+    // all the same, so the mode is remembered when the button goes down.
+    for (QRadioButton* rb : {rb01, rb02, rb03}) {
+        connect(rb, &QRadioButton::pressed, this, [this, rb] { modeBeforeClick_ = rb->isChecked(); });
+        connect(rb, &QRadioButton::clicked, this, [this] {
+            if (!std::exchange(modeBeforeClick_, false))
+                rbIzmClick();
+        });
+    }
     for (QAction* a : {pmIzmDelete, pmIzmWrite, pmIzmClear})
         connect(a, &QAction::triggered, this, [this, a] { pmIzmClick(a); });
     for (QPushButton* b : {btnIzmWrite, btnIzmClear})
@@ -126,7 +134,7 @@ void TfrmMain::ConnectHandlers()
     connect(tbtnHelp, &QToolButton::clicked, this, [this] { MenuHelpClick(tbtnHelp); });
 }
 
-bool TfrmMain::IsRunning() const { return btnIzmGo->text() == U(RunningCaption); }
+bool TfrmMain::IsRunning() const { return state_->instrument.RunOn(); }
 
 // ---- the thermometer and calibrator lists ------------------------------------------------
 
@@ -199,7 +207,7 @@ void TfrmMain::clbCalibrClick()
 void TfrmMain::ListPopup(Qt::MouseButton button, const QPoint& position, QListWidget* list,
                          QMenu* menu, QAction* remove, void (TfrmMain::*choose)())
 {
-    if (button != Qt::RightButton || IsRunning())
+    if (button != Qt::RightButton || !Allowed(Command::EditLists))
         return;
     if (QListWidgetItem* item = list->itemAt(position)) {
         list->setCurrentItem(item);
@@ -240,7 +248,7 @@ void TfrmMain::clbCalibrKeyDown(int key)
 void TfrmMain::PopupClick(QObject* sender)
 {
     // Quietly refused during a run: the editors and lists are the run's.
-    if (IsRunning())
+    if (!Allowed(Command::EditLists))
         return;
     AppState& s = *state_;
     const bool terms = sender == pmTermAdd || sender == pmTermDelete;
@@ -296,7 +304,7 @@ void TfrmMain::clbTermClickCheck(int row)
         return;
     // Without a project nothing takes part; during a run the thermometers are the
     // run's. Refused without a word.
-    if (s.PrjState == 2 || IsRunning()) {
+    if (s.PrjState == 2 || !Allowed(Command::EditLists)) {
         TickBack(clbTerm, row);
         return;
     }
@@ -323,7 +331,7 @@ void TfrmMain::clbCalibrClickCheck(int row)
     AppState& s = *state_;
     if (clbCalibr->item(row) == nullptr)
         return;
-    if (s.PrjState == 2 || IsRunning()) {
+    if (s.PrjState == 2 || !Allowed(Command::EditLists)) {
         TickBack(clbCalibr, row);
         return;
     }
@@ -370,19 +378,15 @@ void TfrmMain::btnIzmGoClick()
 {
     AppState& s = *state_;
     if (!IsRunning()) {
-        // The instrument is taken at the press, as the settings page's services take
-        // it: a second press, a service button or a calibration item before the run
-        // has started finds it in use. The run's start update enables the button.
-        if (s.ExchangeOn.load() != 0 || frmSettings->ServicesRunning())
+        // The run claims the instrument at the press, as the settings page's
+        // services do: a second press, a service button or a calibration item before
+        // the run has started finds it in use. The run's start update enables the
+        // button.
+        if (s.instrument.Busy())
             return;
         btnIzmGo->setEnabled(false);
-        s.ExchangeOn = 1;
-        UpdateStatus();
-        if (!StartIzmThread(s, true)) {
-            s.ExchangeOn = 0;
-            UpdateStatus();
+        if (!StartIzmThread(s))
             btnIzmGo->setEnabled(true);
-        }
         return;
     }
     btnIzmGo->setIcon(s.izm.ilIzmOnOff[2]);
@@ -556,6 +560,8 @@ void TfrmMain::btnChanClearClick()
 void TfrmMain::MenuCalibClick(QObject* sender)
 {
     AppState& s = *state_;
+    if (!Allowed(Command::Calibration))
+        return;
     if (frmCalibR == nullptr || frmCalibU == nullptr || frmCalibK == nullptr)
         CreateDialogs();
     if (sender == miCalibItems[0]) {
@@ -575,6 +581,8 @@ void TfrmMain::MenuCalibClick(QObject* sender)
 void TfrmMain::ADCMenuClick(QObject* sender)
 {
     AppState& s = *state_;
+    if (!Allowed(Command::AdcSettings))
+        return;
     for (size_t i = 0; i < miADCItems.size(); ++i) {
         if (sender != miADCItems[i])
             continue;
@@ -587,14 +595,14 @@ void TfrmMain::ADCMenuClick(QObject* sender)
 
 void TfrmMain::MenuHelpClick(QObject* sender)
 {
-    if (sender == miHelp01 || sender == tbtnHelp) {
+    if ((sender == miHelp01 || sender == tbtnHelp) && Allowed(Command::Help)) {
         if (help_ == nullptr)
             help_ = new HelpWindow(state_->programDir + "/help", this);
         if (!help_->ShowTopic(U(HelpContents)))
             state_->prompts->Tell(this, U(ApplicationTitle),
                                   U("Не найдена помощь: ") + help_->TopicPath(U(HelpContents)),
                                   QMessageBox::Warning);
-    } else if (sender == miHelp02) {
+    } else if (sender == miHelp02 && Allowed(Command::About)) {
         if (frmAbout == nullptr)
             frmAbout = new TfrmAbout(this);
         frmAbout->exec();

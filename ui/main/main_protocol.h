@@ -13,8 +13,8 @@ namespace kord4 {
 class AppState;
 class TfrmKTPR;
 
-// TfrmMain.RecordExcel: one protocol, one message, or nothing when the matched-pair
-// dialog is cancelled.
+// The main window's "Протокол": writes one protocol of the ticked points and shows
+// one message, or does nothing when the matched-pair dialog is cancelled.
 ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
                             std::shared_ptr<workbook::Workbook>& ExcelBook, TfrmKTPR& frmKTPR);
 

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <clocale>
 #include <exception>
 
@@ -64,9 +65,9 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const char* const Attention = "Внимание!";
-const char* const Q1 = "Закрыть текущий проект?";
-const char* const Q2 = "Текущий проект был изменен. Сохранить изменения?";
-const char* const Q3 = "Обмен с прибором будет прекращен. Продолжить?";
+const char* const CloseQuestion = "Закрыть текущий проект?";
+const char* const SaveQuestion = "Текущий проект был изменен. Сохранить изменения?";
+const char* const StopExchangeQuestion = "Обмен с прибором будет прекращен. Продолжить?";
 const char* const ProjectFilter = "Проект (*.prj)|*.prj";
 
 // The project commands' states by PrjState (rows 0..2) and exchange (columns 0, 1):
@@ -148,18 +149,18 @@ void TfrmMain::FormCreate(const MainOptions& options)
         return KORD_ADCCfg_ShowModal(cfg, text.c_str(), mode, &changed);
     };
 
-    // 1..4
+    // The caption and the program's folder.
     s.Closing = 0;
     setWindowTitle(MainCaption());
     s.programDir = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath()
                                                 : options.programDir;
 
-    // 5: the access switch.
+    // The access word on the command line.
     const int level = AccessLevelOfArguments(options.arguments, s.SettingsPath());
     s.AccessLevel = level >= 0 ? static_cast<uint8_t>(level) : 2;
     SetAdcMenuVisible(level >= 0);
 
-    // 6..8
+    // The tool bar's hints, the parameters' height, the dialogs' first folder.
     tbtnNew->setToolTip(U("Новый проект (Ctrl+N)"));
     tbtnOpen->setToolTip(U("Открыть проект (Ctrl+O)"));
     tbtnSave->setToolTip(U("Сохранить проект (Ctrl+S)"));
@@ -174,7 +175,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
         se->setFixedHeight(22);
     lastDialogFolder_ = documentsDir_;
 
-    // 9..13: the lists and the two editor pages.
+    // The pick lists, the thermometer and calibrator lists and their editor pages.
     CreateDataLists(s);
     frmTermometr = new TfrmTermometr(*this, pnlTerm);
     Progress(7);
@@ -204,7 +205,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
     }
     RebuildCalibratorItems(s);
 
-    // 14..19: the error limits, the channels and the other pages.
+    // The error limits, the channels and the other pages.
     FillKordTable();
     frmChannels = new TfrmChannels(*this, pnlChan);
     s.CreateChannels();
@@ -224,15 +225,14 @@ void TfrmMain::FormCreate(const MainOptions& options)
     Progress(30);
     frmGrafik = new TfrmGrafik(*this, pnlGraf);
 
-    // 20
+    // No project yet, nothing exchanging: the commands and panes as that allows.
     s.PrjState = 2;
-    s.ExchangeOn = 0;
     UpdateStatus();
     UpdateAdcControls();
     ShowPage(1);
     lbIzm1->setCurrentRow(0);
 
-    // 21: the instrument and the shared ADC configurations.
+    // The instrument and the shared ADC configurations.
     s.Device = KORD_Device_Create();
     for (AdcCfgHandle& h : s.AdcCfg)
         h = KORD_ADCCfg_Create();
@@ -240,7 +240,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
         h = KORD_ADCCfg_Create();
     LoadADCConfigs(s, SettingsFileName);
 
-    // 22..29: the start-up options.
+    // The start-up options of the settings file.
     const IniFile settings(s.SettingsPath().toStdString());
     Progress(40);
     const char* program = ProgramSection;
@@ -342,7 +342,7 @@ void TfrmMain::UpdateStatus()
         return;
     }
     const AppState& s = *state_;
-    const bool exchange = s.ExchangeOn.load() != 0;
+    const bool exchange = s.instrument.ExchangeOn() != 0;
     if (frmTermometr)
         frmTermometr->SetEditEnabled(!exchange);
     if (frmSettings)
@@ -351,20 +351,22 @@ void TfrmMain::UpdateStatus()
         frmCalibrat->SetEditable(!exchange);
 
     const int prj = s.PrjState <= 2 ? s.PrjState : 2;
-    const CommandStates& c = CommandTable[prj][exchange ? 1 : 0];
-    miFile01->setEnabled(c.newProject);
-    tbtnNew->setEnabled(c.newProject);
-    miFile02->setEnabled(c.open);
-    tbtnOpen->setEnabled(c.open);
-    miFile03->setEnabled(c.save);
-    tbtnSave->setEnabled(c.save);
-    miFile04->setEnabled(c.saveAs);
-    miFile05->setEnabled(c.close);
-    tbtnClose->setEnabled(c.close);
+    // A menu item and its tool-bar button (and so its hot key) together.
+    const auto enable = [this](Command command, QAction* item, QToolButton* button) {
+        const bool on = Allowed(command);
+        item->setEnabled(on);
+        if (button != nullptr)
+            button->setEnabled(on);
+    };
+    enable(Command::NewProject, miFile01, tbtnNew);
+    enable(Command::OpenProject, miFile02, tbtnOpen);
+    enable(Command::SaveProject, miFile03, tbtnSave);
+    enable(Command::SaveProjectAs, miFile04, nullptr);
+    enable(Command::CloseProject, miFile05, tbtnClose);
     for (QAction* a : miCalibItems)
-        a->setEnabled(c.calibration);
+        enable(Command::Calibration, a, nullptr);
     for (QAction* a : miADCItems)
-        a->setEnabled(c.adc);
+        enable(Command::AdcSettings, a, nullptr);
 
     gsExchangeGlyph->setPixmap(ilStatus[exchange ? 2 : 3].pixmap(13, 13));
     gsExchangeStatus->setText(exchange ? U("Идет обмен") : U("Нет обмена"));
@@ -396,6 +398,29 @@ void TfrmMain::UpdateStatus()
         break;
     }
     }
+}
+
+bool TfrmMain::Allowed(Command command) const
+{
+    const AppState& s = *state_;
+    const int prj = s.PrjState <= 2 ? s.PrjState : 2;
+    const CommandStates& c = CommandTable[prj][s.instrument.ExchangeOn() != 0 ? 1 : 0];
+    switch (command) {
+    case Command::NewProject: return c.newProject;
+    case Command::OpenProject: return c.open;
+    case Command::SaveProject: return c.save;
+    case Command::SaveProjectAs: return c.saveAs;
+    case Command::CloseProject: return c.close;
+    case Command::Calibration: return c.calibration;
+    case Command::AdcSettings: return c.adc;
+    case Command::EditLists: return !s.instrument.RunOn();
+    // The closing window asks before it stops an exchange; the rest disturbs nothing.
+    case Command::ProgramSettings:
+    case Command::Exit:
+    case Command::Help:
+    case Command::About: return true;
+    }
+    return false;
 }
 
 void TfrmMain::UpdateAdcControls()
@@ -496,7 +521,7 @@ bool TfrmMain::SaveCommand(const QString& fileName)
 
 bool TfrmMain::AskCloseCurrent()
 {
-    return state_->prompts->Ask(this, U(Attention), U(Q1),
+    return state_->prompts->Ask(this, U(Attention), U(CloseQuestion),
                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                 QMessageBox::Yes) == QMessageBox::Yes;
 }
@@ -504,7 +529,7 @@ bool TfrmMain::AskCloseCurrent()
 bool TfrmMain::AskToSave()
 {
     const auto answer = state_->prompts->Ask(
-        this, U(Attention), U(Q2), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        this, U(Attention), U(SaveQuestion), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
         QMessageBox::Yes);
     if (answer == QMessageBox::Cancel)
         return false;
@@ -518,30 +543,60 @@ bool TfrmMain::AskToSave()
 void TfrmMain::MenuFileClick(QObject* sender)
 {
     const AppState& s = *state_;
-    if (sender == miFile01 || sender == tbtnNew) {
+    const struct {
+        Command command;
+        QObject* item;
+        QObject* button;
+    } senders[] = {
+        {Command::NewProject, miFile01, tbtnNew},
+        {Command::OpenProject, miFile02, tbtnOpen},
+        {Command::SaveProject, miFile03, tbtnSave},
+        {Command::SaveProjectAs, miFile04, nullptr},
+        {Command::CloseProject, miFile05, tbtnClose},
+        {Command::ProgramSettings, miFile06, tbtnProgSet},
+        {Command::Exit, miFile07, tbtnExit},
+    };
+    const auto found = std::find_if(std::begin(senders), std::end(senders), [sender](const auto& e) {
+        return sender != nullptr && (sender == e.item || sender == e.button);
+    });
+    // Whatever started it: a disabled menu item's twin elsewhere is refused too.
+    if (found == std::end(senders) || !Allowed(found->command))
+        return;
+    switch (found->command) {
+    case Command::NewProject:
         if (s.PrjState == 2) {
             NewProject();
         } else if (AskCloseCurrent() && (s.PrjState != 0 || AskToSave())) {
             CloseProject();
             NewProject();
         }
-    } else if (sender == miFile02 || sender == tbtnOpen) {
+        break;
+    case Command::OpenProject:
         OpenCommand();
-    } else if (sender == miFile03 || sender == tbtnSave) {
+        break;
+    case Command::SaveProject:
         SaveCommand(s.PrjFileName);
-    } else if (sender == miFile04) {
+        break;
+    case Command::SaveProjectAs: {
         const QString name = ChooseProjectName();
         if (!name.isEmpty())
             SaveCommand(name);
-    } else if (sender == miFile05 || sender == tbtnClose) {
+        break;
+    }
+    case Command::CloseProject:
         if (s.PrjState != 2 && AskCloseCurrent() && (s.PrjState != 0 || AskToSave()))
             CloseProject();
-    } else if (sender == miFile06 || sender == tbtnProgSet) {
+        break;
+    case Command::ProgramSettings:
         if (frmPrSet == nullptr)
             frmPrSet = new TfrmPrSet(*this, this);
         frmPrSet->exec();
-    } else if (sender == miFile07 || sender == tbtnExit) {
+        break;
+    case Command::Exit:
         close();
+        break;
+    default:
+        break;
     }
 }
 
@@ -656,8 +711,8 @@ bool TfrmMain::FormClose()
     } done{closing_};
     AppState& s = *state_;
 
-    if (s.ExchangeOn.load() == 1 &&
-        s.prompts->Ask(this, U(Attention), U(Q3), QMessageBox::Yes | QMessageBox::No,
+    if (s.instrument.ExchangeOn() == 1 &&
+        s.prompts->Ask(this, U(Attention), U(StopExchangeQuestion), QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::Yes) != QMessageBox::Yes)
         return false;
     // Whatever the flag said: a worker that has not yet set it, or has cleared it

@@ -93,6 +93,17 @@ struct MainOptions {
     bool quitOnClose = false;
 };
 
+// What the operator can start from the menus, the tool bar, hot keys, pop-up menus
+// and the pages' buttons. Each reaches its action through TfrmMain::Allowed, which
+// holds the one table of what the project state and the instrument permit.
+enum class Command {
+    NewProject, OpenProject, SaveProject, SaveProjectAs, CloseProject, ProgramSettings, Exit,
+    Calibration, AdcSettings, Help, About,
+    // The thermometer and calibrator lists' own commands (add, delete, ticks),
+    // refused while a run measures with them.
+    EditLists,
+};
+
 class TfrmMain : public QMainWindow, public MainLink, public ProjectForms {
     Q_OBJECT
 
@@ -187,8 +198,14 @@ public:
     bool asgKORDCanEditCell(int row, int col) const;
     void asgKORDResize();
 
-    // A measurement run is on: the start button says "Выкл.".
+    // A measurement run is on (the run's owner of the instrument says so; the start
+    // button's caption follows it).
     bool IsRunning() const;
+    // Whether the command may run now: the project state and the exchange as the
+    // status update shows them. Every control that starts a command asks here, so a
+    // control that is enabled where its menu item is not (the settings page's
+    // project button, a direct call) is refused in the same way.
+    bool Allowed(Command command) const;
     // Shows the ADC dialog (the library's own) for a configuration; tests replace it.
     std::function<int32_t(AdcCfgHandle cfg, const QString& caption, uint8_t mode)> showAdcDialog;
     // The help window, once "Помощь" opened it.
@@ -334,7 +351,8 @@ private:
     // A save of the project that tells the operator why it failed; false also when
     // the name dialog was cancelled.
     bool SaveCommand(const QString& fileName);
-    // Q2 and its save; false when the command stops there.
+    // Whether to save the modified project, and the save; false when the command
+    // stops there.
     bool AskToSave();
     bool AskCloseCurrent();
     void OpenCommand();
@@ -357,6 +375,8 @@ private:
     bool closing_ = false;    // the closing handler runs (its questions may be open)
     bool tornDown_ = false;   // pages, lists and handles are freed
     bool showingPage_ = false;
+    // The mode button the operator pressed was the one already chosen.
+    bool modeBeforeClick_ = false;
     HelpWindow* help_ = nullptr;
 };
 

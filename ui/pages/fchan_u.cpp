@@ -234,8 +234,7 @@ int TfrmChannels::KindIndex(int row) const
 
 bool TfrmChannels::Running() const
 {
-    const QPushButton* go = state_.izm.btnIzmGo;
-    return go != nullptr && go->text() == QStringLiteral("Выкл.");
+    return state_.instrument.RunOn();
 }
 
 void TfrmChannels::RestoreCaption(int row)

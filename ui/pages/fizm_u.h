@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "forms.h"
+
 class QAction;
 class QMenu;
 
@@ -18,13 +20,6 @@ namespace kord4 {
 class AppState;
 class Grid;
 class MainLink;
-
-// Columns of the measurement table (row = channel number).
-enum IzmCol {
-    IzmColMarker = 0, IzmColMeasure = 1, IzmColChan = 2, IzmColSerial = 3, IzmColNsh = 4,
-    IzmColValue = 5, IzmColDeviation = 6, IzmColSd = 7, IzmColDrift = 8, IzmColReady = 9,
-    IzmColCount = 10
-};
 
 class TfrmIzmer : public QWidget {
     Q_OBJECT

@@ -31,6 +31,7 @@
 #include "main_link.h"
 #include "prompts.h"
 #include "qx_com.h"
+#include "status_text.h"
 
 namespace kord4 {
 
@@ -521,15 +522,17 @@ bool TfrmSettings::BeginService(TieSnapshot& tie)
 {
     // A second press, or a press queued before the first one disabled the buttons,
     // finds the instrument taken and starts nothing. A thread whose results are in
-    // but that has not yet returned counts as running too.
+    // but that has not yet returned still owns its thread object.
     AppState& state = link_.State();
-    if (state.ExchangeOn.load() != 0 || ServicesRunning())
+    if (ServicesRunning())
+        return false;
+    service_ = state.instrument.Claim(InstrumentOwner::Holder::Service);
+    if (!service_)
         return false;
     tie.device = state.Device;
     tie.port = QByteArray::fromStdString(Utf8ToCp1251(U8(cbCOM->currentText())));
     tie.baud = static_cast<uint16_t>(cbBaudRate->currentText().toUInt());
     tie.address = static_cast<uint8_t>(seAddr->value());
-    state.ExchangeOn = 1;
     link_.UpdateStatus();
     link_.SetIzmGoEnabled(false);
     return true;
@@ -537,7 +540,7 @@ bool TfrmSettings::BeginService(TieSnapshot& tie)
 
 void TfrmSettings::EndService()
 {
-    link_.State().ExchangeOn = 0;
+    service_.Release();
     link_.UpdateStatus();
     link_.SetIzmGoEnabled(true);
 }
@@ -555,7 +558,7 @@ void TfrmSettings::btnSetCheckTieClick()
 bool TfrmSettings::StartInitialize()
 {
     TieSnapshot tie;
-    if (link_.State().ExchangeOn.load() != 0 || ServicesRunning())
+    if (link_.State().instrument.Busy() || ServicesRunning())
         return false;
     link_.ShowMessage(QString::fromUtf8("Производится инициализация прибора..."));
     if (!BeginService(tie))
@@ -573,7 +576,7 @@ void TfrmSettings::CheckTieDone(int32_t status)
     if (status == StatusOk)
         SetResultText(edSet10, "Ok", OkColor);
     else
-        SetResultText(edSet10, QString::fromUtf8("Ошибка:") + QString::number(status), ErrorColor);
+        SetResultText(edSet10, QString::fromUtf8("Ошибка:") + StatusText(status), ErrorColor);
     EndService();
 }
 
@@ -586,9 +589,9 @@ void TfrmSettings::InitializeDone(int32_t status, long double serialNumber)
         edSet15->setText(GeneralText(serialNumber));
         edSet09->setText(edSet15->text());  // marks the project through its change
     } else {
-        SetResultText(edSet11, QString::fromUtf8("Ошибка:") + QString::number(status), ErrorColor);
+        SetResultText(edSet11, QString::fromUtf8("Ошибка:") + StatusText(status), ErrorColor);
         edSet15->clear();
-        link_.ShowMessage(QString::fromUtf8("Ошибка инициализации: ") + QString::number(status));
+        link_.ShowMessage(QString::fromUtf8("Ошибка инициализации: ") + StatusText(status));
     }
     EndService();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "instrument_owner.h"
 #include "kord4.h"
 
 class QCheckBox;
@@ -160,8 +161,8 @@ private:
 
     void BuildControls();
     void ShowClock();
-    // The start of either service on the main thread; false when the instrument is
-    // in use (ExchangeOn) or a service thread has not yet ended.
+    // The start of either service on the main thread: it claims the instrument;
+    // false when the instrument is in use or a service thread has not yet ended.
     bool BeginService(TieSnapshot& tie);
     void EndService();
     // The services' results, on the main thread.
@@ -169,6 +170,9 @@ private:
     void InitializeDone(int32_t status, long double serialNumber);
 
     MainLink& link_;
+    // The running service's hold on the instrument, released at its end (or with
+    // the page).
+    InstrumentClaim service_;
     QTimer* clockTimer_ = nullptr;
     bool settingMode_ = false;
 };

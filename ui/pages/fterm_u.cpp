@@ -584,7 +584,7 @@ void TfrmTermometr::ed01ButtonClick()
     dialog.exec();
 }
 
-bool TfrmTermometr::pcChanging() const { return link_.State().ExchangeOn.load() != 0; }
+bool TfrmTermometr::pcChanging() const { return link_.State().instrument.ExchangeOn() != 0; }
 
 void TfrmTermometr::HandleTabClick(const QPoint& pos)
 {

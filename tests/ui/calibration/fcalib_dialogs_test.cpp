@@ -376,10 +376,10 @@ TEST_F(DialogsTest, ReadsAndWritesGoToTheInstrumentTheSettingsPageNames)
     m.SetPort(QString(KORD_PORT_NAME_MAX + 1, 'x'));
     u.edit2->SetValue(299.75);
     Write(u);
-    EXPECT_EQ(u.spCalib->text(), U8("Параметр не записан, ошибка: -102   "));
+    EXPECT_EQ(u.spCalib->text(), U8("Параметр не записан, ошибка: -102 (недопустимый параметр)   "));
     u.close();
     Show(u);
-    EXPECT_EQ(u.spCalib->text(), U8("Чтение коэффициентов прервано, ошибка: -102   "));
+    EXPECT_EQ(u.spCalib->text(), U8("Чтение коэффициентов прервано, ошибка: -102 (недопустимый параметр)   "));
     EXPECT_EQ(u.asgCalib->text(1, 1), "");
     EXPECT_NEAR(static_cast<double>(m.sim.ParameterValue(5)), 299.5, 1e-6);
 }

@@ -156,7 +156,8 @@ enum class Situation {
     MeasurementFault,
     MeasurementCorrupted,
     Division,
-    Stop
+    Stop,
+    StopAtLast
 };
 
 TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
@@ -170,19 +171,23 @@ TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
     };
     const Case cases[] = {
         {"connection refused", Situation::ConnectionRefused,
-         "Калибровка остановлена, ошибка: -102   ", false, 0},
+         "Калибровка остановлена, ошибка: -102 (недопустимый параметр)   ", false, 0},
         {"fault at initialisation", Situation::InitialisationFault,
-         "Калибровка остановлена, ошибка: -103   ", false, 0},
+         "Калибровка остановлена, ошибка: -103 (ошибка контрольной суммы)   ", false, 0},
         {"fault at correction", Situation::CorrectionFault,
-         "Калибровка остановлена, ошибка: -103   ", false, 0},
+         "Калибровка остановлена, ошибка: -103 (ошибка контрольной суммы)   ", false, 0},
         {"fault at the first measurement", Situation::MeasurementFault,
-         "Калибровка остановлена, ошибка: -103   ", true, 1},
+         "Калибровка остановлена, ошибка: -103 (ошибка контрольной суммы)   ", true, 1},
         // The line changed a sum under its checksum: no calibration result is made of it.
         {"corrupted data at the first measurement", Situation::MeasurementCorrupted,
-         "Калибровка остановлена, ошибка: -103   ", true, 1},
+         "Калибровка остановлена, ошибка: -103 (ошибка контрольной суммы)   ", true, 1},
         {"zero denominator", Situation::Division, "Калибровка остановлена, деление на 0   ", true, 1},
         {"stop after the first of three", Situation::Stop, "Калибровка остановлена пользователем   ",
          true, 1},
+        // The stop comes while the last measurement is under way: its result, though
+        // complete, is discarded as an earlier stop's would be.
+        {"stop during the last of three", Situation::StopAtLast,
+         "Калибровка остановлена пользователем   ", true, 3},
     };
     for (Which which : {Which::Cable, Which::Resistor, Which::Voltage}) {
         SCOPED_TRACE(Name(which));
@@ -224,11 +229,14 @@ TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
             case Situation::Stop:
                 m.gate.Arm(0, 1);
                 break;
+            case Situation::StopAtLast:
+                m.gate.Arm(0, 3);
+                break;
             }
 
             m.prompts.answers.push_back(QMessageBox::Yes);
             d.btnCalib->click();
-            if (c.situation == Situation::Stop) {
+            if (c.situation == Situation::Stop || c.situation == Situation::StopAtLast) {
                 ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
                 m.prompts.answers.push_back(QMessageBox::Yes);
                 d.btnCancel->click();
@@ -258,6 +266,46 @@ TEST_F(ProcedureTest, EndsOtherThanSuccessInEachDialog)
             EXPECT_TRUE(d.btnCancel->isHidden());
             EXPECT_TRUE(d.btnCancel->isEnabled());
         }
+    }
+}
+
+// ---- the instrument's line -----------------------------------------------------------------
+
+// A calibration does not start while a run or a service holds the instrument, and
+// while a calibration measures, neither a run nor a service gets the line.
+TEST_F(ProcedureTest, ACalibrationSharesTheLineWithNoOtherJob)
+{
+    for (Which which : {Which::Cable, Which::Resistor, Which::Voltage}) {
+        SCOPED_TRACE(Name(which));
+        TfrmCalibFrame& d = Ready(which);
+        ResetInstrument();
+        m.SetSums(which == Which::Voltage ? std::vector<int32_t>{4, 3, 1, 0, 0, 0}
+                                          : std::vector<int32_t>{5, 1001, 1, 1, 0, 0});
+        d.spin2->setValue(2);
+        for (const auto holder : {InstrumentOwner::Holder::Run, InstrumentOwner::Holder::Service}) {
+            const InstrumentClaim other = state.instrument.Claim(holder);
+            ASSERT_TRUE(other);
+            m.prompts.answers.push_back(QMessageBox::Yes);
+            d.btnCalib->click();
+            EXPECT_FALSE(d.Busy());
+            EXPECT_EQ(d.spCalib->text(), U8(TfrmCalibFrame::InstrumentBusyText));
+            EXPECT_EQ(m.CalibrationMeasurements(), 0);
+            EXPECT_TRUE(d.btnCalib->isVisible());
+        }
+
+        m.gate.Arm(0, 1);
+        m.prompts.answers.push_back(QMessageBox::Yes);
+        d.btnCalib->click();
+        ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+        EXPECT_FALSE(state.instrument.Claim(InstrumentOwner::Holder::Run));
+        EXPECT_FALSE(state.instrument.Claim(InstrumentOwner::Holder::Service));
+        EXPECT_FALSE(StartIzmThread(state));
+        // The status bar's exchange flag is the main window's: the dialog shows its own.
+        EXPECT_EQ(state.instrument.ExchangeOn(), 0);
+        m.gate.Release();
+        ASSERT_TRUE(WaitForJob(d));
+        EXPECT_EQ(d.spCalib->text(), U8(TfrmCalibFrame::SuccessText));
+        EXPECT_FALSE(state.instrument.Busy());
     }
 }
 
@@ -351,7 +399,7 @@ TEST_F(ProcedureTest, AFailedWriteChangesNothing)
 
     Write(r);
 
-    EXPECT_EQ(r.spCalib->text(), U8("Параметр не записан, ошибка: -101   "));
+    EXPECT_EQ(r.spCalib->text(), U8("Параметр не записан, ошибка: -101 (прибор отказал или ответил не так)   "));
     EXPECT_EQ(r.asgCalib->text(3, 1), "1000.00000");
     EXPECT_EQ(state.DeviceInitialized.load(), 1);
 }
@@ -368,9 +416,9 @@ TEST_F(ProcedureTest, ReadingStopsAtTheFirstFailingParameter)
         {Which::Resistor, -1, {"15.00000", "150.00000", "1000.00000", "500.00000"},
          "Чтение коэффициентов завершено   "},
         {Which::Resistor, 2, {"15.00000", "150.00000", "", ""},
-         "Чтение коэффициентов прервано, ошибка: -103   "},
+         "Чтение коэффициентов прервано, ошибка: -103 (ошибка контрольной суммы)   "},
         {Which::Voltage, -1, {"30.00000", "300.00000"}, "Чтение коэффициентов завершено   "},
-        {Which::Voltage, 5, {"30.00000", ""}, "Чтение коэффициентов прервано, ошибка: -103   "},
+        {Which::Voltage, 5, {"30.00000", ""}, "Чтение коэффициентов прервано, ошибка: -103 (ошибка контрольной суммы)   "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(Name(c.which)) + ", failing " + std::to_string(c.failing));

@@ -118,7 +118,7 @@ TEST_F(CloseTest, DuringARunNoKeepsItYesJoinsThenAsksToSave)
     simulator.ClearRequests();
     EXPECT_TRUE(WaitUntil([&] { return simulator.Requests().size() > 2; }));
     EXPECT_TRUE(run->isRunning());
-    EXPECT_EQ(State().ExchangeOn.load(), 1);
+    EXPECT_EQ(State().instrument.ExchangeOn(), 1);
 
     prompts.questions.clear();
     prompts.answers = {QMessageBox::Yes, QMessageBox::No};
@@ -126,7 +126,7 @@ TEST_F(CloseTest, DuringARunNoKeepsItYesJoinsThenAsksToSave)
     bool joinedAtQ2 = false;
     prompts.onAsk = [&](const QString& text) {
         if (text == U(Q2))
-            joinedAtQ2 = run->isFinished() && run->Ended() && State().ExchangeOn == 0 &&
+            joinedAtQ2 = run->isFinished() && run->Ended() && State().instrument.ExchangeOn() == 0 &&
                          w.spMessage->text() == U("Измерение завершено");
     };
     EXPECT_TRUE(Close(w));
@@ -170,7 +170,7 @@ TEST_F(CloseTest, DuringARunStartedWithTheStartButton)
         bool joinedAtQ2 = false;
         prompts.onAsk = [&](const QString& text) {
             if (text == U(Q2))
-                joinedAtQ2 = run->isFinished() && run->Ended() && State().ExchangeOn == 0 &&
+                joinedAtQ2 = run->isFinished() && run->Ended() && State().instrument.ExchangeOn() == 0 &&
                              w.frmChannels != nullptr && State().Device != nullptr;
         };
         EXPECT_TRUE(Close(w));
@@ -201,14 +201,14 @@ TEST_F(CloseTest, DuringASlowedConnectionTest)
     bool joinedAtQ2 = false;
     prompts.onAsk = [&](const QString& text) {
         if (text == U(Q2))
-            joinedAtQ2 = !w.frmSettings->ServicesRunning() && State().ExchangeOn == 0 &&
+            joinedAtQ2 = !w.frmSettings->ServicesRunning() && State().instrument.ExchangeOn() == 0 &&
                          w.frmSettings->edSet10->text() == "Ok";
     };
     EXPECT_TRUE(Close(w));
     EXPECT_EQ(Questions(), (QStringList{U(Q3), U(Q2)}));
     EXPECT_TRUE(joinedAtQ2);
     prompts.onAsk = nullptr;
-    EXPECT_EQ(State().ExchangeOn.load(), 0);
+    EXPECT_EQ(State().instrument.ExchangeOn(), 0);
     EXPECT_EQ(w.frmSettings, nullptr);
     ExpectSettingsWritten(docs + "/noname.prj");
     EXPECT_TRUE(simulator.WaitForLateReplies(3000ms));
@@ -223,8 +223,15 @@ TEST_F(CloseTest, WorkerThatTheFlagNoLongerShowsIsJoined)
     simulator.SetLateDelay(800ms);
     simulator.SetFault(sim::Fault::LateReply);
     simulator.SetFaultWhen([](std::span<const uint8_t> r) { return IsSerialNumberRead(r); });
-    ASSERT_TRUE(w.frmSettings->StartInitialize());
-    State().ExchangeOn = 0;
+    // An initialisation that holds no claim on the instrument.
+    TieSnapshot tie;
+    tie.device = State().Device;
+    tie.port = w.frmSettings->cbCOM->currentText().toLocal8Bit();
+    tie.baud = 9600;
+    tie.address = 1;
+    w.frmSettings->InitializeThread = std::make_unique<ThreadInitialize>(*w.frmSettings, tie);
+    w.frmSettings->InitializeThread->start();
+    ASSERT_EQ(State().instrument.ExchangeOn(), 0);
     EXPECT_TRUE(Close(w));
     EXPECT_TRUE(prompts.questions.empty());
     EXPECT_EQ(w.frmSettings, nullptr);

@@ -260,7 +260,8 @@ TEST_F(CommandsTest, UpdateStatusSixRows)
         w.clbTerm->item(0)->setCheckState(Qt::Checked);
         w.clbCalibr->item(0)->setCheckState(Qt::Checked);
         State().PrjState = r.prj;
-        State().ExchangeOn = r.exchange;
+        const InstrumentClaim exchange =
+            r.exchange ? State().instrument.Claim(InstrumentOwner::Holder::Service) : InstrumentClaim{};
         w.UpdateStatus();
 
         EXPECT_EQ(w.miFile01->isEnabled(), r.newProject);
@@ -312,7 +313,6 @@ TEST_F(CommandsTest, UpdateStatusSixRows)
         }
         w.ShowPage(4);
     }
-    State().ExchangeOn = 0;
 }
 
 TEST_F(CommandsTest, ProjectModifiedOnlyOnceUntilSaved)

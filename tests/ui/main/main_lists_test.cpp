@@ -86,8 +86,13 @@ protected:
         QApplication::processEvents();
         return w;
     }
-    // The sign of a run, as the run's start update sets it.
-    void SetRunning(bool on) { main->btnIzmGo->setText(on ? U("Выкл.") : U("Вкл.")); }
+    // A run holding the instrument, and the caption that follows it.
+    void SetRunning(bool on)
+    {
+        run_ = on ? State().instrument.Claim(InstrumentOwner::Holder::Run) : InstrumentClaim{};
+        main->btnIzmGo->setText(on ? U("Выкл.") : U("Вкл."));
+    }
+    InstrumentClaim run_;
     QStringList Names(QListWidget* list) const
     {
         QStringList names;
@@ -774,6 +779,54 @@ TEST_F(ListsTest, ErrorLimitTable)
 
 // ---- a run started with the start button ------------------------------------------------------
 
+// The mode buttons select the rows of a mode when the mode changes; a click on the
+// mode already chosen leaves the operator's ticks as they are.
+TEST_F(ListsTest, AClickOnTheModeAlreadyChosenKeepsTheTicks)
+{
+    struct Case {
+        const char* what;
+        int chosen;   // the mode before: 0 "Опрос", 1 "Поверка ТС"
+        int clicked;  // the button the operator presses
+        bool key;     // with the space bar rather than the mouse
+        bool ticked;  // the row the operator unticked, afterwards
+    };
+    const Case cases[] = {
+        {"\"Опрос\" clicked again", 0, 0, false, false},
+        {"\"Опрос\" pressed again with the space bar", 0, 0, true, false},
+        {"\"Поверка ТС\" clicked again", 1, 1, false, false},
+        {"\"Поверка ТС\" chosen from \"Опрос\"", 0, 1, false, true},
+        {"\"Опрос\" chosen from \"Поверка ТС\"", 1, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmMain& w = Start();
+        w.NewProject();
+        for (int n : {1, 2})
+            SetChannel(n, U("|1|ТСП|00") + QString::number(n) + "|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|");
+        w.show();
+        w.ShowPage(4);
+        w.pcMainChange(4);
+        QRadioButton* modes[] = {w.rb01, w.rb02, w.rb03};
+        if (c.chosen != 0)
+            QTest::mouseClick(modes[c.chosen], Qt::LeftButton);
+        ASSERT_TRUE(modes[c.chosen]->isChecked());
+        ASSERT_TRUE(Izm().isChecked(2, IzmColMeasure));
+        Izm().setChecked(2, IzmColMeasure, false);
+
+        QRadioButton* rb = modes[c.clicked];
+        if (c.key) {
+            rb->setFocus();
+            QTest::keyClick(rb, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(rb, Qt::LeftButton);
+        }
+        EXPECT_TRUE(rb->isChecked());
+        EXPECT_EQ(Izm().isChecked(2, IzmColMeasure), c.ticked);
+        EXPECT_TRUE(Izm().isChecked(1, IzmColMeasure));
+        main.reset();
+    }
+}
+
 class RunCommandsTest : public SimMainTest {
 protected:
     RunCommandsTest() { InstallationWithoutProject(); }
@@ -799,7 +852,7 @@ TEST_F(RunCommandsTest, DoubleClickOnStartMakesOneRun)
     const ThreadIzm* run = State().IzmThread.get();
     ASSERT_NE(run, nullptr);
     EXPECT_FALSE(w.btnIzmGo->isEnabled());
-    EXPECT_EQ(State().ExchangeOn.load(), 1);
+    EXPECT_EQ(State().instrument.ExchangeOn(), 1);
     for (QAction* a : w.miCalibItems)
         EXPECT_FALSE(a->isEnabled());
     w.frmSettings->btnSetCheckTieClick();
@@ -823,7 +876,7 @@ TEST_F(RunCommandsTest, DoubleClickOnStartMakesOneRun)
     ASSERT_TRUE(WaitForRunEnd(w));
     EXPECT_EQ(w.btnIzmGo->text(), U("Вкл."));
     EXPECT_TRUE(w.btnIzmGo->isEnabled());
-    EXPECT_EQ(State().ExchangeOn.load(), 0);
+    EXPECT_EQ(State().instrument.ExchangeOn(), 0);
     EXPECT_EQ(w.spMessage->text(), U("Измерение завершено"));
     EXPECT_EQ(runs, 1);
 }

@@ -82,7 +82,7 @@ TEST_F(StartTest, ProgramOptions)
         if (c.initialised) {
             ASSERT_TRUE(w.frmSettings->InitializeThread != nullptr);
             const QDeadlineTimer deadline(20000);
-            while ((w.frmSettings->ServicesRunning() || State().ExchangeOn != 0) && !deadline.hasExpired())
+            while ((w.frmSettings->ServicesRunning() || State().instrument.ExchangeOn() != 0) && !deadline.hasExpired())
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_EQ(w.frmSettings->edSet11->text(), "Ok");
             EXPECT_EQ(w.frmSettings->edSet15->text(), "230417");

@@ -45,7 +45,7 @@ protected:
         const int port = page->cbCOM->findText(QString::fromStdString(simulator.PortName()));
         EXPECT_GE(port, 0);
         page->cbCOM->setCurrentIndex(port);
-        link.onUpdateStatus = [this] { page->SetConnectionEnabled(state.ExchangeOn == 0); };
+        link.onUpdateStatus = [this] { page->SetConnectionEnabled(state.instrument.ExchangeOn() == 0); };
         state.PrjState = 1;
     }
     ~ServicesTest() override
@@ -66,7 +66,7 @@ protected:
     void Run(bool initialize)
     {
         Press(initialize);
-        ASSERT_TRUE(WaitUntil([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return !page->ServicesRunning() && state.instrument.ExchangeOn() == 0; }));
     }
 
     bool ControlsEnabled() const
@@ -101,14 +101,14 @@ TEST_F(ServicesTest, ResultsAndStatesOfBothServices)
     const ServiceCase cases[] = {
         {"connection test, instrument answers", false, Fault::None, 0, "Ok", Qt::blue, 0, "old", "77",
          {}, 1},
-        {"connection test, bad checksum", false, Fault::BadDataChecksum, 1, "Ошибка:-103", Qt::red,
+        {"connection test, bad checksum", false, Fault::BadDataChecksum, 1, "Ошибка:-103 (ошибка контрольной суммы)", Qt::red,
          1, "old", "77", {}, 1},
-        {"connection test, another instrument", false, Fault::OtherNumber, 0, "Ошибка:-104", Qt::red,
+        {"connection test, another instrument", false, Fault::OtherNumber, 0, "Ошибка:-104 (ответил другой прибор)", Qt::red,
          0, "old", "77", {}, 1},
         {"initialisation", true, Fault::None, 0, "Ok", Qt::blue, 1, serial.c_str(), serial.c_str(),
          {"Производится инициализация прибора...", "Инициализация успешно завершена"}, 0},
-        {"initialisation, bad checksum", true, Fault::BadDataChecksum, 0, "Ошибка:-103", Qt::red, 0,
-         "", "77", {"Производится инициализация прибора...", "Ошибка инициализации: -103"}, 1},
+        {"initialisation, bad checksum", true, Fault::BadDataChecksum, 0, "Ошибка:-103 (ошибка контрольной суммы)", Qt::red, 0,
+         "", "77", {"Производится инициализация прибора...", "Ошибка инициализации: -103 (ошибка контрольной суммы)"}, 1},
     };
     for (const ServiceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +179,7 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
         const QThread* checkTie = page->CheckTieThread.get();
         const QThread* initialize = page->InitializeThread.get();
 
-        EXPECT_EQ(state.ExchangeOn.load(), 1);
+        EXPECT_EQ(state.instrument.ExchangeOn(), 1);
         EXPECT_FALSE(page->btnSetCheckTie->isEnabled());
         EXPECT_FALSE(page->btnSetInitialize->isEnabled());
         EXPECT_FALSE(page->gbConnection->isEnabled());
@@ -193,7 +193,7 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
         EXPECT_EQ(page->CheckTieThread.get(), checkTie);
         EXPECT_EQ(page->InitializeThread.get(), initialize);
 
-        ASSERT_TRUE(WaitUntil([&] { return !page->ServicesRunning() && state.ExchangeOn == 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return !page->ServicesRunning() && state.instrument.ExchangeOn() == 0; }));
         ASSERT_TRUE(simulator.WaitForLateReplies(2000ms));
         int serialReads = 0;
         for (const auto& r : simulator.Requests())
@@ -209,7 +209,7 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
 
 TEST_F(ServicesTest, ServiceRefusedWhileAnotherExchangeRuns)
 {
-    state.ExchangeOn = 1;  // a measurement run
+    const InstrumentClaim run = state.instrument.Claim(InstrumentOwner::Holder::Run);
     page->btnSetCheckTieClick();
     EXPECT_FALSE(page->StartInitialize());
     EXPECT_EQ(page->CheckTieThread, nullptr);
@@ -227,7 +227,7 @@ TEST_F(ServicesTest, PageFreedDuringAServiceWaitsForIt)
     page->btnSetInitializeClick();
     ASSERT_TRUE(page->ServicesRunning());
     window.reset();
-    EXPECT_EQ(state.ExchangeOn.load(), 0);
+    EXPECT_EQ(state.instrument.ExchangeOn(), 0);
     EXPECT_EQ(state.DeviceInitialized.load(), 1);
     EXPECT_EQ(link.messages.last(), QString::fromUtf8("Инициализация успешно завершена"));
     ASSERT_TRUE(simulator.WaitForLateReplies(3000ms));

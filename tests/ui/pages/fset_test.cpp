@@ -34,7 +34,7 @@ protected:
         setenv(QX_ExtraPortsVariable, "/dev/kordA;/dev/kordB", 1);
         page = new TfrmSettings(link, window.get());
         EXPECT_TRUE(page->FillPortLists());
-        link.onUpdateStatus = [this] { page->SetConnectionEnabled(state.ExchangeOn == 0); };
+        link.onUpdateStatus = [this] { page->SetConnectionEnabled(state.instrument.ExchangeOn() == 0); };
     }
     ~SettingsPageTest() override { unsetenv(QX_ExtraPortsVariable); }
 

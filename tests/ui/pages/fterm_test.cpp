@@ -210,13 +210,13 @@ TEST_F(EditorTest, IconClickMarksCaptionClickSwitches)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         t.modified = false;
-        state.ExchangeOn = s.exchange ? 1 : 0;
+        const InstrumentClaim exchange =
+            s.exchange ? state.instrument.Claim(InstrumentOwner::Holder::Service) : InstrumentClaim{};
         QTest::mouseClick(bar, Qt::LeftButton, {}, s.pos);
         EXPECT_EQ(Marked(), s.marked);
         EXPECT_EQ(page->pc->currentIndex(), s.active);
         EXPECT_EQ(t.modified, s.modified);
     }
-    state.ExchangeOn = 0;
     t.ReadFromForm();
     EXPECT_EQ(t.method, MethodPolynomial);
 }
