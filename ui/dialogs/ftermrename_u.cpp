@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app_state.h"
+#include "caption_width.h"
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "data_u.h"
@@ -59,7 +60,7 @@ TfrmTermRename::TfrmTermRename(MainLink& link, QWidget* parent) : QDialog(parent
     grid->addLayout(buttons, 2, 0, 1, 2);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnClick(btnOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnClick(btnCancel); });
-    setFixedSize(sizeHint());
+    setFixedSize(SizeWithCaption(this));
     FormCreate();
 }
 
