@@ -124,6 +124,34 @@ TEST_F(DefaultSize, CalibratorPageByKind)
     }
 }
 
+// The tool bar's glyphs: each its own, and help a dark question mark beside the
+// crosses of "Закрыть проект" and "Выход", not a red cross of its own.
+TEST_F(DefaultSize, ToolBarGlyphs)
+{
+    const QSize size = main->tbMain->iconSize();
+    const auto image = [size](const QToolButton* b) { return b->icon().pixmap(size).toImage(); };
+    const QToolButton* buttons[] = {main->tbtnNew,     main->tbtnOpen, main->tbtnSave, main->tbtnClose,
+                                    main->tbtnProgSet, main->tbtnHelp, main->tbtnExit};
+    const QImage help = image(main->tbtnHelp);
+    int drawn = 0, red = 0;
+    for (int y = 0; y < help.height(); ++y)
+        for (int x = 0; x < help.width(); ++x) {
+            const QColor p = help.pixelColor(x, y);
+            if (p.alpha() < 128)
+                continue;
+            ++drawn;
+            red += p.red() > 150 && p.green() < 110 && p.blue() < 110;
+        }
+    EXPECT_GT(drawn, size.width() * size.height() / 20) << "a glyph, not an empty field";
+    EXPECT_EQ(red, 0);
+    for (const QToolButton* b : buttons) {
+        EXPECT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
+        if (b != main->tbtnHelp)
+            EXPECT_NE(image(b), help) << b->toolTip().toStdString();
+    }
+    EXPECT_TRUE(main->tbMain->grab().save(QStringLiteral(KORD4_BINARY_DIR) + "/artifacts/default-size/tool-bar.png"));
+}
+
 TEST_F(DefaultSize, EveryDialogAtItsOpeningSize)
 {
     AppState& s = State();
