@@ -157,6 +157,8 @@ inline void CheckGrid(const Grid* g, const FitOptions& options, QStringList& fau
     CheckText(g, "its columns", columns, port->width(), faults);
     if (!options.rowsMayScroll.contains(g))
         CheckText(g, "its rows", rows, port->height(), faults);
+    else if (rows > port->height() && !g->verticalScrollBar()->isVisibleTo(g))
+        faults << NameOf(g) + ": rows out of view without a scroll bar";
     // Every cell's text inside its cell (a merged cell spans its columns).
     for (int r = 0; r < g->rowCount(); ++r) {
         if (g->isRowHidden(r))

@@ -384,8 +384,13 @@ void TfrmTermometr::BuildControls()
     for (int r = TableRecordRows + 1; r < asgTable->rowCount(); ++r)
         for (int c = 1; c < asgTable->columnCount(); ++c)
             asgTable->setCellColor(r, c, UnusedRowColour);
-    asgTable->installEventFilter(this);
+    // The grid has laid its viewport out for the new size when it says so.
+    connect(asgTable, &Grid::resized, this, [this] { FormResize(); });
 
+    asgPolinom->setObjectName("asgPolinom");
+    asgMTS90->setObjectName("asgMTS90");
+    asg3Points->setObjectName("asg3Points");
+    asgTable->setObjectName("asgTable");
     QWidget* pages[] = {polinomPage, mtsPage, pointsPage, tablePage};
     for (int i = 0; i < 4; ++i) {
         pc->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
@@ -397,6 +402,7 @@ void TfrmTermometr::BuildControls()
     gb5 = new QGroupBox(QString::fromUtf8(" Задание минимума и максимума "), this);
     auto* g5 = new QVBoxLayout(gb5);
     asgMinMax = new Grid(3, 3, gb5);
+    asgMinMax->setObjectName("asgMinMax");
     btnMinMaxClear = new QPushButton(QString::fromUtf8("Обнулить параметры"), gb5);
     gridRow(g5, asgMinMax, btnMinMaxClear);
     SetupGrid(asgMinMax,
@@ -634,13 +640,6 @@ void TfrmTermometr::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
-}
-
-bool TfrmTermometr::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == asgTable && event->type() == QEvent::Resize)
-        FormResize();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace kord4

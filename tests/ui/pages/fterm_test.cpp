@@ -13,6 +13,7 @@
 #include <QValidator>
 
 #include "chan_u.h"
+#include "fit_check.h"
 #include "fterm_u.h"
 #include "ftermrename_u.h"
 #include "func_term_u.h"
@@ -684,6 +685,21 @@ TEST_F(EditorTest, Screenshot)
     window->resize(612, 452);
     window->show();
     SaveScreenshot(window.get(), "thermometer-page.png");
+    // What the picture shows: the thermometer on its deviation-function page, all
+    // six coefficients in view, everything inside its control.
+    EXPECT_EQ(page->ed01->text(), QString::fromUtf8("ПТС-10 №1843"));
+    EXPECT_EQ(page->cb01->currentText(), QString::fromUtf8("Термометр сопротивления"));
+    EXPECT_EQ(page->cb03->currentText(), state.lists.ResistorItems[1]);
+    EXPECT_EQ(page->cb04->currentText(), state.lists.CurrentItems[3]);
+    EXPECT_EQ(page->pc->currentIndex(), Page::PageMTS90);
+    EXPECT_EQ(MethodIcon(page->pc, Page::PageMTS90), 1);
+    const QStringList column = {"25.54321", "-0.00012345", "0.000025", "0", "-0.00011", "3E-6"};
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_EQ(page->asgMTS90->text(r, 1), column[r - 1]) << r;
+    FitOptions options;
+    options.rowsMayScroll = {page->asgPolinom, page->asgTable};
+    const QStringList faults = FitFaults(window.get(), options);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 }  // namespace
