@@ -248,6 +248,9 @@ void TfrmTermometr::BuildControls()
     // ---- " Характеристики " ----
     gb1 = new QGroupBox(QString::fromUtf8(" Характеристики "), this);
     auto* g1 = new QGridLayout(gb1);
+    // Narrow margins: at the window's smallest width the two groups still show their
+    // longest entries side by side.
+    g1->setContentsMargins(6, 6, 6, 6);
     g1->setVerticalSpacing(3);
     ed01 = new QLineEdit;
     ed01Button = new QToolButton;
@@ -292,6 +295,7 @@ void TfrmTermometr::BuildControls()
     // ---- " Параметры измерения " ----
     gb3 = new QGroupBox(QString::fromUtf8(" Параметры измерения "), this);
     auto* g3 = new QGridLayout(gb3);
+    g3->setContentsMargins(6, 6, 6, 6);
     g3->setVerticalSpacing(3);
     lbl02 = Label("Кабель", gb3);
     cb02 = new QComboBox(gb3);

@@ -83,6 +83,36 @@ TEST_F(DefaultSize, EveryPageOfTheMainWindow)
     }
 }
 
+// The window at its smallest and at a larger size: still everything in view, and
+// the measurement table back at its own column widths once there is room.
+TEST_F(DefaultSize, SmallestAndLargerWindow)
+{
+    SetChannel(1, U("|1|Датчик|001|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|"));
+    main->frmIzmer->RefreshRows();
+    options.rowsMayScroll = {main->frmTermometr->asgTable, main->frmTermometr->asgPolinom};
+    EXPECT_EQ(main->minimumSize(), QSize(780, 534));
+    for (const QSize size : {QSize(780, 534), QSize(1280, 800)}) {
+        main->resize(size);
+        for (int page = 0; page < main->pcMain->count(); ++page) {
+            // The thermometer page for each kind of thermometer.
+            for (int t = 0; t < (page == 1 ? main->clbTerm->count() : 1); ++t) {
+                SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height() << ", page "
+                                                << page << ", thermometer " << t);
+                main->pcMain->setCurrentIndex(page);
+                main->clbTerm->setCurrentRow(t);
+                main->clbTermClick();
+                QApplication::processEvents();
+                ASSERT_EQ(main->size(), size);
+                const QStringList faults = FitFaults(main.get(), options);
+                EXPECT_TRUE(faults.isEmpty()) << Lines(faults);
+            }
+        }
+    }
+    const int widths[] = {14, 19, 36, 34, 60, 77, 101, 77, 103};
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(Izm().columnWidth(c), widths[c]) << c;
+}
+
 TEST_F(DefaultSize, ThermometerEditorByKindAndMethod)
 {
     TfrmTermometr& page = *main->frmTermometr;
