@@ -167,7 +167,6 @@ inline void CheckGrid(const Grid* g, const FitOptions& options, QStringList& fau
             const QString text = g->text(r, c);
             if (text.isEmpty() || g->isColumnHidden(c))
                 continue;
-            const QModelIndex index = g->model()->index(r, c);
             if (g->rowSpan(r, c) == 0 || g->columnSpan(r, c) == 0)
                 continue;
             // The first cell of a merged run holds its text; the others are covered.
@@ -180,10 +179,7 @@ inline void CheckGrid(const Grid* g, const FitOptions& options, QStringList& fau
             for (int k = c; k < c + g->columnSpan(r, c) && k < g->columnCount(); ++k)
                 width += g->columnWidth(k);
             const QFontMetrics fm(g->cellLook(r, c).font);
-            int deco = 0;
-            if (g->hasCheckBox(r, c))
-                deco += 16;
-            (void)index;
+            const int deco = g->hasCheckBox(r, c) ? 16 : 0;
             const QRect need = fm.boundingRect(QRect(0, 0, 10000, 10000), 0, text);
             CheckText(g, QString("width of cell (%1, %2) \"%3\"").arg(r).arg(c).arg(text),
                       need.width() + 2 * CellTextMargin + deco, width, faults);

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "app_state.h"
-#include "caption_width.h"
 #include "calibr_u.h"
+#include "caption_width.h"
 #include "chan_u.h"
 #include "data_u.h"
 #include "func_term_u.h"

@@ -71,6 +71,8 @@ const QStringList ChartTitleTails = {
     QStringLiteral("измеряемого значения"), QStringLiteral("температуры"),
     QStringLiteral("отклонения от НСХ"), QStringLiteral("дрейфа")};
 const QString ChartTitleHead = QStringLiteral("График изменения ");
+const QString SaveCaption = QStringLiteral("Сохранение графика");
+const QString SaveFilter = QStringLiteral("Windows Meta File (*.wmf)|*.wmf");
 
 // A vertical axis over the values lo..hi. A steady value (lo = hi, also the first
 // reading of a run) gets half a unit above and below, so its line lies across the
@@ -80,8 +82,6 @@ void SetValueRange(TfrmGrafik::Axis& axis, double lo, double hi)
     axis.min = hi > lo ? lo : lo - 0.5;
     axis.max = hi > lo ? hi : lo + 0.5;
 }
-const QString SaveCaption = QStringLiteral("Сохранение графика");
-const QString SaveFilter = QStringLiteral("Windows Meta File (*.wmf)|*.wmf");
 
 // The tool bar's glyphs, drawn here so the page needs no image files.
 enum class Glyph { ZoomOutX, ZoomOutY, ZoomInY, ZoomInX, Left, Down, Up, Right, AutoX, AutoY,

@@ -433,7 +433,7 @@ void TfrmIzmer::FormResize()
     // heading needs, the columns 3..8 give up, in proportion, the room their texts
     // leave free. A wider window gives the columns back their own widths.
     const int ready = TextWidth(IzmColReady);
-    int missing = others + ready - client;
+    const int missing = others + ready - client;
     if (missing > 0) {
         int slack[IzmColCount] = {};
         int totalSlack = 0;
@@ -441,14 +441,20 @@ void TfrmIzmer::FormResize()
             slack[c] = std::max(0, widths[c] - TextWidth(c));
             totalSlack += slack[c];
         }
-        missing = std::min(missing, totalSlack);
-        int given = 0;
-        for (int c = IzmColSerial; c < IzmColReady && totalSlack > 0; ++c) {
-            const int take = c == IzmColReady - 1 ? missing - given : missing * slack[c] / totalSlack;
-            widths[c] -= std::min(take, slack[c]);
-            given += std::min(take, slack[c]);
-        }
-        others -= given;
+        const int share = std::min(missing, totalSlack);
+        int left = share;
+        const auto give = [&](int c, int pixels) {
+            const int take = std::min(pixels, slack[c]);
+            widths[c] -= take;
+            slack[c] -= take;
+            others -= take;
+            left -= take;
+        };
+        for (int c = IzmColSerial; c < IzmColReady && totalSlack > 0; ++c)
+            give(c, share * slack[c] / totalSlack);
+        // What the rounding down kept back comes from the first columns with room.
+        for (int c = IzmColSerial; c < IzmColReady && left > 0; ++c)
+            give(c, left);
     }
     for (int c = IzmColSerial; c < IzmColReady; ++c)
         if (asgIzm->columnWidth(c) != widths[c])

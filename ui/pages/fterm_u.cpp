@@ -395,6 +395,7 @@ void TfrmTermometr::BuildControls()
     asgMTS90->setObjectName("asgMTS90");
     asg3Points->setObjectName("asg3Points");
     asgTable->setObjectName("asgTable");
+
     QWidget* pages[] = {polinomPage, mtsPage, pointsPage, tablePage};
     for (int i = 0; i < 4; ++i) {
         pc->addTab(pages[i], QString::fromUtf8(PageCaptions[i]));
