@@ -1,7 +1,10 @@
 // Test programs run headless: an offscreen QApplication exists before any test,
-// and numbers use "." whatever the machine's locale, as in the workstation.
+// numbers use "." whatever the machine's locale, and Qt's own dialogs speak Russian,
+// as in the workstation.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,6 +13,9 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    QTranslator qtRussian;
+    if (qtRussian.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRussian);
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
     ::testing::InitGoogleTest(&argc, argv);

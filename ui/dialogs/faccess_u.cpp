@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app_state.h"
+#include "caption_width.h"
 #include "inifile.h"
 #include "main_link.h"
 
@@ -66,7 +67,7 @@ TfrmAccess::TfrmAccess(MainLink& link, std::function<void()> showAccessLevel, QW
     grid->addLayout(buttons, 1, 0, 1, 2);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnClick(btnOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnClick(btnCancel); });
-    setFixedSize(sizeHint());
+    setFixedSize(SizeWithCaption(this));
 }
 
 void TfrmAccess::showEvent(QShowEvent* event)

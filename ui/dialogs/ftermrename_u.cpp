@@ -9,6 +9,7 @@
 
 #include "app_state.h"
 #include "calibr_u.h"
+#include "caption_width.h"
 #include "chan_u.h"
 #include "data_u.h"
 #include "func_term_u.h"
@@ -59,7 +60,7 @@ TfrmTermRename::TfrmTermRename(MainLink& link, QWidget* parent) : QDialog(parent
     grid->addLayout(buttons, 2, 0, 1, 2);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnClick(btnOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnClick(btnCancel); });
-    setFixedSize(sizeHint());
+    setFixedSize(SizeWithCaption(this));
     FormCreate();
 }
 

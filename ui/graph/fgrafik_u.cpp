@@ -74,6 +74,15 @@ const QString ChartTitleHead = QStringLiteral("График изменения "
 const QString SaveCaption = QStringLiteral("Сохранение графика");
 const QString SaveFilter = QStringLiteral("Windows Meta File (*.wmf)|*.wmf");
 
+// A vertical axis over the values lo..hi. A steady value (lo = hi, also the first
+// reading of a run) gets half a unit above and below, so its line lies across the
+// plot's middle, not on its edge.
+void SetValueRange(TfrmGrafik::Axis& axis, double lo, double hi)
+{
+    axis.min = hi > lo ? lo : lo - 0.5;
+    axis.max = hi > lo ? hi : lo + 0.5;
+}
+
 // The tool bar's glyphs, drawn here so the page needs no image files.
 enum class Glyph { ZoomOutX, ZoomOutY, ZoomInY, ZoomInX, Left, Down, Up, Right, AutoX, AutoY,
                    Clear, Legend, View3D, Print, Save };
@@ -554,16 +563,15 @@ void TfrmGrafik::SetChannelVisible(bool visible, int index)
                                           [](const ChannelEntry& e) { return e.shown; });
     if (visible && shownCount == 1) {
         // The only channel shown: every vertical axis takes its series' range. A
-        // constant series keeps a width of 1 and an empty one leaves the axis, so no
-        // axis ends with no width (nothing to zoom or shift by). The left bound is the
-        // smallest time of the last chart's series, the drift.
+        // constant series gets a width of 1 around its value, so the line lies inside
+        // the plot and the axis has a width to zoom and shift by; an empty one leaves
+        // the axis. The left bound is the smallest time of the last chart's series,
+        // the drift.
         for (int c = 0; c < ChartCount; ++c) {
             ChartParts& parts = charts_[static_cast<size_t>(c)];
             const SeriesStore& s = (*channels_[i].series)[static_cast<size_t>(c)];
-            if (!s.Empty()) {
-                parts.value.min = s.MinY();
-                parts.value.max = s.MaxY() > s.MinY() ? s.MaxY() : s.MinY() + 1;
-            }
+            if (!s.Empty())
+                SetValueRange(parts.value, s.MinY(), s.MaxY());
             leftBound_ = s.Empty() ? 0 : s.MinX();
         }
     }
@@ -636,17 +644,16 @@ void TfrmGrafik::UpdateAutomaticRanges(int chart)
             y1 = std::max(y1, s.MaxY());
         }
     }
-    // Without data an automatic axis stays where it is; constant data keeps a width.
+    // Without data an automatic axis stays where it is; constant data keeps a width
+    // (a steady value is drawn across the middle of the plot, not along its edge).
     if (!any)
         return;
     if (parts.time.automatic) {
         parts.time.min = x0;
         parts.time.max = x1 > x0 ? x1 : x0 + 1;
     }
-    if (parts.value.automatic) {
-        parts.value.min = y0;
-        parts.value.max = y1 > y0 ? y1 : y0 + 1;
-    }
+    if (parts.value.automatic)
+        SetValueRange(parts.value, y0, y1);
 }
 
 bool TfrmGrafik::AxisMoves(const QValueAxis* axis, const Axis& range, double pixels) const

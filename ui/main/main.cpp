@@ -1,9 +1,11 @@
 // The workstation program's main block: the splash form, the main window and its
 // dialogs, then the message loop until the main window has closed.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,11 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Qt's own texts (the buttons of message boxes, the file dialogs) in Russian, as
+    // the program speaks; without the translations installed they stay English.
+    QTranslator qtRussian;
+    if (qtRussian.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRussian);
     QApplication::setApplicationName("kord4");
     // Numbers use "." for the whole run, whatever the desktop's regional settings.
     std::setlocale(LC_NUMERIC, "C");

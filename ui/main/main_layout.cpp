@@ -65,6 +65,24 @@ private:
     int height_;
 };
 
+// The help button's question mark, drawn as the tool bar's crosses are: one bold
+// dark stroke on a clear field of the tool bar's icon size.
+QIcon QuestionMark(int size = 24)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(size - 2);
+    p.setFont(font);
+    p.setPen(QColor(20, 60, 150));
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pixmap);
+}
+
 QWidget* Panel(QWidget* parent)
 {
     auto* panel = new QWidget(parent);
@@ -80,7 +98,8 @@ QGroupBox* ListColumn(const char* title, CheckListBox*& list, QWidget* parent)
     auto* group = new QGroupBox(U(title), parent);
     group->setFixedWidth(180);
     auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(4, 4, 4, 4);
+    // The list fills its group: every pixel of the column goes to the names.
+    layout->setContentsMargins(0, 2, 0, 0);
     list = new CheckListBox(group);
     list->setContextMenuPolicy(Qt::PreventContextMenu);
     layout->addWidget(list);
@@ -194,7 +213,7 @@ void TfrmMain::BuildToolBar()
     tbtnClose = button(s->standardIcon(QStyle::SP_DialogCloseButton));
     tbMain->addSeparator();
     tbtnProgSet = button(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    tbtnHelp = button(s->standardIcon(QStyle::SP_DialogHelpButton));
+    tbtnHelp = button(QuestionMark());
     tbMain->addSeparator();
     tbtnExit = button(s->standardIcon(QStyle::SP_DialogCancelButton));
     for (QToolButton* b : {tbtnNew, tbtnOpen, tbtnSave, tbtnClose, tbtnProgSet, tbtnExit})
@@ -278,7 +297,7 @@ void TfrmMain::BuildPages()
             U(" КОРД - пределы допускаемых основных абсолютных погрешностей измеряемых величин "), page);
         band->setFixedHeight(150);
         auto* bandLayout = new QVBoxLayout(band);
-        bandLayout->setContentsMargins(4, 4, 4, 4);
+        bandLayout->setContentsMargins(4, 2, 4, 2);
         asgKORD = new Grid(6, 3, band);
         asgKORD->setObjectName("asgKORD");
         bandLayout->addWidget(asgKORD);
@@ -515,6 +534,10 @@ void TfrmMain::asgKORDResize()
 {
     // Column 2 takes what the two fixed columns leave of the client width.
     asgKORD->setColumnWidth(2, std::max(40, asgKORD->viewport()->width() - KordCol0Width - KordCol1Width));
+    // The band's height is fixed and the grid does not scroll: its rows share it.
+    const int height = asgKORD->viewport()->height();
+    for (int r = 0; r < KordRows; ++r)
+        asgKORD->setRowHeight(r, (r + 1) * height / KordRows - r * height / KordRows);
 }
 
 }  // namespace kord4

@@ -1,5 +1,6 @@
 #include "fchan_u.h"
 
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -29,6 +30,8 @@ const char* const Headers[ChanColCount] = {
     "Ток", "Кабель / R, Ом",
 };
 constexpr int ColumnWidths[ChanColCount - 1] = {34, 104, 64, 45, 65, 75, 42, 42, 48, 81, 46};
+// The grid's margin left and right of a cell's text.
+constexpr int CellTextMargin = 2;
 
 // Positions in ResistanceClassItems and ThermocoupleClassItems.
 constexpr int ClassAA = 0;
@@ -158,8 +161,12 @@ TfrmChannels::TfrmChannels(MainLink& link, QWidget* parentPanel)
             asgChan->setText(0, c, QString::fromUtf8(Headers[c]));
             asgChan->setCellFont(0, c, bold);
         }
+        // A heading wider than its column in this font widens the column.
+        const QFontMetrics headings(bold);
         for (int c = 0; c < ChanColCount - 1; ++c)
-            asgChan->setColumnWidth(c, ColumnWidths[c]);
+            asgChan->setColumnWidth(
+                c, std::max(ColumnWidths[c],
+                            headings.size(0, QString::fromUtf8(Headers[c])).width() + 2 * CellTextMargin));
         for (int r = 1; r <= ChanCount; ++r) {
             asgChan->setText(r, ColChanNo, QString("%1").arg(r, 2, 10, QChar('0')));
             asgChan->setText(r, ColKind, "-");

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -27,6 +28,8 @@ const QColor WindowColour(Qt::white);
 const QColor Light3DColour(0xE3, 0xE3, 0xE3);
 
 constexpr int ColumnWidths[IzmColCount] = {14, 19, 36, 34, 60, 77, 101, 77, 103, 34};
+// The grid's margin left and right of a cell's text.
+constexpr int CellTextMargin = 2;
 
 const char* const Headers[IzmColCount] = {
     "", "", "Кан.", "№", "НСХ", "Значение", "Откл. НСХ,°С", "СКО(1),°С", "Др-ф,°С/мин", "Гот.",
@@ -400,13 +403,63 @@ Qt::Alignment TfrmIzmer::asgIzmGetAlignment(int, int) const { return Qt::AlignCe
 
 void TfrmIzmer::asgIzmResize() { ShareHeight(asgIzm); }
 
+int TfrmIzmer::TextWidth(int col) const
+{
+    // The widest text of the column in its own font, with the cell's margins; the
+    // value columns keep room for the readings still to come.
+    int widest = 0;
+    if (col >= IzmColValue && col <= IzmColDrift) {
+        const QString sample = col == IzmColValue ? "-000.00000" : "-0.00000";
+        widest = QFontMetrics(asgIzm->cellLook(1, col).font).size(0, sample).width();
+    }
+    for (int r = 0; r < asgIzm->rowCount(); ++r) {
+        const QString text = asgIzm->text(r, col);
+        if (!text.isEmpty())
+            widest = std::max(widest, QFontMetrics(asgIzm->cellLook(r, col).font).size(0, text).width());
+    }
+    return widest + 2 * CellTextMargin;
+}
+
 void TfrmIzmer::FormResize()
 {
+    const int client = asgIzm->viewport()->width();
+    int widths[IzmColCount];
     int others = 0;
-    for (int c = 0; c < IzmColReady; ++c)
-        others += asgIzm->columnWidth(c);
-    asgIzm->setColumnWidth(IzmColReady, std::max(ColumnWidths[IzmColReady] / 2,
-                                                 asgIzm->viewport()->width() - others));
+    for (int c = 0; c < IzmColReady; ++c) {
+        widths[c] = ColumnWidths[c];
+        others += widths[c];
+    }
+    // Every column stays in view: where the window leaves "Гот." less than its
+    // heading needs, the columns 3..8 give up, in proportion, the room their texts
+    // leave free. A wider window gives the columns back their own widths.
+    const int ready = TextWidth(IzmColReady);
+    const int missing = others + ready - client;
+    if (missing > 0) {
+        int slack[IzmColCount] = {};
+        int totalSlack = 0;
+        for (int c = IzmColSerial; c < IzmColReady; ++c) {
+            slack[c] = std::max(0, widths[c] - TextWidth(c));
+            totalSlack += slack[c];
+        }
+        const int share = std::min(missing, totalSlack);
+        int left = share;
+        const auto give = [&](int c, int pixels) {
+            const int take = std::min(pixels, slack[c]);
+            widths[c] -= take;
+            slack[c] -= take;
+            others -= take;
+            left -= take;
+        };
+        for (int c = IzmColSerial; c < IzmColReady && totalSlack > 0; ++c)
+            give(c, share * slack[c] / totalSlack);
+        // What the rounding down kept back comes from the first columns with room.
+        for (int c = IzmColSerial; c < IzmColReady && left > 0; ++c)
+            give(c, left);
+    }
+    for (int c = IzmColSerial; c < IzmColReady; ++c)
+        if (asgIzm->columnWidth(c) != widths[c])
+            asgIzm->setColumnWidth(c, widths[c]);
+    asgIzm->setColumnWidth(IzmColReady, std::max(ColumnWidths[IzmColReady] / 2, client - others));
 }
 
 void TfrmIzmer::resizeEvent(QResizeEvent* event)

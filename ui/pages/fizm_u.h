@@ -73,6 +73,8 @@ private:
     bool HasMeasureBox(int row) const;
     void SwitchMode(int mode);
     int SelectedMode() const;
+    // The width the column's texts need (its widest text with the cell margins).
+    int TextWidth(int col) const;
 
     MainLink& link_;
     AppState& state_;

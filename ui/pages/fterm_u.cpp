@@ -47,6 +47,12 @@ const char* const ResistanceTitles[] = {"R0", "A", "B", "C", "D", "E", "F", "G",
 const char* const ResistanceFormula = "R = R0 * ( 1 + A*T + B*T^2 + C*T^3 + ... )";
 const char* const ThermocoupleFormula = "U = A0 + A1*T + A2*T^2 + A3*T^3 + ...";
 
+// The table grid's rows that the record keeps: (EMF, temperature) pairs of its 15
+// values. The rows below them hold nothing of the thermometer and take no entry.
+constexpr int TableRecordRows = static_cast<int>(std::tuple_size_v<decltype(TTerm::table)>) / 2;
+// Windows' light three-dimensional colour, for rows that take no entry.
+const QColor UnusedRowColour(0xE3, 0xE3, 0xE3);
+
 // Thermocouple characteristic code of the two point methods: both serve ПП(S)
 // only. The library holds sensitivities and a cold junction for a table of
 // type S alone; a type R table would be converted with type S data.
@@ -152,6 +158,11 @@ TfrmTermometr::TfrmTermometr(MainLink& link, QWidget* parentPanel)
     c.asgMinMax = asgMinMax;
     c.cb01Change = [this] {
         cb01Change(nullptr);
+        // The thermometer shows itself in the table rows it keeps; the others are
+        // rewritten too, so nothing of the one shown before stays.
+        for (int r = TableRecordRows + 1; r < asgTable->rowCount(); ++r)
+            for (int col = 1; col < asgTable->columnCount(); ++col)
+                asgTable->setText(r, col, "0");
         // Showing a thermometer makes its method's page the active one; a tab the
         // previous kind had hidden cannot become active until the view shows it.
         for (int i = 0; i < pc->count(); ++i)
@@ -237,16 +248,19 @@ void TfrmTermometr::BuildControls()
     // ---- " Характеристики " ----
     gb1 = new QGroupBox(QString::fromUtf8(" Характеристики "), this);
     auto* g1 = new QGridLayout(gb1);
+    // Narrow margins: at the window's smallest width the two groups still show their
+    // longest entries side by side.
+    g1->setContentsMargins(6, 6, 6, 6);
     g1->setVerticalSpacing(3);
     ed01 = new QLineEdit;
     ed01Button = new QToolButton;
     g1->addWidget(Label("Имя", gb1), 0, 0);
     g1->addWidget(MakeButtonEdit(ed01, ed01Button, gb1), 0, 1, 1, 3);
     cb01 = new QComboBox(gb1);
-    cb01->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cb01->setMinimumContentsLength(16);
     for (const char* k : KindNames)
         cb01->addItem(QString::fromUtf8(k));
+    // Wide enough for every entry: the chooser never cuts a kind's name.
+    cb01->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     g1->addWidget(Label("Вид", gb1), 1, 0);
     g1->addWidget(cb01, 1, 1, 1, 3);
     ed02 = new QLineEdit(gb1);
@@ -281,6 +295,7 @@ void TfrmTermometr::BuildControls()
     // ---- " Параметры измерения " ----
     gb3 = new QGroupBox(QString::fromUtf8(" Параметры измерения "), this);
     auto* g3 = new QGridLayout(gb3);
+    g3->setContentsMargins(6, 6, 6, 6);
     g3->setVerticalSpacing(3);
     lbl02 = Label("Кабель", gb3);
     cb02 = new QComboBox(gb3);
@@ -301,6 +316,8 @@ void TfrmTermometr::BuildControls()
         if (b->count() > 0)
             b->setCurrentIndex(0);
     }
+    // A cable's title is longer than the other lists' entries; it is shown whole.
+    cb02->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     chbx02 = new QCheckBox(QString::fromUtf8("с компенсацией холодного спая"), gb3);
     btnACP = new QPushButton(QString::fromUtf8("Настройка АЦП"), gb3);
     ChBx01 = new QCheckBox(QString::fromUtf8("Настройки АЦП по умолчанию"), gb3);
@@ -330,40 +347,54 @@ void TfrmTermometr::BuildControls()
         v->setContentsMargins(2, 2, 2, 2);
         group = new QGroupBox(QString::fromUtf8(title), w);
         auto* gv = new QVBoxLayout(group);
+        gv->setSpacing(2);
         grid = new Grid(rows, cols, group);
         clear = new QPushButton(QString::fromUtf8(clearCaption), group);
         v->addWidget(group);
         return std::make_pair(w, gv);
+    };
+    // The grid with its clear button at its lower right: the rows keep the height.
+    const auto gridRow = [](QVBoxLayout* box, Grid* grid, QPushButton* clear) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(grid, 1);
+        row->addWidget(clear, 0, Qt::AlignBottom);
+        box->addLayout(row, 1);
     };
 
     auto [polinomPage, polinomBox] =
         page(" Коэффициенты полинома ", gb2, asgPolinom, 13, 2, "Обнулить коэф-ты", btnPolinomClear);
     stPolinom = new QLabel(gb2);
     polinomBox->addWidget(stPolinom);
-    polinomBox->addWidget(asgPolinom, 1);
-    polinomBox->addWidget(btnPolinomClear, 0, Qt::AlignRight);
+    gridRow(polinomBox, asgPolinom, btnPolinomClear);
     SetupGrid(asgPolinom, value, {}, 1);
 
     auto [mtsPage, mtsBox] =
         page(" Коэффициенты МТШ-90 ", gb4, asgMTS90, 7, 2, "Обнулить коэф-ты", btnMTS90Clear);
     mtsBox->addWidget(new QLabel(QString::fromUtf8("  dW = a1*(W-1) + b1*(W-1)^2 + c1*(W-1)^3"), gb4));
     mtsBox->addWidget(new QLabel(QString::fromUtf8("  dW = a2*(W-1) + b2*(W-1)*lnW"), gb4));
-    mtsBox->addWidget(asgMTS90, 1);
-    mtsBox->addWidget(btnMTS90Clear, 0, Qt::AlignRight);
+    gridRow(mtsBox, asgMTS90, btnMTS90Clear);
     SetupGrid(asgMTS90, value, {QString::fromUtf8("Rтт"), "a1", "b1", "c1", "a2", "b2"}, 1);
 
     auto [pointsPage, pointsBox] = page(" Расчет по трем реперным точкам ", gb6, asg3Points, 4, 3,
                                         "Обнулить параметры", btn3PointsClear);
-    pointsBox->addWidget(asg3Points, 1);
-    pointsBox->addWidget(btn3PointsClear, 0, Qt::AlignRight);
+    gridRow(pointsBox, asg3Points, btn3PointsClear);
     SetupGrid(asg3Points, pair, {"1", "2", "3"}, 2);
 
     auto [tablePage, tableBox] =
         page(" Расчет по точкам ", gb7, asgTable, 16, 3, "Обнулить параметры", btnTableClear);
-    tableBox->addWidget(asgTable, 1);
-    tableBox->addWidget(btnTableClear, 0, Qt::AlignRight);
+    gridRow(tableBox, asgTable, btnTableClear);
     SetupGrid(asgTable, pair, {}, 2);
-    asgTable->installEventFilter(this);
+    asgTable->canEditCell = [](int row, int col) { return row > 0 && row <= TableRecordRows && col > 0; };
+    for (int r = TableRecordRows + 1; r < asgTable->rowCount(); ++r)
+        for (int c = 1; c < asgTable->columnCount(); ++c)
+            asgTable->setCellColor(r, c, UnusedRowColour);
+    // The grid has laid its viewport out for the new size when it says so.
+    connect(asgTable, &Grid::resized, this, [this] { FormResize(); });
+
+    asgPolinom->setObjectName("asgPolinom");
+    asgMTS90->setObjectName("asgMTS90");
+    asg3Points->setObjectName("asg3Points");
+    asgTable->setObjectName("asgTable");
 
     QWidget* pages[] = {polinomPage, mtsPage, pointsPage, tablePage};
     for (int i = 0; i < 4; ++i) {
@@ -376,9 +407,9 @@ void TfrmTermometr::BuildControls()
     gb5 = new QGroupBox(QString::fromUtf8(" Задание минимума и максимума "), this);
     auto* g5 = new QVBoxLayout(gb5);
     asgMinMax = new Grid(3, 3, gb5);
+    asgMinMax->setObjectName("asgMinMax");
     btnMinMaxClear = new QPushButton(QString::fromUtf8("Обнулить параметры"), gb5);
-    g5->addWidget(asgMinMax, 1);
-    g5->addWidget(btnMinMaxClear, 0, Qt::AlignRight);
+    gridRow(g5, asgMinMax, btnMinMaxClear);
     SetupGrid(asgMinMax,
               {QString::fromUtf8("Параметр"), QString::fromUtf8("Ток, мА"),
                QString::fromUtf8("Температура, °C")},
@@ -614,13 +645,6 @@ void TfrmTermometr::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
-}
-
-bool TfrmTermometr::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == asgTable && event->type() == QEvent::Resize)
-        FormResize();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace kord4

@@ -12,6 +12,7 @@
 #include "about_u.h"
 #include "cp1251.h"
 #include "faccess_u.h"
+#include "fit_check.h"
 #include "fprset_u.h"
 #include "fset_info_u.h"
 #include "fset_u.h"
@@ -163,6 +164,13 @@ TEST_F(AccessTest, Screenshot)
     dialog.Edit1->setText("secret");
     SaveScreenshot(&dialog, "access-dialog.png");
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Доступ к настройкам АЦП"));
+    // What the picture shows: the word hidden as typed, the two buttons, the whole
+    // caption and every text inside its control.
+    EXPECT_EQ(dialog.Edit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.btnOk->text(), "OK");
+    EXPECT_EQ(dialog.btnCancel->text(), QString::fromUtf8("Отмена"));
+    const QStringList faults = FitFaults(&dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 // ---- program settings -------------------------------------------------------------
@@ -316,6 +324,17 @@ TEST_F(ProgramSettingsTest, Screenshot)
     dialog.show();
     SaveScreenshot(&dialog, "program-settings-dialog.png");
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Настройки программы"));
+    // What the picture shows: automatic loading of the named project, no reading at
+    // start, a new project at start (the key's default), every text in its control.
+    const Boxes b = Read(dialog);
+    EXPECT_TRUE(b.cb1);
+    EXPECT_FALSE(b.cb3);
+    EXPECT_TRUE(b.cb4);
+    EXPECT_FALSE(b.cb2);
+    EXPECT_TRUE(b.ed1Enabled);
+    EXPECT_EQ(b.ed1, project);
+    const QStringList faults = FitFaults(&dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 // ---- additional information --------------------------------------------------------
@@ -408,6 +427,12 @@ TEST_F(SetInfoTest, Screenshot)
     dialog->show();
     SaveScreenshot(dialog, "additional-info-dialog.png");
     EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Дополнительные сведения"));
+    // What the picture shows: the three lines, the empty one among them, and the
+    // three buttons, every text inside its control.
+    EXPECT_EQ(dialog->Memo->toPlainText(),
+              QString::fromUtf8("Эталон ПТС-10 №1843, свидетельство № 12-345\n\nТермостат ТР-1М"));
+    const QStringList faults = FitFaults(dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
     dialog->close();
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "chan_u.h"
+#include "fit_check.h"
 #include "ftermrename_u.h"
 #include "page_fixture.h"
 
@@ -185,6 +186,13 @@ TEST_F(RenameTest, Screenshot)
     dialog.show();
     SaveScreenshot(&dialog, "rename-dialog.png");
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Имя образцового термометра"));
+    // What the picture shows: the name to change under its label, the two buttons,
+    // the whole caption and every text inside its control.
+    EXPECT_EQ(dialog.Edit1->text(), QString::fromUtf8("Эталон 1"));
+    EXPECT_EQ(dialog.btnOk->text(), "OK");
+    EXPECT_EQ(dialog.btnCancel->text(), QString::fromUtf8("Отмена"));
+    const QStringList faults = FitFaults(&dialog);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 }  // namespace

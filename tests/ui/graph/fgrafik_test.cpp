@@ -350,9 +350,9 @@ TEST_F(GraphPage, ShowingOneChannelTakesItsRanges)
     const Case cases[] = {
         {"channel 3, automatic axes", true, 3, {20.1, 100, -0.5, 0}, {20.4, 103, -0.2, 0.03}},
         {"channel 3, fixed axes", false, 3, {20.1, 100, -0.5, 0}, {20.4, 103, -0.2, 0.03}},
-        // A constant series keeps a width: y .. y + 1.
-        {"constant, fixed axes", false, 1, {7.5, 7.5, 7.5, 7.5}, {8.5, 8.5, 8.5, 8.5}},
-        {"constant, automatic axes", true, 1, {7.5, 7.5, 7.5, 7.5}, {8.5, 8.5, 8.5, 8.5}},
+        // A constant series keeps a width around its value: y - 0.5 .. y + 0.5.
+        {"constant, fixed axes", false, 1, {7, 7, 7, 7}, {8, 8, 8, 8}},
+        {"constant, automatic axes", true, 1, {7, 7, 7, 7}, {8, 8, 8, 8}},
         // No data: the axes stay as they were.
         {"empty, fixed axes", false, 2, {10, 10, 10, 10}, {40, 40, 40, 40}},
         {"empty, automatic axes", true, 2, {10, 10, 10, 10}, {40, 40, 40, 40}},
@@ -854,6 +854,66 @@ TEST_F(GraphPage, MetafileThroughBtnSave)
     EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Сохранение графика"));
     EXPECT_TRUE(prompts.messages[0].text.contains(files.filePath("plain/graph.wmf")));
     EXPECT_EQ(prompts.lastIcon, QMessageBox::Critical);
+}
+
+// A steady reading, from the first readings of a run on: the value lies inside the
+// plot, across its middle, not on an edge. Picture: artifacts/graph-steady.png.
+TEST_F(GraphPage, ASteadyReadingLiesInsideThePlot)
+{
+    struct Case {
+        const char* name;
+        bool autoY;  // the vertical axis follows the data, or takes the series' range
+        int readings;
+    };
+    const Case cases[] = {
+        {"one reading, automatic axis", true, 1},
+        {"a short run, axis from showing the channel", false, 4},
+        {"a short run, automatic axis", true, 6},
+    };
+    const double value = 25.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->SetChannelVisible(false, 0);
+        page->ClearSeries();
+        if (page->AutoY->isChecked() != c.autoY)
+            page->AutoY->click();
+        for (int i = 0; i < c.readings; ++i)
+            Reading(1, 0.25 * i, value, value, value, value);
+        page->SetChannelVisible(true, 0);
+        ASSERT_TRUE(test::WaitUntil([&] {
+            const QValueAxis* axis = page->ValueAxisOf(0);
+            return axis->min() < value && value < axis->max();
+        }));
+        for (int chart = 0; chart < TfrmGrafik::ChartCount; ++chart) {
+            const TfrmGrafik::Axis a = Value(chart);
+            EXPECT_NEAR((value - a.min) / (a.max - a.min), 0.5, 1e-9) << "chart " << chart;
+        }
+        if (c.readings < 2)
+            continue;
+        // Once the chart has laid its axis labels out beside the plot, the drawn line:
+        // channel 1's red pixels, in the plot and away from its edges.
+        const QValueAxis* axis = page->ValueAxisOf(0);
+        const int labels = QFontMetrics(axis->labelsFont()).horizontalAdvance("25.00000");
+        ASSERT_TRUE(test::WaitUntil([&] { return page->ChartOf(0)->plotArea().left() > labels; }));
+        const QRectF plot = page->ChartOf(0)->plotArea();
+        int top = -1, bottom = -1;
+        ASSERT_TRUE(test::WaitUntil([&] {
+            const QImage shot = page->Charts[0]->grab().toImage();
+            top = bottom = -1;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = int(plot.left()); x < int(plot.right()); ++x) {
+                    const QColor p = shot.pixelColor(x, y);
+                    if (p.red() > 200 && p.green() < 80 && p.blue() < 80) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+                }
+            return top >= 0;
+        }));
+        EXPECT_GT(top, plot.top() + plot.height() / 4);
+        EXPECT_LT(bottom, plot.bottom() - plot.height() / 4);
+        EXPECT_TRUE(panel->grab().save(ArtifactsDir() + "/graph-steady.png"));
+    }
 }
 
 TEST_F(GraphPage, PrintAndScreenshot)

@@ -85,7 +85,11 @@ TEST(GraphRun, ARunClearsTheSeriesAndFeedsTheShownChannels)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first().y(), m.Channel(1).series[0][0].y);
     EXPECT_EQ(page.DrawnPoints(0, 2).size(), 0);
-    EXPECT_NEAR(page.ValueAxis(0).min, static_cast<double>(Pt100(25)), 1e-3);
+    // The steady reading lies across the middle of the automatic axis.
+    const TfrmGrafik::Axis axis = page.ValueAxis(0);
+    EXPECT_NEAR((axis.min + axis.max) / 2, static_cast<double>(Pt100(25)), 1e-3);
+    EXPECT_LT(axis.min, m.Channel(1).series[0].MinY());
+    EXPECT_GT(axis.max, m.Channel(1).series[0].MaxY());
     // Showing channel 3 after the run draws what it kept.
     page.SetChannelVisible(true, 2);
     EXPECT_EQ(page.DrawnPoints(0, 2).size(), readings[3]);

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "fcalibrat_u.h"
+#include "fit_check.h"
 #include "ftermrename_u.h"
 #include "look_u.h"
 #include "page_fixture.h"
@@ -255,6 +256,18 @@ TEST_F(CalibratorPageTest, Screenshot)
     window->resize(612, 300);
     window->show();
     SaveScreenshot(window.get(), "calibrator-page.png");
+    // What the picture shows: a ДЛ-2, M1, class B with its passport gradients,
+    // everything inside its control.
+    EXPECT_EQ(page->cb01->currentText(), "M1");
+    EXPECT_EQ(page->cb02->currentText(), QString::fromUtf8("Класс B"));
+    const char* shown[] = {"0.02000", "0.00040", "0.02000", "0.00050"};
+    const NumericEdit* edits[] = {page->ned01, page->ned02, page->ned03, page->ned04};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(edits[i]->text(), shown[i]) << i;
+    EXPECT_TRUE(page->btnPasp01->isVisibleTo(window.get()));
+    EXPECT_TRUE(page->btnPasp02->isVisibleTo(window.get()));
+    const QStringList faults = FitFaults(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 }  // namespace

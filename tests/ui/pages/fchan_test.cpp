@@ -4,6 +4,7 @@
 // block changes and the points they drop, and the section "Channels" on disk.
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,11 +61,14 @@ TEST(ChannelTable, ANewTableShowsTheChannelsAndDashesInItsLook)
     EXPECT_EQ(headers[7].at(0).unicode(), 'T');
     for (int c = 0; c < 12; ++c)
         EXPECT_TRUE(g.cellLook(0, c).font.bold()) << c;
+    // The columns' own widths, each widened where its bold heading needs more.
     const int widths[] = {34, 104, 64, 45, 65, 75, 42, 42, 48, 81, 46};
+    const QFontMetrics headings(g.cellLook(0, 0).font);
     int sum = 0;
     for (int c = 0; c < 11; ++c) {
-        EXPECT_EQ(g.columnWidth(c), widths[c]) << c;
-        sum += widths[c];
+        const int need = headings.size(0, headers[c]).width() + 4;
+        EXPECT_EQ(g.columnWidth(c), std::max(widths[c], need)) << c;
+        sum += g.columnWidth(c);
     }
     EXPECT_EQ(g.columnWidth(11), std::max(40, g.viewport()->width() - sum));
     const int h = qRound(g.viewport()->height() / 17.0);

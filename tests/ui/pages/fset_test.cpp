@@ -16,6 +16,7 @@
 
 #include "cp1251.h"
 #include "fset_info_u.h"
+#include "fit_check.h"
 #include "fset_u.h"
 #include "inifile.h"
 #include "look_u.h"
@@ -423,6 +424,21 @@ TEST_F(SettingsPageTest, Screenshot)
     window->resize(792, 452);
     window->show();
     SaveScreenshot(window.get(), "settings-page.png");
+    // What the picture shows: the stored values, the services' results in their
+    // colours, everything inside its control.
+    EXPECT_EQ(page->edSet01->text(), QString::fromUtf8("Петров П.П."));
+    EXPECT_EQ(page->edSet02->text(), QString::fromUtf8("ООО «Термоприбор»"));
+    EXPECT_EQ(page->cbPressure->currentText(), QString::fromUtf8("кПа"));
+    EXPECT_EQ(page->edSet07->text(), QString::fromUtf8("КОРД"));
+    EXPECT_EQ(page->edSet13->text(), QString::fromUtf8("минимальный"));
+    EXPECT_EQ(page->edSet14->text(), QString::fromUtf8("/tmp/журнал поверки.txt"));
+    EXPECT_TRUE(page->ChBxRezSave1->isChecked());
+    EXPECT_EQ(page->seRezSave->value(), 15);
+    EXPECT_EQ(page->edSet10->text(), "Ok");
+    EXPECT_EQ(page->edSet10->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(page->edSet11->palette().color(QPalette::Text), QColor(Qt::red));
+    const QStringList faults = FitFaults(window.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 }  // namespace

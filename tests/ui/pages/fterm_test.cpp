@@ -13,6 +13,7 @@
 #include <QValidator>
 
 #include "chan_u.h"
+#include "fit_check.h"
 #include "fterm_u.h"
 #include "ftermrename_u.h"
 #include "func_term_u.h"
@@ -301,6 +302,51 @@ TEST_F(EditorTest, TypedEntriesInTheGrids)
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(2, 0)).center());
         EXPECT_FALSE(g->isEditing()) << "titles are not edited";
+    }
+}
+
+// The table grid shows the record's 15 values as seven (EMF, temperature) rows; the
+// rows below them keep nothing of the thermometer, so they take no entry, typed or
+// pasted, and showing a thermometer rewrites every row.
+TEST_F(EditorTest, TableRowsBeyondTheRecordTakeNoEntry)
+{
+    TTerm& a = Show(QString::fromUtf8("ТПП-1"), 9);
+    page->cb05->setCurrentIndex(PP_R);
+    page->cb01Change(page->cb05);
+    page->pc->setCurrentIndex(Page::PageTable);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Grid* g = page->asgTable;
+    struct Case {
+        int row;
+        bool takes;
+    };
+    const Case cases[] = {{1, true}, {7, true}, {8, false}, {12, false}, {15, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row);
+        EXPECT_EQ(g->canEditCell(c.row, 1), c.takes);
+        EXPECT_EQ(g->openEditor(c.row, 2), c.takes);
+        g->closeEditor(false);
+        g->setCurrentCell(c.row, 1);
+        g->pasteText("5.5\t6.5");
+        EXPECT_EQ(g->text(c.row, 1), c.takes ? "5.5" : "0");
+        EXPECT_EQ(g->text(c.row, 2), c.takes ? "6.5" : "0");
+    }
+    a.ReadFromForm();
+    EXPECT_EQ(a.table[12], 5.5L);  // row 7
+    EXPECT_EQ(a.table[13], 6.5L);
+
+    // Another thermometer shown: its own rows, and nothing of what stood below them.
+    g->setText(9, 1, "12.5");
+    TTerm& b = m.AddThermometer(QString::fromUtf8("ТПП-2"), 9);
+    for (size_t i = 0; i < b.table.size(); ++i)
+        b.table[i] = 100 + static_cast<long double>(i);
+    state.clbTerm->setCurrentRow(1);
+    b.ShowInForm();
+    for (int r = 1; r < g->rowCount(); ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_EQ(g->text(r, 1), r <= 7 ? QString::number(100 + 2 * (r - 1)) : "0");
+        EXPECT_EQ(g->text(r, 2), r <= 7 ? QString::number(101 + 2 * (r - 1)) : "0");
     }
 }
 
@@ -641,6 +687,21 @@ TEST_F(EditorTest, Screenshot)
     window->resize(612, 452);
     window->show();
     SaveScreenshot(window.get(), "thermometer-page.png");
+    // What the picture shows: the thermometer on its deviation-function page, all
+    // six coefficients in view, everything inside its control.
+    EXPECT_EQ(page->ed01->text(), QString::fromUtf8("ПТС-10 №1843"));
+    EXPECT_EQ(page->cb01->currentText(), QString::fromUtf8("Термометр сопротивления"));
+    EXPECT_EQ(page->cb03->currentText(), state.lists.ResistorItems[1]);
+    EXPECT_EQ(page->cb04->currentText(), state.lists.CurrentItems[3]);
+    EXPECT_EQ(page->pc->currentIndex(), Page::PageMTS90);
+    EXPECT_EQ(MethodIcon(page->pc, Page::PageMTS90), 1);
+    const QStringList column = {"25.54321", "-0.00012345", "0.000025", "0", "-0.00011", "3E-6"};
+    for (int r = 1; r <= 6; ++r)
+        EXPECT_EQ(page->asgMTS90->text(r, 1), column[r - 1]) << r;
+    FitOptions options;
+    options.rowsMayScroll = {page->asgPolinom, page->asgTable};
+    const QStringList faults = FitFaults(window.get(), options);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 }  // namespace
