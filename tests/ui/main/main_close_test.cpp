@@ -5,8 +5,10 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <span>
 #include <sys/stat.h>
 
@@ -244,7 +246,9 @@ TEST_F(CloseTest, SettingsFileThatCannotBeWritten)
         EXPECT_FALSE(Close(w));
         ASSERT_EQ(prompts.questions.size(), 1u);
         EXPECT_TRUE(prompts.questions[0].text.contains(SettingsFile()));
-        EXPECT_TRUE(prompts.questions[0].text.contains("Permission denied"));
+        // The reason as the system gives it, in the operator's language.
+        EXPECT_TRUE(prompts.questions[0].text.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+            << prompts.questions[0].text.toStdString();
         EXPECT_EQ(prompts.lastDefault, QMessageBox::No);
         EXPECT_TRUE(w.spMessage->text().startsWith(U("Настройки не сохранены")));
         EXPECT_NE(w.frmChannels, nullptr);
