@@ -726,10 +726,13 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
         std::thread releaser;
         if (inExchange) {
             m.gate.Arm(0, 2);
-            m.Start();
+            ThreadIzm& run = m.Start();
             ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+            // The instrument answers once the destruction has asked the run to stop;
+            // the run lives until then, as it waits for that answer.
             releaser = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                while (run.StopFlag == 0)
+                    std::this_thread::yield();
                 m.gate.Release();
             });
         } else {

@@ -312,10 +312,16 @@ TEST_F(CloseTest, TerminationSignalDuringAModalDialog)
     w.show();
     ASSERT_TRUE(CloseOnTerminationSignals(&w));
     bool dialogShown = false;
-    QTimer::singleShot(100, [&] {
-        dialogShown = w.frmPrSet != nullptr && w.frmPrSet->isVisible();
+    // The signal comes once the dialog is up, inside its own event loop.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (w.frmPrSet == nullptr || !w.frmPrSet->isVisible())
+            return;
+        poll.stop();
+        dialogShown = true;
         ::raise(SIGINT);
     });
+    poll.start(10);
     w.MenuFileClick(w.tbtnProgSet);  // modal until the signal closes it
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 5000));
