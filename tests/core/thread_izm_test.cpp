@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 #include "inifile.h"
@@ -723,15 +724,15 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
         SCOPED_TRACE(inExchange ? "worker waiting for the instrument" : "worker between steps");
         RunStandIns m;
         Pt100Sensor(m, 1);
+        std::atomic<bool> destroying{false};
         std::thread releaser;
         if (inExchange) {
             m.gate.Arm(0, 2);
-            ThreadIzm& run = m.Start();
+            m.Start();
             ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
-            // The instrument answers once the destruction has asked the run to stop;
-            // the run lives until then, as it waits for that answer.
+            // The instrument answers once the destruction has begun.
             releaser = std::thread([&] {
-                while (run.StopFlag == 0)
+                while (!destroying)
                     std::this_thread::yield();
                 m.gate.Release();
             });
@@ -739,6 +740,7 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
             m.Start();
             ASSERT_TRUE(WaitUntil([&] { return m.Readings(1) >= 2; }));
         }
+        destroying = true;
         m.State().IzmThread.reset();
         if (releaser.joinable())
             releaser.join();
