@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "call_and_wait.h"
 #include "chan_u.h"
 #include "clock.h"
 #include "grid.h"
@@ -341,18 +342,15 @@ template <class F>
 void ThreadIzm::Sync(F&& f)
 {
     std::exception_ptr error;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            inUpdate_ = true;
-            try {
-                f();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            inUpdate_ = false;
-        },
-        Qt::BlockingQueuedConnection);
+    CallAndWait(this, [&] {
+        inUpdate_ = true;
+        try {
+            f();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        inUpdate_ = false;
+    });
     if (error)
         std::rethrow_exception(error);
 }

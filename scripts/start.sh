@@ -13,5 +13,5 @@ bash scripts/install-deps.sh
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DKORD4_TESTS=OFF -DKORD4_BENCH=OFF >/dev/null
 fi
-cmake --build "$BUILD_DIR" --target kord4_app kord4 kord4-sim
+ninja -C "$BUILD_DIR" kord4_app kord4 kord4-sim
 exec "$BUILD_DIR/ui/kord4" "$@"

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 #include "inifile.h"
@@ -1151,19 +1152,23 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
         SCOPED_TRACE(inExchange ? "worker waiting for the instrument" : "worker between steps");
         RunStandIns m;
         Pt100Sensor(m, 1);
+        std::atomic<bool> destroying{false};
         std::thread releaser;
         if (inExchange) {
             m.gate.Arm(0, 2);
             m.Start();
             ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+            // The instrument answers once the destruction has begun.
             releaser = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                while (!destroying)
+                    std::this_thread::yield();
                 m.gate.Release();
             });
         } else {
             m.Start();
             ASSERT_TRUE(WaitUntil([&] { return m.Readings(1) >= 2; }));
         }
+        destroying = true;
         m.State().IzmThread.reset();
         if (releaser.joinable())
             releaser.join();

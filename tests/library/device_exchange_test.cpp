@@ -3,8 +3,12 @@
 // are refused, and a late reply is never taken for the next command's answer.
 #include <gtest/gtest.h>
 #include <thread>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "device_fixture.h"
+#include "wait_until.h"
 
 using namespace kord4;
 using namespace kord4::test;
@@ -159,9 +163,16 @@ TEST(DeviceExchange, LateReplyIsNotTakenByTheNextCommand)
         ParamRecord rec;
         ASSERT_EQ(link.dev.ReadParameter(3, rec), QX_ERR_TIMEOUT);
         if (c.waitForIt) {
-            // The reply to parameter 3 now waits in the terminal's input queue.
-            ASSERT_TRUE(link.sim.WaitForLateReplies(std::chrono::seconds(5)));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // The reply to parameter 3 (20 bytes) now waits in the terminal's input
+            // queue, looked at through a second descriptor that reads nothing.
+            ASSERT_TRUE(link.sim.WaitForLateReplies(std::chrono::seconds(30)));
+            const int look = open(link.sim.PortName().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(look, 0);
+            EXPECT_TRUE(test::WaitUntil([&] {
+                int waiting = 0;
+                return ioctl(look, FIONREAD, &waiting) == 0 && waiting >= 20;
+            }));
+            close(look);
         }
 
         ASSERT_EQ(link.dev.ReadParameter(4, rec), 0);

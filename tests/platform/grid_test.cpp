@@ -907,7 +907,7 @@ TEST_F(GridTest, DrawingIsSuspendedDuringBulkChanges)
         for (int r = 1; r < Rows; ++r)
             grid.setText(r, 1, "bulk");
         grid.viewport()->repaint();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // any paint it asked for
         EXPECT_EQ(counter.paints, 0);
     }
     EXPECT_FALSE(grid.isUpdateSuspended());

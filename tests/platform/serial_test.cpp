@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "qx_com.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -127,7 +129,10 @@ TEST(SerialPort, OpenDiscardsInputThatWasWaiting)
     ASSERT_EQ(QX_OpenCOM(port.h, pty.name.c_str()), QX_OK);
     ASSERT_EQ(QX_CloseCOM(port.h), QX_OK);
     pty.Write({0xAA, 1, 4});  // a reply arriving after its command gave up
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(kord4::test::WaitUntil([&] {
+        int waiting = 0;
+        return ioctl(pty.hold, FIONREAD, &waiting) == 0 && waiting == 3;
+    })) << "the bytes reach the terminal's input";
     ASSERT_EQ(QX_OpenCOM(port.h, pty.name.c_str()), QX_OK);
     QX_SetTimeout(port.h, 50);
     uint8_t byte;

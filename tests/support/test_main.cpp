@@ -9,6 +9,15 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+// A thread-sanitizer build reads what is Qt's own from the suppressions file beside
+// the tests, and stops at the first report.
+extern "C" const char* __tsan_default_options()
+{
+    return "halt_on_error=1 second_deadlock_stack=1 suppressions=" KORD4_SOURCE_DIR "/tests/tsan.supp";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -3,6 +3,7 @@
 // protocol is checked independently of the library's.
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,14 +44,17 @@ bool SumOk(const uint8_t* p, std::size_t n)
     return p[n - 2] == (sum & 0xFF) && p[n - 1] == ((sum >> 8) & 0xFF);
 }
 
+constexpr uint32_t PatientMs = 30000;
+
 // The workstation's end of the line, in raw bytes.
 struct Line {
     QX_HANDLE h = QX_CreateCOM();
     explicit Line(const std::string& port) { EXPECT_EQ(QX_OpenCOM(h, port.c_str()), QX_OK); }
     ~Line() { QX_FreeCOM(&h); }
 
-    // Sends the request and collects what arrives until `want` bytes or the time-out.
-    Bytes Ask(const Bytes& request, uint16_t want, uint32_t timeoutMs = 500)
+    // Sends the request and collects what arrives until `want` bytes or the time-out,
+    // which only a reply that never comes waits out: a loaded machine may be slow.
+    Bytes Ask(const Bytes& request, uint16_t want, uint32_t timeoutMs = PatientMs)
     {
         EXPECT_EQ(QX_TransmitBlock(h, request.data(), static_cast<uint16_t>(request.size())), QX_OK);
         return Collect(want, timeoutMs);
@@ -92,7 +96,7 @@ TEST(Simulator, AnswersAParameterReadByteForByte)
     InstrumentSimulator sim;
     sim.SetParameter(17, 7, 12345);
     Line line(sim.PortName());
-    const Bytes reply = line.Ask({0xAA, 0x01, 0x06, 0x11, 0x00, 0x00, 0x00, 0xC2, 0x00}, 20);
+    const Bytes reply = line.Ask({0xAA, 0x01, 0x06, 0x11, 0x00, 0x00, 0x00, 0xC2, 0x00}, 18);
     EXPECT_EQ(reply, (Bytes{0xAA, 0x01, 0x04, 0x11, 0x00, 0x07, 0x00, 0xC7, 0x00,  // header, N = 7
                             0x07, 0x00, 0x00, 0x00, 0x39, 0x30, 0x00, 0x70, 0x00}));
 }
@@ -111,14 +115,20 @@ TEST(Simulator, DropsBadFramesAndFindsTheNextStart)
     EXPECT_EQ(sim.Requests(), std::vector<Bytes>{good});
 }
 
+// Nothing answers a request for another number: the first bytes that come are the
+// answer to the instrument's own request sent after it.
 TEST(Simulator, IgnoresRequestsForOtherNumbers)
 {
     InstrumentSimulator sim;
     sim.SetNumber(4);
     Line line(sim.PortName());
-    const Bytes request = Sealed({0xAA, 0x05, 0x06, 0x01, 0x00, 0x00, 0x00});
-    EXPECT_TRUE(line.Ask(request, 1, 100).empty());
-    EXPECT_EQ(sim.Requests(), std::vector<Bytes>{request});
+    const Bytes other = Sealed({0xAA, 0x05, 0x06, 0x01, 0x00, 0x00, 0x00});
+    const Bytes own = Sealed({0xAA, 0x04, 0x06, 0x02, 0x00, 0x00, 0x00});
+    const Bytes reply = line.Ask(Join(other, own), 20);
+    ASSERT_EQ(reply.size(), 20u);
+    EXPECT_EQ(reply[1], 4);
+    EXPECT_EQ(reply[3], 2) << "the answer to parameter 2, not to the other number's 1";
+    EXPECT_EQ(sim.Requests(), (std::vector<Bytes>{other, own}));
 }
 
 TEST(Simulator, ParameterWriteLengthFollowsTheParameterNumber)
@@ -273,8 +283,9 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
     struct Case {
         Fault fault;
         const Bytes* request;
-        uint16_t full;
+        uint16_t full;  // the reply's length without the fault
         std::function<void(const Bytes&)> check;
+        uint16_t arrives = 0xFFFF;  // what comes of it when less than that
     };
     const Case cases[] = {
         {Fault::None, &readParam, 20, ReplySums(true, true)},
@@ -296,9 +307,10 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
              EXPECT_TRUE(SumOk(r.data(), 9));
              EXPECT_TRUE(SumOk(r.data() + 9, 10));
          }},
-        {Fault::TruncatedReply, &readParam, 20, [](const Bytes& r) { EXPECT_EQ(r.size(), 9u + 5u); }},
-        {Fault::Silence, &readParam, 20, [](const Bytes& r) { EXPECT_TRUE(r.empty()); }},
-        {Fault::LateReply, &readParam, 20, [](const Bytes& r) { EXPECT_TRUE(r.empty()); }},
+        {Fault::TruncatedReply, &readParam, 20, [](const Bytes& r) { EXPECT_EQ(r.size(), 9u + 5u); },
+         9 + 5},
+        {Fault::Silence, &readParam, 20, [](const Bytes& r) { EXPECT_TRUE(r.empty()); }, 0},
+        {Fault::LateReply, &readParam, 20, [](const Bytes& r) { EXPECT_EQ(r.size(), 20u); }},
         {Fault::NonZeroStatus, &writeParam, 21, [](const Bytes& r) {
              ASSERT_EQ(r.size(), 21u);
              EXPECT_EQ(r[18], 1);
@@ -323,16 +335,29 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
          }},
         {Fault::CorruptResultData, &readParam, 20, ReplySums(true, true)},
     };
+    // A request the faults leave alone, read after a reply cut short or missing: the
+    // bytes that come before its answer are all the faulty reply had.
+    const Bytes next = Sealed({0xAA, 0x01, 0x06, 0x02, 0x00, 0x00, 0x00});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(kord4::sim::FaultName(c.fault)));
         InstrumentSimulator sim;
         sim.SetFault(c.fault);
         sim.SetLateDelay(300ms);
+        sim.SetFaultWhen([&](std::span<const uint8_t> r) { return !std::equal(next.begin(), next.end(), r.begin(), r.end()); });
         Line line(sim.PortName());
-        c.check(line.Ask(*c.request, c.full, 150));
+        const auto sent = std::chrono::steady_clock::now();
+        if (c.arrives == 0xFFFF) {
+            c.check(line.Ask(*c.request, c.full));
+        } else {
+            Bytes r = line.Ask(Join(*c.request, next), static_cast<uint16_t>(c.arrives + 20));
+            ASSERT_EQ(r.size(), c.arrives + 20u);
+            EXPECT_EQ(r[c.arrives + 3], 2) << "then the next request's answer";
+            r.resize(c.arrives);
+            c.check(r);
+        }
         if (c.fault == Fault::LateReply) {
-            EXPECT_EQ(line.Collect(c.full, 1000).size(), c.full) << "the reply comes after all";
-            EXPECT_TRUE(sim.WaitForLateReplies(1s));
+            EXPECT_GE(std::chrono::steady_clock::now() - sent, 300ms) << "the reply came late";
+            EXPECT_TRUE(sim.WaitForLateReplies(std::chrono::milliseconds(PatientMs)));
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "app_state.h"
+#include "call_and_wait.h"
 #include "data_u.h"
 #include "grid.h"
 #include "help.h"
@@ -514,7 +515,7 @@ void TfrmCalibFrame::WaitForJob()
 void TfrmCalibFrame::OnMain(const std::function<void()>& fn)
 {
     Q_ASSERT(QThread::currentThread() != thread());
-    QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+    CallAndWait(this, fn);
 }
 
 void TfrmCalibFrame::Say(const QString& text)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "call_and_wait.h"
 #include "clock.h"
 #include "data_u.h"
 #include "faccess_u.h"
@@ -85,8 +86,7 @@ void ThreadCheckTie::run()
         status = KORD_Device_ReadParameter(tie_.device, 17, &rec);
     }
     TfrmSettings* page = &page_;
-    QMetaObject::invokeMethod(page, [page, status] { page->CheckTieDone(status); },
-                              Qt::BlockingQueuedConnection);
+    CallAndWait(page, [page, status] { page->CheckTieDone(status); });
 }
 
 ThreadInitialize::ThreadInitialize(TfrmSettings& page, const TieSnapshot& tie)
@@ -105,8 +105,7 @@ void ThreadInitialize::run()
         status = KORD_Device_ReadParameter(tie_.device, 17, &rec);
     const long double serial = status == StatusOk ? FromReal6(rec.Value) : 0;
     TfrmSettings* page = &page_;
-    QMetaObject::invokeMethod(page, [page, status, serial] { page->InitializeDone(status, serial); },
-                              Qt::BlockingQueuedConnection);
+    CallAndWait(page, [page, status, serial] { page->InitializeDone(status, serial); });
 }
 
 // ---- the page ---------------------------------------------------------------------

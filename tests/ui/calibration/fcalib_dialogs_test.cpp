@@ -66,7 +66,7 @@ protected:
     }
     void SavePicture(QWidget& w, const char* name)
     {
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // pending layouts, before the picture
         const QString dir = QString(KORD4_BINARY_DIR) + "/artifacts";
         QDir().mkpath(dir);
         EXPECT_TRUE(w.grab().save(dir + "/" + name));

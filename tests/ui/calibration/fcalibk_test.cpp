@@ -460,7 +460,7 @@ TEST_F(CableDialogTest, Picture)
     k.spin2->setValue(4);
     m.SetSums({5, 1001, 1, 1, 0, 0});
     Calibrate(k);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // pending layouts, before the picture
     const QString dir = QString(KORD4_BINARY_DIR) + "/artifacts";
     QDir().mkpath(dir);
     EXPECT_TRUE(k.grab().save(dir + "/calib-cable.png"));

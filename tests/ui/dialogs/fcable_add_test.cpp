@@ -217,7 +217,7 @@ TEST_F(CableAddTest, Picture)
 {
     Shown({{"01", "0.5"}, {"02", "0.6"}, {"04", "0.25"}});
     Open();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // pending layouts, before the picture
     const QString dir = QString(KORD4_BINARY_DIR) + "/artifacts";
     QDir().mkpath(dir);
     EXPECT_TRUE(cableAdd->grab().save(dir + "/calib-cable-new.png"));

@@ -6,8 +6,10 @@
 #include <QThread>
 #include <QTimer>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <span>
 #include <sys/stat.h>
 
@@ -253,7 +255,9 @@ TEST_F(CloseTest, SettingsFileThatCannotBeWritten)
         EXPECT_FALSE(Close(w));
         ASSERT_EQ(prompts.questions.size(), 1u);
         EXPECT_TRUE(prompts.questions[0].text.contains(SettingsFile()));
-        EXPECT_TRUE(prompts.questions[0].text.contains("Permission denied"));
+        // The reason as the system gives it, in the operator's language.
+        EXPECT_TRUE(prompts.questions[0].text.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+            << prompts.questions[0].text.toStdString();
         EXPECT_EQ(prompts.lastDefault, QMessageBox::No);
         EXPECT_TRUE(w.spMessage->text().startsWith(U("Настройки не сохранены")));
         EXPECT_NE(w.frmChannels, nullptr);
@@ -317,10 +321,16 @@ TEST_F(CloseTest, TerminationSignalDuringAModalDialog)
     w.show();
     ASSERT_TRUE(CloseOnTerminationSignals(&w));
     bool dialogShown = false;
-    QTimer::singleShot(100, [&] {
-        dialogShown = w.frmPrSet != nullptr && w.frmPrSet->isVisible();
+    // The signal comes once the dialog is up, inside its own event loop.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (w.frmPrSet == nullptr || !w.frmPrSet->isVisible())
+            return;
+        poll.stop();
+        dialogShown = true;
         ::raise(SIGINT);
     });
+    poll.start(10);
     w.MenuFileClick(w.tbtnProgSet);  // modal until the signal closes it
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 5000));

@@ -3,6 +3,8 @@
 // operator was told), and the status update as the six rows of its own table.
 #include <QGroupBox>
 #include <QMessageBox>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "fcalibrat_u.h"
@@ -173,7 +175,8 @@ TEST_F(CommandsTest, StateCommandAnswersAndSaveOutcome)
         if (c.told && !prompts.messages.empty()) {
             EXPECT_EQ(prompts.messages[0].caption, U("КЛВ - версия 4.22"));
             EXPECT_TRUE(prompts.messages[0].text.contains(R)) << prompts.messages[0].text.toStdString();
-            EXPECT_TRUE(prompts.messages[0].text.contains("Permission denied"))
+            // The reason as the system gives it, in the operator's language.
+            EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
                 << prompts.messages[0].text.toStdString();
             EXPECT_TRUE(w.spMessage->text().startsWith(U("Проект не сохранен"))) << w.spMessage->text().toStdString();
         }

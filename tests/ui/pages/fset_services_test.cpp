@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <span>
 #include <cstdlib>
@@ -184,7 +185,12 @@ TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)
         EXPECT_FALSE(page->btnSetInitialize->isEnabled());
         EXPECT_FALSE(page->gbConnection->isEnabled());
         EXPECT_FALSE(izmGo->isEnabled());
-        QTest::qWait(100);
+        // The service now waits for the late answer to its serial-number read.
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto requests = simulator.Requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [](const auto& r) { return IsSerialNumberRead(r); });
+        }));
         QTest::mouseClick(page->btnSetCheckTie, Qt::LeftButton);
         QTest::mouseClick(page->btnSetInitialize, Qt::LeftButton);
         page->btnSetCheckTieClick();
