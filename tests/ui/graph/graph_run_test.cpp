@@ -79,7 +79,8 @@ TEST(GraphRun, ARunClearsTheSeriesAndFeedsTheShownChannels)
         EXPECT_NEAR(values.MinY(), static_cast<double>(Pt100(n == 1 ? 25 : 30)), 1e-3);
         EXPECT_NEAR(m.Channel(n).series[1].MaxY(), n == 1 ? 25 : 30, 1e-3);  // temperature
     }
-    // The shown channel is drawn; the hidden one only kept.
+    // The shown channel is drawn, at the chart's next redraw; the hidden one only kept.
+    EXPECT_TRUE(WaitUntil([&] { return page.DrawnPoints(0, 0).size() == readings[1]; }));
     const QList<QPointF> shown = page.DrawnPoints(0, 0);
     EXPECT_EQ(shown.size(), readings[1]);
     ASSERT_FALSE(shown.isEmpty());
@@ -92,7 +93,7 @@ TEST(GraphRun, ARunClearsTheSeriesAndFeedsTheShownChannels)
     EXPECT_GT(axis.max, m.Channel(1).series[0].MaxY());
     // Showing channel 3 after the run draws what it kept.
     page.SetChannelVisible(true, 2);
-    EXPECT_EQ(page.DrawnPoints(0, 2).size(), readings[3]);
+    EXPECT_TRUE(WaitUntil([&] { return page.DrawnPoints(0, 2).size() == readings[3]; }));
 }
 
 }  // namespace
