@@ -32,6 +32,7 @@
 #include "grid.h"
 #include "instrument_sim.h"
 #include "log_u.h"
+#include "run_bench.h"
 #include "thread_izm.h"
 
 namespace {
@@ -63,65 +64,21 @@ private:
     int depth_ = 0;
 };
 
-// Sixteen 4-wire Pt100 channels on bare widgets, the instrument on the simulator,
-// the log in a temporary folder.
-struct Bench {
-    QTemporaryDir dir;
-    sim::InstrumentSimulator sim;
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    std::unique_ptr<AppState> state;
+// Sixteen 4-wire Pt100 channels under test with their names and table rows, the
+// instrument on the simulator, the log in the temporary folder.
+struct Bench : bench::RunBench {
     QString log = dir.filePath("run.log");
 
     Bench()
     {
-        setenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit().constData(), 1);
-        state = std::make_unique<AppState>();
         AppState& s = *state;
-        CreateDataLists(s);
-        for (AdcCfgHandle& h : s.AdcCfg)
-            h = KORD_ADCCfg_Create();
-        s.Device = KORD_Device_Create();
-        s.clbTerm = new QListWidget(host.get());
-        s.asgChan = new Grid(ChanCount + 1, ChanColCount, host.get());
+        s.set.edSet14->setText(log);
         IzmControls& z = s.izm;
-        z.asgIzm = new Grid(ChanCount + 1, 10, host.get());
-        z.cbIzm1 = new QComboBox(host.get());
-        z.cbIzm1->addItem(QString::fromUtf8("Реперная темп-ра"));
-        z.seIzm1 = new QDoubleSpinBox(host.get());
-        z.seIzm2 = new QSpinBox(host.get());
-        z.seIzm3 = new QSpinBox(host.get());
-        z.seIzm3->setValue(10);
-        z.chbxIzm1 = new QCheckBox(host.get());
-        z.chbxIzmInvert = new QCheckBox(host.get());
-        z.edIzm01 = new QLineEdit(host.get());
-        z.edIzm01_ = new QDoubleSpinBox(host.get());
-        z.edIzm01_->setValue(25);
-        z.rb01 = new QRadioButton(host.get());
-        z.rb01->setChecked(true);
-        z.btnIzmGo = new QPushButton(host.get());
-        SettingsControls& set = s.set;
-        set.cbCOM = new QComboBox(host.get());
-        set.cbCOM->addItem(QString::fromStdString(sim.PortName()));
-        set.cbBaudRate = new QComboBox(host.get());
-        set.cbBaudRate->addItem("9600");
-        set.seAddr = new QSpinBox(host.get());
-        set.seAddr->setValue(1);
-        set.seTempCorrect = new QSpinBox(host.get());
-        set.seTempCorrect->setValue(5);
-        set.edSet14 = new QLineEdit(log, host.get());
-        set.ChBxRezSave2 = new QCheckBox(host.get());
-        s.CreateChannels();
         for (int n = 1; n <= ChanCount; ++n) {
-            s.asgChan->setText(n, ColKind, QString::fromUtf8("сопрот.4xW"));
-            s.asgChan->setText(n, ColNsh, "Pt100");
-            s.asgChan->setText(n, ColResistor, QString::fromUtf8("150 Ом"));
-            s.asgChan->setText(n, ColCurrent, QString::fromUtf8("1.0 мА"));
-            z.asgIzm->addCheckBox(n, 1, true);
-            z.asgIzm->addCheckBox(n, 9, false);
-            z.asgIzm->setText(n, 3, QString("10%1").arg(n, 2, 10, QChar('0')));
-            z.asgIzm->setText(n, 4, "Pt100");
-            z.asgIzm->setText(n, 5, "109.73466");
-            z.asgIzm->setText(n, 6, "0.00012");
+            z.asgIzm->setText(n, IzmColSerial, QString("10%1").arg(n, 2, 10, QChar('0')));
+            z.asgIzm->setText(n, IzmColNsh, "Pt100");
+            z.asgIzm->setText(n, IzmColValue, "109.73466");
+            z.asgIzm->setText(n, IzmColDeviation, "0.00012");
             TChan& c = *s.ChanList[static_cast<size_t>(n - 1)];
             c.kind = 3;
             c.name = QString::fromUtf8("ТС-%1").arg(n);
@@ -130,14 +87,6 @@ struct Bench {
             c.length = "250";
             c.referenceTemperature = 25.0L;
         }
-        sim.SetParameter(1, 0, 150.0L);
-        sim.SetParameter(5, 0, 1000.0L);
-        sim.SetStepSums({10973466, 15000000, 0, 0, 0, 0});
-    }
-    ~Bench()
-    {
-        state.reset();
-        host.reset();
     }
 
     // A log of at least `bytes`: a header and as many copies of one pass's block.

@@ -36,6 +36,7 @@
 #include "main_link.h"
 #include "grid.h"
 #include "instrument_sim.h"
+#include "run_bench.h"
 #include "thread_izm.h"
 
 namespace {
@@ -56,76 +57,10 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Sixteen 4-wire Pt100 channels on bare widgets, the instrument on the simulator.
-struct Bench {
-    QTemporaryDir config;
-    sim::InstrumentSimulator sim;
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    std::unique_ptr<AppState> state;
-
-    Bench()
-    {
-        setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-        state = std::make_unique<AppState>();
-        AppState& s = *state;
-        CreateDataLists(s);
-        for (AdcCfgHandle& h : s.AdcCfg)
-            h = KORD_ADCCfg_Create();
-        s.Device = KORD_Device_Create();
-        s.clbTerm = new QListWidget(host.get());
-        s.asgChan = new Grid(ChanCount + 1, ChanColCount, host.get());
-        IzmControls& z = s.izm;
-        z.asgIzm = new Grid(ChanCount + 1, 10, host.get());
-        z.cbIzm1 = new QComboBox(host.get());
-        z.cbIzm1->addItem(QString::fromUtf8("Реперная темп-ра"));
-        z.seIzm1 = new QDoubleSpinBox(host.get());
-        z.seIzm2 = new QSpinBox(host.get());
-        z.seIzm3 = new QSpinBox(host.get());
-        z.seIzm3->setValue(10);
-        z.chbxIzm1 = new QCheckBox(host.get());
-        z.chbxIzmInvert = new QCheckBox(host.get());
-        z.edIzm01 = new QLineEdit(host.get());
-        z.edIzm01_ = new QDoubleSpinBox(host.get());
-        z.edIzm01_->setValue(25);
-        auto* modes = new QWidget(host.get());  // the mode buttons exclude each other in it
-        z.rb01 = new QRadioButton(modes);
-        z.rb02 = new QRadioButton(modes);
-        z.rb03 = new QRadioButton(modes);
-        z.rb01->setChecked(true);
-        z.btnIzmGo = new QPushButton(host.get());
-        SettingsControls& set = s.set;
-        set.cbCOM = new QComboBox(host.get());
-        set.cbCOM->addItem(QString::fromStdString(sim.PortName()));
-        set.cbBaudRate = new QComboBox(host.get());
-        set.cbBaudRate->addItem("9600");
-        set.seAddr = new QSpinBox(host.get());
-        set.seAddr->setValue(1);
-        set.seTempCorrect = new QSpinBox(host.get());
-        set.seTempCorrect->setValue(5);
-        set.ChBxRezSave1 = new QCheckBox(host.get());
-        set.ChBxRezSave2 = new QCheckBox(host.get());
-        set.seRezSave = new QSpinBox(host.get());
-        set.seRezSave->setRange(1, 99);
-        set.edSet14 = new QLineEdit(host.get());
-        s.CreateChannels();
-        for (int n = 1; n <= ChanCount; ++n) {
-            s.asgChan->setText(n, ColKind, QString::fromUtf8("сопрот.4xW"));
-            s.asgChan->setText(n, ColNsh, "Pt100");
-            s.asgChan->setText(n, ColResistor, QString::fromUtf8("150 Ом"));
-            s.asgChan->setText(n, ColCurrent, QString::fromUtf8("1.0 мА"));
-            z.asgIzm->addCheckBox(n, 1, true);
-            z.asgIzm->addCheckBox(n, 9, false);
-        }
-        sim.SetParameter(1, 0, 150.0L);
-        sim.SetParameter(5, 0, 1000.0L);
-        sim.SetStepSums({10973466, 15000000, 0, 0, 0, 0});
-        sim.SetPacing(Baud);
-    }
-    ~Bench()
-    {
-        state.reset();
-        host.reset();
-    }
+// Sixteen 4-wire Pt100 channels, the instrument on the simulator paced at the
+// benchmark's baud rate.
+struct Bench : bench::RunBench {
+    Bench() { sim.SetPacing(Baud); }
 };
 
 double LibrarySeconds = 0;
