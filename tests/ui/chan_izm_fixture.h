@@ -129,8 +129,10 @@ public:
 
     ~PageSet()
     {
-        // A run stops while the pages it writes into are there.
+        // A run stops while the pages it writes into are there, and gives the
+        // instrument back while the state that owns it is there.
         State().IzmThread.reset();
+        run_ = InstrumentClaim{};
         for (const auto& ch : State().ChanList)
             ch->largeValues.reset();
         window.reset();
