@@ -8,7 +8,7 @@ packages=(
   qt6-translations-l10n
   libzip-dev libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   python3 python3-openpyxl
   xdg-utils locales
 )

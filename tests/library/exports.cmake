@@ -90,7 +90,7 @@ add_test(NAME library_export_c COMMAND library_export_c_test)
 add_executable(library_export_noapp_test ${CMAKE_CURRENT_LIST_DIR}/export_noapp_check.cpp)
 target_include_directories(library_export_noapp_test PRIVATE ${PROJECT_SOURCE_DIR}/library)
 target_link_libraries(library_export_noapp_test PRIVATE kord4 Qt6::Core GTest::gtest_main)
-gtest_discover_tests(library_export_noapp_test DISCOVERY_MODE PRE_TEST)
+kord4_add_test_program(library_export_noapp_test)
 
 add_test(NAME library_export_symbols
   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:kord4>
