@@ -83,6 +83,10 @@ add_executable(library_export_c_test ${CMAKE_CURRENT_LIST_DIR}/export_c_check.c)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/export_c_check.c PROPERTIES LANGUAGE C)
 target_include_directories(library_export_c_test PRIVATE ${PROJECT_SOURCE_DIR}/library)
 target_link_libraries(library_export_c_test PRIVATE kord4 m)
+# clang's sanitizers: the library's C++ checks need the C++ part of the runtime.
+if((KORD4_SANITIZE OR KORD4_TSAN) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set_target_properties(library_export_c_test PROPERTIES LINKER_LANGUAGE CXX)
+endif()
 add_test(NAME library_export_c COMMAND library_export_c_test)
 
 # The dialog export in processes without a QApplication (none at all, or only a

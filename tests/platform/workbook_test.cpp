@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include "sanitizers.h"
 
 #include <cstdio>
 #include <functional>
@@ -612,7 +613,7 @@ TEST_F(WorkbookTest, OversizedTemplatesAreRefusedWithoutReadingTheirClaim)
 // template may have.
 TEST_F(WorkbookTest, TemplateThatExhaustsMemoryIsAFailedResult)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KORD4_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than a limit allows";
 #else
     const QString path = dir.filePath("heavy.xlsx");

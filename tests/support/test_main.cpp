@@ -8,8 +8,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include "sanitizers.h"
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(KORD4_UNDER_TSAN)
 // A thread-sanitizer build reads what is Qt's own from the suppressions file beside
 // the tests, and stops at the first report.
 extern "C" const char* __tsan_default_options()

@@ -340,7 +340,7 @@ void TfrmTermometr::BuildControls()
     const QStringList value = {QString::fromUtf8("Коэффициент"), QString::fromUtf8("Значение")};
     const QStringList pair = {QString::fromUtf8("№"), QString::fromUtf8("ТермоЭДС, мВ"),
                               QString::fromUtf8("Температура, °C")};
-    const auto page = [this](const char* title, QGroupBox*& group, Grid*& grid, int rows, int cols,
+    const auto page = [](const char* title, QGroupBox*& group, Grid*& grid, int rows, int cols,
                              const char* clearCaption, QPushButton*& clear) {
         auto* w = new QWidget;
         auto* v = new QVBoxLayout(w);
