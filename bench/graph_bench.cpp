@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 
 #include "app_state.h"
+#include "bench_app.h"
 #include "chan_u.h"
 #include "fgrafik_u.h"
 #include "inifile.h"
@@ -36,32 +37,13 @@ namespace {
 
 using namespace kord4;
 
-class Link : public MainLink {
-public:
-    explicit Link(AppState& s) : s_(s) {}
-    AppState& State() override { return s_; }
-    void SetProjectModified() override {}
-    void UpdateStatus() override {}
-    void pmIzmClick(QObject*) override {}
-    void cbIzmChange(QObject*) override {}
-    void OpenProject() override {}
-    void UpdateAdcControls() override {}
-    bool AdcMenuVisible() const override { return false; }
-    void SetAdcMenuVisible(bool) override {}
-    void ShowMessage(const QString&) override {}
-    void SetIzmGoEnabled(bool) override {}
-    int ActivePage() const override { return 0; }
-
-private:
-    AppState& s_;
-};
 
 constexpr int Readings = 86400;
 
 // One page over a day of data, built once for all benchmarks.
 struct Day {
     AppState state;
-    Link link{state};
+    bench::SilentLink link{state};
     QWidget panel;
     TfrmGrafik* page = nullptr;
     double minute = 0;  // x of the last reading
@@ -257,14 +239,5 @@ BENCHMARK(PeakMemory)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theDay.reset();
-    return 0;
+    return kord4::bench::RunBenchmarks(argc, argv, [] { theDay.reset(); });
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "bench_app.h"
 #include "chan_u.h"
 #include "grid.h"
 #include "instrument_sim.h"
@@ -196,14 +197,4 @@ BENCHMARK(Save1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(Save100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(HeldPerPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TimedApp app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kord4::bench::RunBenchmarks<TimedApp>(argc, argv); }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app_state.h"
+#include "bench_app.h"
 #include "chan_u.h"
 #include "func_prj_u.h"
 #include "main_u.h"
@@ -103,15 +104,4 @@ BENCHMARK(LoadProjectPoints)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kord4::bench::RunBenchmarks(argc, argv); }

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "app_state.h"
+#include "bench_app.h"
 #include "calibr_u.h"
 #include "data_u.h"
 #include "pointrez_u.h"
@@ -170,14 +171,4 @@ void SixThermocouples(benchmark::State& bench)
 BENCHMARK(FourResistanceProtocols)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(SixThermocouples)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kord4::bench::RunBenchmarks(argc, argv); }

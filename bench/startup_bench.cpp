@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "app_state.h"
+#include "bench_app.h"
 #include "chan_u.h"
 #include "frez_u.h"
 #include "func_prj_u.h"
@@ -190,15 +191,4 @@ BENCHMARK_CAPTURE(SaveAndLoad, LoadProject, true)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kord4::bench::RunBenchmarks(argc, argv); }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "bench_app.h"
 #include "chan_u.h"
 #include "fgrafik_u.h"
 #include "main_link.h"
@@ -139,25 +140,6 @@ void BM_RunPerMeasuredChannel(benchmark::State& st)
     }
 }
 
-class Link : public MainLink {
-public:
-    explicit Link(AppState& s) : s_(s) {}
-    AppState& State() override { return s_; }
-    void SetProjectModified() override {}
-    void UpdateStatus() override {}
-    void pmIzmClick(QObject*) override {}
-    void cbIzmChange(QObject*) override {}
-    void OpenProject() override {}
-    void UpdateAdcControls() override {}
-    bool AdcMenuVisible() const override { return false; }
-    void SetAdcMenuVisible(bool) override {}
-    void ShowMessage(const QString&) override {}
-    void SetIzmGoEnabled(bool) override {}
-    int ActivePage() const override { return 0; }
-
-private:
-    AppState& s_;
-};
 
 void BM_RunWithGraph(benchmark::State& st)
 {
@@ -165,7 +147,7 @@ void BM_RunWithGraph(benchmark::State& st)
     Bench b;
     b.sim.SetPacing(0);
     AppState& s = *b.state;
-    Link link(s);
+    bench::SilentLink link(s);
     QWidget panel;
     panel.resize(780, 420);
     auto* page = new TfrmGrafik(link, &panel);
@@ -216,14 +198,4 @@ BENCHMARK(BM_LibraryGetMeasureValue)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_RunPerMeasuredChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
 BENCHMARK(BM_RunWithGraph)->ArgName("shown")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return kord4::bench::RunBenchmarks(argc, argv); }
