@@ -178,6 +178,16 @@ void BM_RunWithGraph(benchmark::State& st)
     }
     while (readings < ChanCount)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Redraws of the chart while the run is measured, and what the last one cost.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    page->Charts[0]->viewport()->installEventFilter(&counter);
     const int first = readings;
     const double start = Now();
     for (auto _ : st) {
@@ -190,12 +200,15 @@ void BM_RunWithGraph(benchmark::State& st)
     const double seconds = Now() - start;
     s.IzmThread->StopAndWait();
     st.counters["readings_per_s"] = (readings - first) / seconds;
+    st.counters["redraws_per_s"] = counter.paints / seconds;
+    st.counters["redraw_ms"] = page->Charts[0]->LastPaintMs();
+    page->Charts[0]->viewport()->removeEventFilter(&counter);
 }
 
 }  // namespace
 
 BENCHMARK(BM_LibraryGetMeasureValue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
 BENCHMARK(BM_RunPerMeasuredChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
-BENCHMARK(BM_RunWithGraph)->ArgName("shown")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RunWithGraph)->ArgName("shown")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 int main(int argc, char** argv) { return kord4::bench::RunBenchmarks(argc, argv); }

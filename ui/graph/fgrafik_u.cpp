@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGraphicsLayout>
@@ -197,6 +198,14 @@ GraphChartView::GraphChartView(QChart* chart, QWidget* parent) : QChartView(char
     setDragMode(QGraphicsView::NoDrag);
     viewport()->setCursor(Qt::CrossCursor);
     band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+}
+
+void GraphChartView::paintEvent(QPaintEvent* event)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QChartView::paintEvent(event);
+    lastPaintMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 void GraphChartView::mousePressEvent(QMouseEvent* event)
@@ -751,7 +760,14 @@ void TfrmGrafik::RefreshSoon()
     for (int c = 0; c < ChartCount; ++c)
         UpdateAutomaticRanges(c);
     if (!redraw_.isActive())
-        redraw_.start();
+        redraw_.start(RedrawInterval());
+}
+
+int TfrmGrafik::RedrawInterval() const
+{
+    const double paint = charts_[static_cast<size_t>(ShownChart())].view->LastPaintMs();
+    const double interval = std::ceil(PaintShare * paint);
+    return static_cast<int>(std::clamp(interval, double(RedrawMs), double(SlowestRedrawMs)));
 }
 
 TfrmGrafik::Batch::~Batch()

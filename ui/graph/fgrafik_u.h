@@ -55,6 +55,9 @@ public:
     // A drag shorter than this in either direction is no gesture.
     static constexpr int MinimumDrag = 8;
 
+    // How long the view's last paint took, in milliseconds (0 before the first).
+    double LastPaintMs() const { return lastPaintMs_; }
+
 signals:
     void zoomRequested(const QRectF& viewRect);
     void undoZoomRequested();
@@ -65,8 +68,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    double lastPaintMs_ = 0;
     QRubberBand* band_ = nullptr;
     QPoint origin_;
     bool dragging_ = false;
@@ -226,8 +231,13 @@ private:
     // copies brought up to date and drawn.
     void Refresh();
     // A fast run brings hundreds of readings a second: the ranges follow each one at
-    // once, the chart is drawn again at most RedrawMs after it.
+    // once, the chart is drawn again RedrawInterval() after it.
     void RefreshSoon();
+    // At most ten redraws a second, and fewer when a redraw is dear: drawing the
+    // chart may take no more than 1/PaintShare of the window's thread, which also
+    // serves the run, so sixteen long noisy lines do not slow the run down. Never
+    // less than one redraw a second.
+    int RedrawInterval() const;
     void UpdateAutomaticRanges(int chart);
     void ApplyShownChart();
     bool AxisMoves(const QValueAxis* axis, const Axis& range, double pixels) const;
@@ -252,6 +262,8 @@ private:
     int batch_ = 0;
     bool refreshPending_ = false;
     static constexpr int RedrawMs = 100;
+    static constexpr int SlowestRedrawMs = 1000;
+    static constexpr int PaintShare = 20;
     QTimer redraw_;
     class Batch {
     public:

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QFile>
 #include <QGridLayout>
 #include <QLegend>
@@ -17,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QValueAxis>
 #include <cmath>
@@ -765,6 +768,54 @@ TEST_F(GraphPage, ReadingsReachTheSeriesAtOnceAndTheChartIsDrawnAtMostTenTimesAS
         return page->TimeAxisOf(0)->max() >= last && page->ValueAxisOf(0)->max() >= 100 + readings - 1;
     }));
     page->Charts[0]->viewport()->removeEventFilter(&counter);
+}
+
+// A chart that takes long to draw (sixteen long, noisy lines on a slow machine) is
+// drawn less often during a fast run, so that drawing it does not take the window's
+// thread from the run: at most a twentieth of the time goes to it.
+TEST_F(GraphPage, AChartThatIsDearToDrawIsDrawnLessOften)
+{
+    page->SetChannelVisible(true, 0);
+    Reading(1, 0, 100, 20, 0.1, 0.01);
+    QApplication::processEvents();
+    // Every paint of the view now takes at least this long.
+    constexpr int SlowPaintMs = 20;
+    struct SlowItem : QGraphicsItem {
+        QRectF boundingRect() const override { return {0, 0, 1, 1}; }
+        void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override
+        {
+            QThread::msleep(SlowPaintMs);
+        }
+    };
+    auto* slow = new SlowItem;
+    page->ChartOf(0)->scene()->addItem(slow);
+    struct PaintClock : QObject {
+        QElapsedTimer clock;
+        std::vector<qint64> at;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                at.push_back(clock.elapsed());
+            return false;
+        }
+    } paints;
+    paints.clock.start();
+    page->Charts[0]->viewport()->installEventFilter(&paints);
+    ASSERT_TRUE(test::WaitUntil([&] { return !paints.at.empty(); }));
+    // Readings as fast as the window's thread takes them, until the chart has been
+    // drawn four more times. The first of these may still be the redraw the first
+    // reading asked for, before any paint had been slow.
+    for (int i = 1; paints.at.size() < 5; ++i) {
+        Reading(1, i / 60.0, 100 + i % 7, 20, 0.1, 0.01);
+        QApplication::processEvents();
+    }
+    page->Charts[0]->viewport()->removeEventFilter(&paints);
+    page->ChartOf(0)->scene()->removeItem(slow);
+    delete slow;
+    // Twenty times the paint, less what a coarse timer may fire early.
+    const qint64 least = 20 * SlowPaintMs * 9 / 10;
+    for (size_t i = 2; i < paints.at.size(); ++i)
+        EXPECT_GE(paints.at[i] - paints.at[i - 1], least) << "between paints " << i << " and " << i + 1;
 }
 
 // Chart 0 with channels 1, 4 and 13 shown, a few hundred readings each.

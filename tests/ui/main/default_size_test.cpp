@@ -176,8 +176,9 @@ TEST_F(DefaultSize, ToolBarGlyphs)
     EXPECT_EQ(red, 0);
     for (const QToolButton* b : buttons) {
         EXPECT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
-        if (b != main->tbtnHelp)
+        if (b != main->tbtnHelp) {
             EXPECT_NE(image(b), help) << b->toolTip().toStdString();
+        }
     }
     EXPECT_TRUE(main->tbMain->grab().save(QStringLiteral(KORD4_BINARY_DIR) + "/artifacts/default-size/tool-bar.png"));
 }

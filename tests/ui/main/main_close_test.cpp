@@ -403,8 +403,9 @@ TEST_F(CloseTest, StartAndCloseChangeNoSetting)
         for (const std::string& section : ini.ReadSections())
             EXPECT_EQ(section.find("Old"), std::string::npos) << section;
         const QByteArray now = FileBytes(SettingsFile());
-        if (run > 1)
+        if (run > 1) {
             EXPECT_EQ(now, previous) << "a start and a close rewrite the file as it was";
+        }
         previous = now;
     }
 }

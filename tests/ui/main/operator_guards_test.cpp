@@ -217,8 +217,9 @@ protected:
     void Leave(TfrmMain& w)
     {
         service.Release();
-        if (w.frmSettings != nullptr)
+        if (w.frmSettings != nullptr) {
             EXPECT_TRUE(WaitUntil([&] { return !w.frmSettings->ServicesRunning(); }));
+        }
         if (State().IzmThread != nullptr && w.IsRunning()) {
             w.btnIzmGoClick();
             EXPECT_TRUE(WaitForRunEnd(w));
@@ -260,8 +261,9 @@ TEST_F(OperatorGuardsTest, EveryCommandFromEveryControlInEverySituation)
             row.start(w);
             // A modal dialog is closed by the watcher before start() returns; a run's
             // start shows itself through its first update.
-            if (s == Situation::Project && std::string(row.command) == "Start")
+            if (s == Situation::Project && std::string(row.command) == "Start") {
                 EXPECT_TRUE(WaitUntil([&] { return w.btnIzmGo->text() == U("Выкл."); }));
+            }
             const Footprint after = Now(w);
 
             EXPECT_EQ(after == before, expected == X);

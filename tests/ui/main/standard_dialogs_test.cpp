@@ -62,8 +62,9 @@ protected:
         bool seen = false;
         OnNextModal([&](QWidget* dialog) {
             texts = ShownTexts(dialog);
-            if (!picture.isEmpty())
+            if (!picture.isEmpty()) {
                 EXPECT_TRUE(dialog->grab().save(ArtifactPath(picture)));
+            }
             seen = true;
             if (auto* box = qobject_cast<QMessageBox*>(dialog))
                 box->button(QMessageBox::Cancel)->click();
