@@ -8,8 +8,12 @@
 //
 // BM_RunWithGraph: readings a second of a run of sixteen channels against the
 // simulator at its fastest (no pacing) with the graph page and every channel in it
-// shown (shown:1) and hidden (shown:0), the series holding four minutes of such a
-// run at the start. Goal: shown at least 0.9 × hidden ("readings_per_s").
+// shown and hidden, the series holding four minutes of such a run at the start.
+// One run alternates between the two, about a second at a time, so that what the
+// machine does besides falls on both alike. Goal: shown at least 0.9 × hidden
+// ("shown_over_hidden", the median over the pairs of blocks;
+// "hidden_readings_per_s", "shown_readings_per_s" over the whole run), with the
+// redraws a second and the last whole redraw's time while shown.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -143,7 +147,6 @@ void BM_RunPerMeasuredChannel(benchmark::State& st)
 
 void BM_RunWithGraph(benchmark::State& st)
 {
-    const bool shown = st.range(0) != 0;
     Bench b;
     b.sim.SetPacing(0);
     AppState& s = *b.state;
@@ -153,8 +156,6 @@ void BM_RunWithGraph(benchmark::State& st)
     auto* page = new TfrmGrafik(link, &panel);
     for (int i = 0; i < page->ChannelCount(); ++i)
         page->SetChannelVisible(true, i);
-    if (shown)
-        panel.show();
     QApplication::processEvents();
     // Four minutes at 300 readings a second: a run's chart that is no longer small.
     const int perChannel = 4 * 60 * 300 / ChanCount;
@@ -178,7 +179,7 @@ void BM_RunWithGraph(benchmark::State& st)
     }
     while (readings < ChanCount)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    // Redraws of the chart while the run is measured, and what the last one cost.
+    // Redraws of the chart while the run is measured.
     struct PaintCounter : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* e) override
@@ -188,27 +189,52 @@ void BM_RunWithGraph(benchmark::State& st)
         }
     } counter;
     page->Charts[0]->viewport()->installEventFilter(&counter);
-    const int first = readings;
-    const double start = Now();
+    // Hidden first, then shown, and so on; showing the page (and its first paint) is
+    // part of the shown time. Each shown block is set against the hidden block
+    // before it, and the median of those ratios is the figure: the machine's own
+    // ups and downs over the run fall on both halves of a pair alike.
+    constexpr long long Block = 300;
+    std::vector<double> blockSeconds;
+    double seconds[2] = {0, 0};
+    long long got[2] = {0, 0};
+    long long iteration = 0;
     for (auto _ : st) {
+        const bool shown = (iteration / Block) % 2 == 1;
+        if (iteration % Block == 0)
+            blockSeconds.push_back(0);
+        ++iteration;
+        if (panel.isVisible() != shown)
+            panel.setVisible(shown);
         const int target = readings + ChanCount;
         const double t0 = Now();
         while (readings < target)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        st.SetIterationTime(Now() - t0);
+        const double t = Now() - t0;
+        st.SetIterationTime(t);
+        blockSeconds.back() += t;
+        seconds[shown] += t;
+        got[shown] += ChanCount;
     }
-    const double seconds = Now() - start;
     s.IzmThread->StopAndWait();
-    st.counters["readings_per_s"] = (readings - first) / seconds;
-    st.counters["redraws_per_s"] = counter.paints / seconds;
-    st.counters["redraw_ms"] = page->Charts[0]->LastPaintMs();
     page->Charts[0]->viewport()->removeEventFilter(&counter);
+    std::vector<double> ratios;
+    for (size_t i = 0; i + 1 < blockSeconds.size(); i += 2)
+        ratios.push_back(blockSeconds[i] / blockSeconds[i + 1]);  // same readings in each
+    if (ratios.empty() || seconds[1] <= 0) {
+        st.SkipWithError("too few iterations to measure both");
+        return;
+    }
+    st.counters["hidden_readings_per_s"] = got[0] / seconds[0];
+    st.counters["shown_readings_per_s"] = got[1] / seconds[1];
+    st.counters["shown_over_hidden"] = Median(ratios);
+    st.counters["redraws_per_s"] = counter.paints / seconds[1];
+    st.counters["redraw_ms"] = page->Charts[0]->LastPaintMs();
 }
 
 }  // namespace
 
 BENCHMARK(BM_LibraryGetMeasureValue)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
 BENCHMARK(BM_RunPerMeasuredChannel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(48);
-BENCHMARK(BM_RunWithGraph)->ArgName("shown")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_RunWithGraph)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16 * 300);
 
 int main(int argc, char** argv) { return kord4::bench::RunBenchmarks(argc, argv); }

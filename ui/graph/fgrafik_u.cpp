@@ -15,6 +15,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -205,7 +206,11 @@ void GraphChartView::paintEvent(QPaintEvent* event)
     QElapsedTimer clock;
     clock.start();
     QChartView::paintEvent(event);
-    lastPaintMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    // A label's or the rubber band's corner says nothing of what a whole redraw costs.
+    const QRect painted = event->rect();
+    const QSize whole = viewport()->size();
+    if (2LL * painted.width() * painted.height() >= 1LL * whole.width() * whole.height())
+        lastPaintMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 void GraphChartView::mousePressEvent(QMouseEvent* event)
@@ -322,9 +327,13 @@ TfrmGrafik::TfrmGrafik(MainLink& link, QWidget* parentPanel) : QWidget(parentPan
         });
         connect(parts.view, &GraphChartView::menuRequested, this,
                 [this](const QPoint& at) { ChanPopup->popup(at); });
+        // The chart announces a new plot from inside its layout. Moving the axes there
+        // (a page first shown during a run, its axes behind the readings) laid the
+        // chart out again at its old size and left the plot a few pixels wide; the
+        // copies and axes follow at the next redraw instead.
         connect(parts.chart, &QChart::plotAreaChanged, this, [this, c] {
-            if (c == ShownChart() && !applying_)
-                ApplyShownChart();
+            if (c == ShownChart())
+                RefreshSoon();
         });
     }
 
@@ -716,7 +725,6 @@ void TfrmGrafik::DropCopies(int chart)
 
 void TfrmGrafik::ApplyShownChart()
 {
-    applying_ = true;
     const int c = ShownChart();
     ChartParts& parts = charts_[static_cast<size_t>(c)];
     const QRectF plot = parts.chart->plotArea();
@@ -741,7 +749,6 @@ void TfrmGrafik::ApplyShownChart()
     ApplyAxis(parts.y, parts.value, plot.height());
     if (changed)
         parts.canvas->update();
-    applying_ = false;
 }
 
 void TfrmGrafik::Refresh()

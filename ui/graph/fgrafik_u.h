@@ -55,7 +55,8 @@ public:
     // A drag shorter than this in either direction is no gesture.
     static constexpr int MinimumDrag = 8;
 
-    // How long the view's last paint took, in milliseconds (0 before the first).
+    // How long the view's last paint of (most of) its whole area took, in
+    // milliseconds; 0 before the first.
     double LastPaintMs() const { return lastPaintMs_; }
 
 signals:
@@ -256,14 +257,13 @@ private:
     QWidget* chanGrid_ = nullptr;
     double leftBound_ = 0;
     QColor lastChosen_ = Qt::black;
-    bool applying_ = false;
     bool exactAxes_ = false;  // rendering for a printer or a file: no half-pixel lag
     // Steps that show, hide or recolour many channels redraw once at their end.
     int batch_ = 0;
     bool refreshPending_ = false;
     static constexpr int RedrawMs = 100;
     static constexpr int SlowestRedrawMs = 1000;
-    static constexpr int PaintShare = 20;
+    static constexpr int PaintShare = 30;
     QTimer redraw_;
     class Batch {
     public:

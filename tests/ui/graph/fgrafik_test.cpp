@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <thread>
 #include <QToolButton>
 #include <QValueAxis>
 #include <cmath>
@@ -778,10 +780,11 @@ TEST_F(GraphPage, AChartThatIsDearToDrawIsDrawnLessOften)
     page->SetChannelVisible(true, 0);
     Reading(1, 0, 100, 20, 0.1, 0.01);
     QApplication::processEvents();
-    // Every paint of the view now takes at least this long.
+    // Every paint of the view now takes at least this long: the item lies under
+    // whatever part of the chart is drawn again.
     constexpr int SlowPaintMs = 20;
     struct SlowItem : QGraphicsItem {
-        QRectF boundingRect() const override { return {0, 0, 1, 1}; }
+        QRectF boundingRect() const override { return {-1e4, -1e4, 2e4, 2e4}; }
         void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override
         {
             QThread::msleep(SlowPaintMs);
@@ -996,6 +999,28 @@ TEST_F(GraphPage, PrintAndScreenshot)
     const QImage shot = panel->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(780, 420));
     EXPECT_TRUE(shot.save(ArtifactsDir() + "/graph-page.png"));
+}
+
+// A run goes on while the graph page has never been shown: the chart is laid out at
+// its smallest, and its axes follow the readings only by whole pixels of that plot.
+// When the operator opens the page, the chart fills it and the axes catch up.
+TEST_F(GraphPage, AChartFirstShownDuringARunFillsThePage)
+{
+    QWidget hidden;
+    hidden.resize(780, 420);
+    auto* late = new TfrmGrafik(*link, &hidden);
+    late->SetChannelVisible(true, 0);
+    for (int i = 0; i < 100; ++i)
+        late->AddReading(0, i / 60.0, 100 + i % 7, 20, 0.1, 0.01);
+    QApplication::processEvents();
+    ASSERT_LT(late->ChartOf(0)->plotArea().width(), 100) << "laid out hidden, at its smallest";
+    // Less than a pixel of that plot further: the axis stays where it is.
+    late->AddReading(0, 100 / 60.0, 103, 20, 0.1, 0.01);
+    QApplication::processEvents();
+    hidden.show();
+    EXPECT_TRUE(test::WaitUntil([&] { return late->ChartOf(0)->plotArea().width() > 600; }, 5000))
+        << "plot " << late->ChartOf(0)->plotArea().width() << " × " << late->ChartOf(0)->plotArea().height();
+    EXPECT_TRUE(test::WaitUntil([&] { return late->TimeAxisOf(0)->max() >= 100 / 60.0; }));
 }
 
 }  // namespace
