@@ -5,8 +5,8 @@
 #include <QChart>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGridLayout>
@@ -206,10 +206,11 @@ void GraphChartView::paintEvent(QPaintEvent* event)
     QElapsedTimer clock;
     clock.start();
     QChartView::paintEvent(event);
-    // A label's or the rubber band's corner says nothing of what a whole redraw costs.
-    const QRect painted = event->rect();
-    const QSize whole = viewport()->size();
-    if (2LL * painted.width() * painted.height() >= 1LL * whole.width() * whole.height())
+    // Only a paint that drew the lines tells what a redraw costs, not one of an axis
+    // label or the rubber band's corner.
+    const QRect plot = mapFromScene(chart()->plotArea()).boundingRect();
+    const QRect drawn = event->rect() & plot;
+    if (!plot.isEmpty() && 10LL * drawn.width() * drawn.height() >= 9LL * plot.width() * plot.height())
         lastPaintMs_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 

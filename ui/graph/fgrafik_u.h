@@ -55,8 +55,8 @@ public:
     // A drag shorter than this in either direction is no gesture.
     static constexpr int MinimumDrag = 8;
 
-    // How long the view's last paint of (most of) its whole area took, in
-    // milliseconds; 0 before the first.
+    // How long the view's last paint of the whole plot took, in milliseconds; 0
+    // before the first.
     double LastPaintMs() const { return lastPaintMs_; }
 
 signals:
@@ -263,7 +263,7 @@ private:
     bool refreshPending_ = false;
     static constexpr int RedrawMs = 100;
     static constexpr int SlowestRedrawMs = 1000;
-    static constexpr int PaintShare = 30;
+    static constexpr int PaintShare = 50;
     QTimer redraw_;
     class Batch {
     public:
