@@ -266,7 +266,6 @@ TfrmGrafik::TfrmGrafik(MainLink& link, QWidget* parentPanel) : QWidget(parentPan
 {
     setWindowTitle(QStringLiteral("Визуализация"));
     redraw_.setSingleShot(true);
-    redraw_.setInterval(RedrawMs);
     connect(&redraw_, &QTimer::timeout, this, [this] { Refresh(); });
     FillPanel(parentPanel, this);
     auto* layout = new QVBoxLayout(this);
