@@ -49,17 +49,8 @@ bool CopperDirect(uint8_t code, std::span<const Extended>, Extended resistance, 
 {
     const NshRecord& r = Nsh(code);
     const Extended w = resistance / r.R0;
+    // The W100 1.426 records are linear: their set below W = 1 is (W − 1)/A too.
     if (w <= r.InvThreshold[0]) {
-        if (FamilyOf(code) == NshFamily::Copper1426) {
-            // The shared inverse polynomial belongs to W100 1.428 and is 0.23 °C off at
-            // −50 °C for 1.426; solve this family's own rule instead: t = (W − 1 − B·t·(t + 6.7)
-            // − C·t³)/A contracts strongly (|slope| < 0.1 down to −200 °C).
-            return FixedPointIterate(
-                [&](Extended x) {
-                    return (w - 1 - r.B * x * (x + 6.7L) - r.C * x * x * x) / r.A;
-                },
-                (w - 1) / r.A, t);
-        }
         t = EvalCharPolynomial(1, r.InvCoeffs[0], w, 1, 1);
     } else {
         t = EvalCharPolynomial(1, r.InvCoeffs[1], w, 1, r.A);

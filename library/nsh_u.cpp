@@ -77,13 +77,17 @@ struct ResistanceFamily {
     std::array<Extended, 3> w100Min;
 };
 
+constexpr Extended Copper1426A = 4.26E-3L;
+
 constexpr ResistanceFamily ResistanceFamilies[] = {
     {NshFamily::Copper1428, 4.28E-3L, -6.2032E-7L, 8.5154E-10L, 1,
      {0, 233.87L, 7.937L, -2.0062L, -0.3953L}, {0, 1, 0, 0}, 0,
      1.428L, {1.4275L, 1.427L, 1.426L}},
-    // shares B, C and the inverse set of the 1.428 family
-    {NshFamily::Copper1426, 4.26E-3L, -6.2032E-7L, 8.5154E-10L, 1,
-     {0, 233.87L, 7.937L, -2.0062L, -0.3953L}, {0, 1, 0, 0}, 0,
+    // ГОСТ 6651-2009 gives W100 1.426 copper as the line W = 1 + A·t over its whole
+    // range, −50..200 °C: no B or C term, and the line's own inverse on both sides
+    // of W = 1 (its signal range agrees: 100М2 is 78.69 Ω at −50 °C).
+    {NshFamily::Copper1426, Copper1426A, 0, 0, 1,
+     {0, 1 / Copper1426A, 0, 0, 0}, {0, 1, 0, 0}, 0,
      1.426L, {1.4255L, 1.425L, 1.424L}},
     {NshFamily::Platinum1391, 3.969E-3L, -5.841E-7L, -4.33E-12L, 1,
      {0, 251.903L, 8.80035L, -2.91506L, 1.67611L}, {0, 0, 0, 0}, 0,

@@ -78,8 +78,8 @@ TEST(NshTable, ResistanceRecordsShareTheirFamilyData)
         Extended r0, a, w100, firstInverse;
     } cases[] = {
         {1, 10, 4.28E-3L, 1.428L, 233.87L},  {4, 100, 4.28E-3L, 1.428L, 233.87L},
-        // the 1.426 records keep the 1.428 inverse set
-        {7, 53, 4.26E-3L, 1.426L, 233.87L},  {10, 46, 3.969E-3L, 1.391L, 251.903L},
+        // the 1.426 records are linear: their set below W = 1 is 1/A as above it
+        {7, 53, 4.26E-3L, 1.426L, 1 / 4.26E-3L},  {10, 46, 3.969E-3L, 1.391L, 251.903L},
         {13, 500, 3.969E-3L, 1.391L, 251.903L}, {18, 1000, 3.9083E-3L, 1.385L, 255.819L},
         // nickel: W100 values of the platinum 1.385 records, inverse set in InvCoeffs[1]
         {19, 100, 5.4963E-3L, 1.385L, 0},
@@ -91,6 +91,14 @@ TEST(NshTable, ResistanceRecordsShareTheirFamilyData)
         EXPECT_EQ(r.W100Nominal, c.w100) << "code " << c.code;
         EXPECT_EQ(r.InvCoeffs[0][1], c.firstInverse) << "code " << c.code;
     }
+    // no B or C term for the linear 1.426 copper, the 1.428 ones for its own records
+    for (int code = 5; code <= 8; ++code) {
+        EXPECT_EQ(Nsh(code).B, 0) << "code " << code;
+        EXPECT_EQ(Nsh(code).C, 0) << "code " << code;
+        EXPECT_EQ(Nsh(code).InvCoeffs[0][2], 0) << "code " << code;
+    }
+    EXPECT_EQ(Nsh(4).B, -6.2032E-7L);
+    EXPECT_EQ(Nsh(4).C, 8.5154E-10L);
     EXPECT_EQ(Nsh(19).InvThreshold[0], 1.617186L);
     EXPECT_EQ(Nsh(19).DirThreshold[0], 100);
     EXPECT_EQ(Nsh(19).InvCoeffs[1][3], 4.4876L);

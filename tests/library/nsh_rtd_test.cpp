@@ -160,8 +160,9 @@ struct Published {
     Extended celsiusTolerance; // for resistance to temperature
 };
 
-// IEC 60751:2008 Pt100 table (4 decimals) and the ГОСТ 6651-2009 tables for 100М
-// (W100 1.428), 100П and 100Н, which print the standard's equations to 0.01 Ω. The
+// IEC 60751:2008 Pt100 table (4 decimals), the ГОСТ 6651-2009 tables for 100М
+// (W100 1.428), 100П and 100Н, which print the standard's equations to 0.01 Ω, and
+// its line for W100 1.426 copper, exact at these temperatures. The
 // temperature tolerance is the published rounding over the slope plus the inverse
 // polynomial's 0.002 °C.
 const Published PublishedValues[] = {
@@ -174,6 +175,14 @@ const Published PublishedValues[] = {
     {"GOST 6651 100M", 4, -50, 78.46L, 0.0051L, 0.015L},
     {"GOST 6651 100M", 4, 100, 142.80L, 0.005L, 0.015L},
     {"GOST 6651 100M", 4, 200, 185.60L, 0.005L, 0.015L},
+    // W100 1.426 copper is the line R0·(1 + 4.26E-3·t) from −50 to 200 °C
+    {"GOST 6651 100M (W100 1.426)", 8, -50, 78.70L, 0.00005L, 0.0002L},
+    {"GOST 6651 100M (W100 1.426)", 8, -30, 87.22L, 0.00005L, 0.0002L},
+    {"GOST 6651 100M (W100 1.426)", 8, -10, 95.74L, 0.00005L, 0.0002L},
+    {"GOST 6651 100M (W100 1.426)", 8, 100, 142.60L, 0.00005L, 0.0002L},
+    {"GOST 6651 100M (W100 1.426)", 8, 200, 185.20L, 0.00005L, 0.0002L},
+    {"GOST 6651 50M (W100 1.426)", 6, -50, 39.35L, 0.00005L, 0.0002L},
+    {"GOST 6651 10M (W100 1.426)", 5, -40, 8.296L, 0.00005L, 0.001L},
     {"GOST 6651 100P", 12, -200, 17.24L, 0.005L, 0.015L},
     {"GOST 6651 100P", 12, -100, 59.64L, 0.005L, 0.015L},
     {"GOST 6651 100P", 12, 100, 139.11L, 0.005L, 0.015L},
@@ -291,24 +300,26 @@ TEST(RtdRoundTrip, DirectOfReverseStaysWithinTheInverseError)
 
 // ---- faults mended -----------------------------------------------------------------------
 
-// The copper 1.426 records share the 1.428 inverse polynomial; used as it stands it is
-// 0.23 °C off at −50 °C. Below W = 1 their direct rule solves their own reverse rule.
-TEST(RtdMended, Copper1426BelowZeroInvertsItsOwnRule)
+// The copper 1.426 records once borrowed the 1.428 records' B and C terms and their
+// inverse polynomial: a sensor on its nominal line read −49.665 °C at −50 °C (beyond
+// class A) and +0.106 °C at −30 °C. The line W = 1 + A·t holds in both directions
+// on both sides of 0 °C, and a reading of the line is its temperature exactly.
+TEST(RtdMended, Copper1426IsOneLineBothWays)
 {
     for (uint8_t code : {5, 6, 7, 8}) {
-        for (Extended t : {-50.0L, -30.0L, -10.0L, -0.5L}) {
+        const Extended r0 = Nsh(code).R0;
+        for (Extended t : {-50.0L, -30.0L, -10.0L, -0.5L, 0.5L, 100.0L, 200.0L}) {
             const Result r = Reverse(code, {}, t);
             ASSERT_EQ(r.status, Ok);
-            const Result back = Direct(code, {}, r.value);
+            EXPECT_NEAR(static_cast<double>(r.value), static_cast<double>(r0 * (1 + 4.26E-3L * t)),
+                        1E-12)
+                << "code " << int(code) << " at " << static_cast<double>(t);
+            const Result back = Direct(code, {}, r0 * (1 + 4.26E-3L * t));
             ASSERT_EQ(back.status, Ok);
-            EXPECT_NEAR(static_cast<double>(back.value), static_cast<double>(t), 0.001)
-                << "code " << int(code);
+            EXPECT_NEAR(static_cast<double>(back.value), static_cast<double>(t), 1E-12)
+                << "code " << int(code) << " at " << static_cast<double>(t);
         }
     }
-    // 100М2 at −50 °C: R = 100·(1 − 0.213 + B·(−50)·(−43.3) + C·(−50)³)
-    const Result t = Direct(8, {}, 78.5550567L);
-    ASSERT_EQ(t.status, Ok);
-    EXPECT_NEAR(static_cast<double>(t.value), -50, 0.001);
 }
 
 // The ITS-90 reverse once inverted the above-zero D function at every temperature and

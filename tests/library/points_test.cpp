@@ -369,6 +369,18 @@ TEST_F(PointsTest, UncertaintyDependsOnTheCalibratorKind)
     EXPECT_EQ(PointUncertainty(16, std::span(BudgetPoint).first(11)), 0) << "short point";
 }
 
+// The slope X = R0·(A + 2·B·t) of a W100 1.426 copper sensor is its line's R0·A at
+// every temperature: at −50 °C 0.426 Ω/°C, where the borrowed 1.428 B once made it
+// 0.4322 Ω/°C. 100М2 at −50 °C reads 78.70 Ω: u(R) = 0.001 + 1E-5·78.70 Ω, and
+//   U_s² = 0.01² + (u(R)/(3·0.426))² + (0.02² + 0.03²)/3.
+TEST_F(PointsTest, Copper1426UncertaintyTakesTheSlopeOfItsLine)
+{
+    std::array<Extended, 12> p = BudgetPoint;
+    p[0] = 78.70L;
+    p[1] = -50;
+    EXPECT_NEAR(static_cast<double>(PointUncertainty(8, p)), 0.023136302994761052, 1e-12);
+}
+
 // ---- Class decision ---------------------------------------------------------
 
 TEST(ClassDecisionTest, ExactLimitPassesOnlyResistanceThermometers)
