@@ -156,8 +156,9 @@ constexpr uint8_t CodeCompensatedPolynomial = 39;  // + the thermocouple type
 constexpr uint8_t CodeThreePoints = 51;
 constexpr uint8_t CodeCompensatedThreePoints = 52;
 constexpr uint8_t CodeCompensatedTable = 54;
-// The thermocouple type (position in the thermocouple list) code 54 serves: ПП(S).
-constexpr uint8_t TableThermocoupleType = 6;
+// The thermocouple type (position in the thermocouple list) whose cold junction
+// codes 52 and 54 add, and whose sensitivities code 54 holds: ПП(S).
+constexpr uint8_t TypeSThermocouple = 6;
 constexpr uint8_t CodeUnifiedLine = 56;
 
 // Schemes of the reference kinds and the inverted current and voltage.
@@ -212,20 +213,23 @@ MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, b
                 s.code = CodeThermocouplePolynomial;
             else if (term->tcType < ThermocoupleNshNames.size())
                 s.code = static_cast<uint8_t>(CodeCompensatedPolynomial + term->tcType);
-        } else if (term->method == MethodThreePoints) {
-            s.coeffs = Coefficients(term->threePoints);
-            s.code = term->coldJunction ? CodeCompensatedThreePoints : CodeThreePoints;
-        } else if (term->method == MethodTable) {
-            // Code 54 holds the type S sensitivities and the type S cold junction:
-            // a compensated table of any other type is measured, not converted
-            // with another type's data. Without compensation the table is read as
-            // three points, which takes no type's data.
+        } else if (term->method == MethodThreePoints || term->method == MethodTable) {
+            // Codes 52 and 54 add the type S cold junction (54 reads type S
+            // sensitivities too): a compensated reference of another type is
+            // measured as its EMF with its own type's junction added (its
+            // compensated-polynomial code with no polynomial, which converts to no
+            // temperature) rather than read tens of degrees off. Without
+            // compensation three points or a table are read as three points, which
+            // take no type's data.
+            const bool threePoints = term->method == MethodThreePoints;
             if (!term->coldJunction) {
-                s.coeffs = Coefficients(term->table);
+                s.coeffs = threePoints ? Coefficients(term->threePoints) : Coefficients(term->table);
                 s.code = CodeThreePoints;
-            } else if (term->tcType == TableThermocoupleType) {
-                s.coeffs = Coefficients(term->table);
-                s.code = CodeCompensatedTable;
+            } else if (term->tcType == TypeSThermocouple) {
+                s.coeffs = threePoints ? Coefficients(term->threePoints) : Coefficients(term->table);
+                s.code = threePoints ? CodeCompensatedThreePoints : CodeCompensatedTable;
+            } else if (term->tcType < ThermocoupleNshNames.size()) {
+                s.code = static_cast<uint8_t>(CodeCompensatedPolynomial + term->tcType);
             }
         }
         break;

@@ -138,14 +138,23 @@ TEST_F(ReferenceSetup, KindsMethodsAndCompensationGiveTheLibrarysCodes)
         {"thermocouple polynomial, type not set", 9, 0, true, 255, 9, 0, Values::Polynomial},
         {"thermocouple polynomial, type beyond the list", 9, 0, true, 12, 9, 0, Values::Polynomial},
         {"thermocouple, deviation method: value only", 9, 1, true, 0, 9, 0, Values::None},
-        {"thermocouple, three points compensated", 9, 2, true, 0, 9, 52, Values::ThreePoints},
-        {"thermocouple, three points uncompensated", 9, 2, false, 0, 9, 51, Values::ThreePoints},
+        // Code 52 adds a type S cold junction: three points of another type are
+        // measured as their EMF, compensated by the type's own junction (39 + type
+        // with no polynomial, which the library converts to no temperature).
+        {"thermocouple S, three points compensated", 9, 2, true, 6, 9, 52, Values::ThreePoints},
+        {"thermocouple K, three points compensated: EMF only", 9, 2, true, 0, 9, 39, Values::None},
+        {"thermocouple N, three points compensated: EMF only", 9, 2, true, 4, 9, 43, Values::None},
+        {"thermocouple R, three points compensated: EMF only", 9, 2, true, 5, 9, 44, Values::None},
+        {"thermocouple E, three points compensated: EMF only", 9, 2, true, 11, 9, 50, Values::None},
+        {"three points compensated, type not set: nothing known", 9, 2, true, 255, 9, 0, Values::None},
+        {"thermocouple K, three points uncompensated", 9, 2, false, 0, 9, 51, Values::ThreePoints},
         {"thermocouple, table compensated", 9, 3, true, 6, 9, 54, Values::Table},
         {"thermocouple, table uncompensated", 9, 3, false, 6, 9, 51, Values::Table},
         // Code 54 holds type S sensitivities and a type S cold junction: a table of
-        // another type is measured, not converted with them.
-        {"thermocouple R, table compensated: value only", 9, 3, true, 5, 9, 0, Values::None},
-        {"thermocouple K, table compensated: value only", 9, 3, true, 0, 9, 0, Values::None},
+        // another type is measured as its compensated EMF, not converted with them.
+        {"thermocouple R, table compensated: EMF only", 9, 3, true, 5, 9, 44, Values::None},
+        {"thermocouple K, table compensated: EMF only", 9, 3, true, 0, 9, 39, Values::None},
+        {"table compensated, type beyond the list: nothing known", 9, 3, true, 12, 9, 0, Values::None},
         {"thermocouple R, table uncompensated", 9, 3, false, 5, 9, 51, Values::Table},
         {"unified output", 10, 0, true, 0, 10, 56, Values::Unified},
         {"unified output, any method", 10, 3, false, 0, 10, 56, Values::Unified},

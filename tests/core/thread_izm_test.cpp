@@ -511,6 +511,147 @@ TEST(RunReference, ATypeSThermocoupleWithATableReadsItsTemperature)
     out.write((csv.join("\n") + "\n").toUtf8());
 }
 
+// ---- a compensated reference thermocouple with three points ----------------------------
+
+// EMF of a perfect thermocouple of a type (position in the thermocouple list) at
+// t °C against a junction at 0 °C: type S written out on its own, the others by
+// the library's reference functions, mV.
+long double TypeEmf(uint8_t type, long double t)
+{
+    if (type == 6)
+        return TypeSEmf(t);
+    long double e = 0;
+    EXPECT_EQ(KORD_ReverseCalculation(static_cast<uint8_t>(20 + type), t, 0, 2, nullptr, -1, &e), 0);
+    return e;
+}
+
+// The temperature the three-point method gives for E: the root near `near` of the
+// quadratic through the three (temperature, EMF) pairs, in Lagrange's form (the
+// library builds it by Cramer's rule), by bisection.
+long double ThreePointTemperature(const std::array<long double, 6>& p, long double e, long double near)
+{
+    const auto q = [&](long double t) {
+        long double sum = 0;
+        for (int k = 0; k < 3; ++k) {
+            long double term = p[static_cast<size_t>(2 * k)];
+            for (int j = 0; j < 3; ++j)
+                if (j != k)
+                    term *= (t - p[static_cast<size_t>(2 * j + 1)]) /
+                            (p[static_cast<size_t>(2 * k + 1)] - p[static_cast<size_t>(2 * j + 1)]);
+            sum += term;
+        }
+        return sum - e;
+    };
+    long double lo = near - 50, hi = near + 50;
+    for (int i = 0; i < 200; ++i) {
+        const long double mid = (lo + hi) / 2;
+        (q(lo) * q(mid) <= 0 ? hi : lo) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// A reference thermocouple described by three points with its cold junction
+// compensated, one of every type a settings file can give, each a perfect
+// thermocouple at 500 and then 900 °C with its junction at 25 °C (types L and T,
+// whose standard ends at 800 and 400 °C, within their ranges). The library's
+// three-point code adds a type S junction: only type S reads a temperature, within
+// the three-point method's own error; every other type shows its EMF with its own
+// junction added and no temperature (once K read 20 °C low at 700 °C).
+TEST(RunReference, ACompensatedThreePointReferenceReadsATemperatureOnlyAsTypeS)
+{
+    const QString artifacts = QString(KORD4_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(artifacts);
+    RunStandIns m;
+    AppState& s = m.State();
+    constexpr long double ColdJunction = 25;
+    // The two temperatures read and the three pairs, by type.
+    struct Points {
+        long double trueC[2];
+        long double pairs[3];
+    };
+    const Points usual{{500, 900}, {400, 700, 1000}};
+    const auto pointsOf = [&](uint8_t type) {
+        if (type == 1)  // L, to 800 °C
+            return Points{{500, 750}, {300, 550, 800}};
+        if (type == 3)  // T, to 400 °C
+            return Points{{200, 350}, {100, 250, 400}};
+        return usual;
+    };
+    const uint8_t resistor150[6] = {1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(KORD_ADCCfg_SetSupportingResistor(s.AdcCfg[7], resistor150, 5), 0);
+    std::array<std::array<long double, 6>, 12> points{};
+    for (uint8_t type = 0; type < 12; ++type) {
+        TTerm& t = m.AddThermometer(QString::fromUtf8("ТП-%1").arg(type + 1), TermThermocouple);
+        t.method = MethodThreePoints;
+        t.tcType = type;
+        t.coldJunction = true;
+        const Points at = pointsOf(type);
+        for (size_t k = 0; k < 3; ++k) {
+            t.threePoints[2 * k] = TypeEmf(type, at.pairs[k]);
+            t.threePoints[2 * k + 1] = at.pairs[k];
+        }
+        points[type] = t.threePoints;
+        const int channel = type + 1;
+        m.BindReference(channel, t, false);
+        std::vector<std::vector<int32_t>> lists;
+        for (long double tc : at.trueC) {
+            const long double emf = TypeEmf(type, tc) - TypeEmf(type, ColdJunction);
+            lists.push_back({static_cast<int32_t>(std::llround(Pt100(ColdJunction) * 100000)), Span, 0,
+                             static_cast<int32_t>(std::llround(emf * 100000)), 100000000, 0});
+        }
+        m.SetSumSequence(channel - 1, lists);
+    }
+
+    RunFor(m, 12, 2);
+    EXPECT_EQ(m.LastMessage(), Stopped);
+
+    QStringList csv{"type;true_C;cold_junction_C;emf_mV;run_C"};
+    for (uint8_t type = 0; type < 12; ++type) {
+        const int channel = type + 1;
+        std::vector<RunStandIns::Point> shown;
+        for (const auto& p : m.points)
+            if (p.channel == channel)
+                shown.push_back(p);
+        ASSERT_GE(shown.size(), 2u) << "channel " << channel;
+        const QString name = QString::fromUtf8(ThermocoupleNshNames[type]);
+        for (size_t i = 0; i < 2; ++i) {
+            const long double tc = pointsOf(type).trueC[i];
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(static_cast<int>(tc)));
+            const long double emf = TypeEmf(type, tc) - TypeEmf(type, ColdJunction);
+            const long double run = shown[i].temperature;
+            if (type == 6) {
+                // The method's own error: the quadratic through the three pairs
+                // against the true curve; the run adds only the rounding of the
+                // instrument's reals and of the junction's cubic.
+                const long double method = ThreePointTemperature(points[type], TypeSEmf(tc), tc);
+                EXPECT_NEAR(static_cast<double>(run), static_cast<double>(method), 0.01);
+                EXPECT_LE(std::fabs(static_cast<double>(run - tc)),
+                          std::fabs(static_cast<double>(method - tc)) + 0.01);
+                std::printf("[ three points ] type S at %.0f C: method %.4f C, run %.4f C\n",
+                            static_cast<double>(tc), static_cast<double>(method),
+                            static_cast<double>(run));
+            } else {
+                EXPECT_EQ(run, NoValue);
+                // The value is the EMF with the type's own junction added: the EMF
+                // against 0 °C, to the junction cubic's few microvolts.
+                EXPECT_NEAR(static_cast<double>(shown[i].value),
+                            static_cast<double>(TypeEmf(type, tc)), 0.005);
+            }
+            csv << QString("%1;%2;%3;%4;%5")
+                       .arg(name)
+                       .arg(static_cast<double>(tc), 0, 'f', 3)
+                       .arg(static_cast<double>(ColdJunction), 0, 'f', 3)
+                       .arg(static_cast<double>(emf), 0, 'f', 5)
+                       .arg(run == NoValue ? QString("-")
+                                           : QString::number(static_cast<double>(run), 'f', 3));
+        }
+        EXPECT_EQ(m.Channel(channel).temperature == NoValue, type != 6);
+    }
+    QFile out(artifacts + "/reference-three-points.csv");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write((csv.join("\n") + "\n").toUtf8());
+}
+
 // A run that ends, however it ends, leaves no row ready; the values stay for the
 // points and the log. A failure while a row is measured names that row.
 TEST(RunEndings, TheReadyBoxesClearAndAFailureNamesItsRow)
