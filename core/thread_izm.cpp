@@ -32,6 +32,8 @@ const char* const ThreadIzm::MeasuringText = "Идет измерение";
 const char* const ThreadIzm::EndingText = "Завершение измерения...";
 const char* const ThreadIzm::StoppedText = "Измерение завершено";
 const char* const ThreadIzm::FailedText = "Измерение прервано, ошибка: ";
+const char* const ThreadIzm::ImpossibleReadingText = "показание вне диапазона измерений прибора";
+const char* const ThreadIzm::RetriedText = ". Повторено после искаженных ответов прибора - ";
 
 namespace {
 
@@ -39,8 +41,30 @@ namespace {
 // spinning through the table.
 constexpr unsigned long EmptyPassPauseMs = 50;
 
-// Further measurements of a row whose reading failed its checksum.
+// Further exchanges after a reply that failed its checksum, or a reading the
+// instrument cannot give.
 constexpr int CorruptReadingRetries = 2;
+
+// The steps of a run, as its end on an error names them.
+constexpr const char* StepConnection = "при установке связи";
+constexpr const char* StepInitialisation = "при чтении параметров прибора";
+constexpr const char* StepCorrection = "при коррекции по температуре прибора";
+constexpr const char* StepConfiguration = "при настройке АЦП";
+constexpr const char* StepMeasurement = "при измерении";
+
+// The instrument's measuring ranges, each widened at its ends by the instrument's
+// limit of absolute error there (its table of error limits: 0…1500 Ω ± 0.03 Ω,
+// −300…300 mV ± (5·10⁻⁴·|U| + 2 µV), 0…30 mA ± (10⁻⁴·I + 1 µA)). A current is the
+// voltage across its shunt on the bipolar voltage input, so it may read up to 30 mA
+// either way: a current output wired the other way round reads negative (the
+// inverted schemes exist for it). An EMF is checked with its cold junction's few
+// millivolts added, which no thermocouple brings near the ends.
+struct InstrumentRange {
+    long double low, high;
+};
+constexpr InstrumentRange ResistanceRange{0 - 0.03L, 1500 + 0.03L};
+constexpr InstrumentRange VoltageRange{-300 - 0.152L, 300 + 0.152L};
+constexpr InstrumentRange CurrentRange{-30 - 0.004L, 30 + 0.004L};
 
 QByteArray Cp1251Of(const QString& text)
 {
@@ -126,6 +150,27 @@ void IdleMeasurement(DeviceHandle device)
     KORD_Device_GetMeasureValue(device, cfg, 2, 1, zero, zero, zero, nullptr, -1, &value,
                                 &temperature);
     KORD_ADCCfg_Free(&cfg);
+}
+
+bool ReadingInInstrumentRange(uint8_t scheme, long double value)
+{
+    if (value == NoValue)
+        return true;
+    InstrumentRange range{};
+    switch (scheme) {
+    case 1: case 2: case 3: case 8:
+        range = ResistanceRange;
+        break;
+    case 4: case 5: case 9: case 7: case 13:
+        range = VoltageRange;
+        break;
+    case 6: case 10: case 12:
+        range = CurrentRange;
+        break;
+    default:
+        return true;  // a scheme the library does not define gives no value
+    }
+    return range.low <= value && value <= range.high;
 }
 
 // ---- scheme, code, coefficients -------------------------------------------------------
@@ -421,20 +466,35 @@ long double ThreadIzm::ShuntOf(const QString& cable) const
     return 0;
 }
 
-QString ThreadIzm::Failed(int32_t status) const
+QString ThreadIzm::Failed(const QString& what, const char* step, int row) const
 {
-    return QString::fromUtf8(FailedText) + StatusText(status);
+    QString text = QString::fromUtf8(FailedText) + what + ' ' + QString::fromUtf8(step);
+    if (row > 0)
+        text += QStringLiteral(" (канал %1)").arg(row, 2, 10, QChar('0'));
+    return text;
 }
 
-QString ThreadIzm::FailedAt(int32_t status, int row) const
+QString ThreadIzm::Failed(int32_t status, const char* step, int row) const
 {
-    return Failed(status) + QStringLiteral(" (канал %1)").arg(row, 2, 10, QChar('0'));
+    return Failed(StatusText(status), step, row);
 }
 
 QString ThreadIzm::RowSuffix() const
 {
-    return measuringRow_ > 0 ? QStringLiteral(" (канал %1)").arg(measuringRow_, 2, 10, QChar('0'))
+    return measuringRow_ > 0 ? ' ' + QString::fromUtf8(StepMeasurement) +
+                                   QStringLiteral(" (канал %1)").arg(measuringRow_, 2, 10, QChar('0'))
                              : QString();
+}
+
+template <class F>
+int32_t ThreadIzm::Retrying(F&& exchange)
+{
+    for (int attempt = 0;; ++attempt) {
+        const int32_t status = exchange();
+        if (status != StatusChecksumError || attempt == CorruptReadingRetries)
+            return status;
+        ++retries_;
+    }
 }
 
 void ThreadIzm::run()
@@ -447,6 +507,9 @@ void ThreadIzm::run()
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed() + RowSuffix();
     }
+    // A run on a noisy line tells how much it absorbed, however it ended.
+    if (retries_ > 0)
+        message += QString::fromUtf8(RetriedText) + QString::number(retries_);
     // Every way out ends here, so that the page never stays in the running state.
     if (measured_) {
         try {
@@ -475,27 +538,28 @@ QString ThreadIzm::Execute()
 
     uint16_t baud = 0;
     if (!BaudRateOf(connection_.baud, baud))
-        return Failed(StatusBadArgument);
+        return Failed(StatusBadArgument, StepConnection);
     const QByteArray port = Cp1251Of(connection_.port);
     int32_t status = KORD_Device_SetTieParameters(device, port.constData(), baud,
                                                   static_cast<uint8_t>(connection_.address));
     if (status != 0)
-        return Failed(status);
+        return Failed(status, StepConnection);
     if (StopFlag)
         return stopped;
 
+    // The library reads each parameter again after a corrupted reply.
     if (state_.DeviceInitialized == 0) {
         status = KORD_Device_Initialize(device);
         if (status != 0)
-            return Failed(status);
+            return Failed(status, StepInitialisation);
         state_.DeviceInitialized = 1;
         if (StopFlag)
             return stopped;
     }
 
-    status = KORD_Device_Correction(device);
+    status = Retrying([device] { return KORD_Device_Correction(device); });
     if (status != 0)
-        return Failed(status);
+        return Failed(status, StepCorrection);
     if (StopFlag)
         return stopped;
     double lastCorrection = clock.Now();
@@ -505,7 +569,7 @@ QString ThreadIzm::Execute()
     for (size_t i = 0; i < state_.ChanList.size(); ++i) {
         Sync([&] { status = state_.ChanList[i]->ConfigureADC(); });
         if (status != 0)
-            return Failed(status);
+            return Failed(status, StepConfiguration, state_.ChanList[i]->number);
         if (StopFlag)
             return stopped;
     }
@@ -530,9 +594,9 @@ QString ThreadIzm::Execute()
 
         // A period of 0 corrects at every step.
         if ((clock.Now() - lastCorrection) * 1440 >= params.correctMinutes) {
-            status = KORD_Device_Correction(device);
+            status = Retrying([device] { return KORD_Device_Correction(device); });
             if (status != 0)
-                return Failed(status);
+                return Failed(status, StepCorrection);
             lastCorrection = clock.Now();
             if (StopFlag)
                 return stopped;
@@ -587,7 +651,7 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
     long double low = 0;
     long double high = 0;
     if (!setup.ok || !RangeNumber(snap.tMin, low) || !RangeNumber(snap.tMax, high)) {
-        failure = FailedAt(StatusBadArgument, row);
+        failure = Failed(StatusBadArgument, StepMeasurement, row);
         return;
     }
     const int32_t coeffsHigh = static_cast<int32_t>(setup.coeffs.size()) - 1;
@@ -595,19 +659,24 @@ void ThreadIzm::Measure(int row, const StepParams& params, QString& failure)
 
     Real6 value{};
     Real6 temperature{};
-    // A reading that failed its checksum was changed on the line: the row is
-    // measured again, twice at most, before the run ends with the error.
-    int32_t status = 0;
-    for (int attempt = 0;; ++attempt) {
-        status = KORD_Device_GetMeasureValue(
+    // A reading that failed its checksum, or passed it with a value the instrument
+    // cannot give (an error the byte sum misses), was changed on the line: the row
+    // is measured again, twice at most, before the run ends with the error.
+    bool impossible = false;
+    const int32_t status = Retrying([&] {
+        const int32_t s = KORD_Device_GetMeasureValue(
             state_.Device, snap.adcCfg, setup.scheme, setup.code, ToReal6(low), ToReal6(high),
             ToReal6(ShuntOf(snap.cable)), coeffs, coeffsHigh, &value, &temperature);
-        if (status != StatusChecksumError || attempt == CorruptReadingRetries)
-            break;
-    }
+        impossible = s == 0 && !ReadingInInstrumentRange(setup.scheme, FromReal6(value));
+        return impossible ? StatusChecksumError : s;
+    });
     measured_ = true;
+    if (impossible) {
+        failure = Failed(QString::fromUtf8(ImpossibleReadingText), StepMeasurement, row);
+        return;
+    }
     if (status != 0) {
-        failure = FailedAt(status, row);
+        failure = Failed(status, StepMeasurement, row);
         return;
     }
     readingTime_ = clock.Now();

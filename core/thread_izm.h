@@ -98,6 +98,12 @@ struct MeasureSetup {
 MeasureSetup SchemeAndCode(const ChanSnapshot& chan, const TermSnapshot* term, bool complFunc,
                            bool invert);
 
+// Whether a value a scheme returned lies within what the instrument can measure:
+// 0…1500 Ω, −300…300 mV, 30 mA either way, each widened at its ends by the
+// instrument's limit of error there. NoValue (no value) passes; anything else
+// outside, or not a number, was changed on the line.
+bool ReadingInInstrumentRange(uint8_t scheme, long double value);
+
 // ---- the order of rows --------------------------------------------------------------
 
 enum IzmMode { ModeSurvey = 0, ModeResistance = 1, ModeThermocouple = 2 };
@@ -125,6 +131,10 @@ public:
     static const char* const EndingText;     // "Завершение измерения..."
     static const char* const StoppedText;    // "Измерение завершено"
     static const char* const FailedText;     // "Измерение прервано, ошибка: "
+    // In place of a status when a reading lay outside the instrument's range three times.
+    static const char* const ImpossibleReadingText;  // "показание вне диапазона измерений прибора"
+    // Told after the end message when the run measured again after corrupted replies.
+    static const char* const RetriedText;  // ". Повторено после искаженных ответов прибора - "
 
     explicit ThreadIzm(AppState& state);
     // Stops a running run and waits for its end (in an event loop).
@@ -162,10 +172,16 @@ private:
 
     // The run's steps (worker).
     QString Execute();
-    QString Failed(int32_t status) const;
-    QString FailedAt(int32_t status, int row) const;
-    // " (канал NN)" while a row is being measured, else empty.
+    // The end on an error: what went wrong, the step it went wrong in and the row
+    // (channel) that step was for, 0 for none.
+    QString Failed(const QString& what, const char* step, int row = 0) const;
+    QString Failed(int32_t status, const char* step, int row = 0) const;
+    // " при измерении (канал NN)" while a row is being measured, else empty.
     QString RowSuffix() const;
+    // Runs an exchange again after a reply that failed its checksum, twice at most,
+    // counting the retries; returns the last status.
+    template <class F>
+    int32_t Retrying(F&& exchange);
     void Measure(int row, const StepParams& params, QString& failure);
     long double ShuntOf(const QString& cable) const;
 
@@ -196,6 +212,7 @@ private:
     bool inUpdate_ = false;
     bool measured_ = false;  // the run made a reading (worker)
     int measuringRow_ = 0;   // the row whose step is under way, 0 between steps (worker)
+    int retries_ = 0;        // exchanges repeated after corrupted replies (worker)
     std::vector<uint8_t> read_;  // by channel: a reading stored by this run (main thread)
 
     // The snapshot, taken when the run starts.

@@ -459,9 +459,15 @@ int32_t TDevice::ChangeNumber(uint8_t NewNumber)
 
 int32_t TDevice::Initialize()
 {
+    // A reply the line corrupted is asked for again, twice at most, as the program
+    // measures again after a corrupted reading: on a noisy line eighteen reads in a
+    // row would otherwise seldom all come through.
+    constexpr int CorruptReplyRetries = 2;
     for (uint8_t no = 0; no < ParamCount; ++no) {
         ParamRecord rec;
         int32_t status = ReadParameter(no, rec);
+        for (int retry = 0; status == StatusChecksumError && retry < CorruptReplyRetries; ++retry)
+            status = ReadParameter(no, rec);
         if (status != 0)
             return status;
         ParamTable[no].Rec = rec;

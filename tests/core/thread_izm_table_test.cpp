@@ -3,6 +3,8 @@
 // of every kind of row, and the row sequences of the three modes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model_fixture.h"
 #include "thread_izm.h"
 
@@ -216,6 +218,49 @@ TEST_F(ReferenceSetup, UnifiedOutputConvertsThroughTheLibraryInItsOrder)
     const long double recordOrder[] = {4, 0, 20, 100};
     ASSERT_EQ(KORD_DirectCalculation(56, 12, 0, 1, recordOrder, 3, &wrong), 0);
     EXPECT_GT(std::fabs(static_cast<double>(wrong) - 50), 1);
+}
+
+// ---- readings the instrument can give ------------------------------------------------------
+
+// The ends of the instrument's ranges, widened by its error limit there: 0.03 Ω at
+// both ends of 0…1500 Ω, 0.152 mV at ±300 mV, 0.004 mA at ±30 mA.
+TEST(InstrumentRange, ReadingsBeyondTheInstrumentsRangesAreRefused)
+{
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        uint8_t scheme;
+        long double value;
+        bool possible;
+    };
+    const Case cases[] = {
+        {"Pt100 at 25 °C", 2, 109.73466L, true},
+        {"a shorted 2-wire input, a little below 0", 1, -0.03L, true},
+        {"below 0 by more than the error", 1, -0.0301L, false},
+        {"the corrupted reading of a line", 3, -25.13921L, false},
+        {"the reference's resistance at the top", 8, 1500.03L, true},
+        {"beyond 1500 Ω and its error", 8, 1500.031L, false},
+        {"a sign bit flipped on the line", 2, -21365.1L, false},
+        {"thermocouple EMF", 4, 41.276L, true},
+        {"reference thermocouple at the voltage limit", 9, 300.152L, true},
+        {"beyond the voltage limit", 9, 300.153L, false},
+        {"voltage, negative end", 7, -300.152L, true},
+        {"inverted voltage beyond the range", 13, -300.2L, false},
+        {"current 12 mA", 6, 12, true},
+        {"current output wired the other way", 6, -12, true},
+        {"inverted current", 12, -12, true},
+        {"current at 30 mA and its error", 10, 30.004L, true},
+        {"current beyond it", 10, 30.0041L, false},
+        {"current beyond it, negative", 12, -30.0041L, false},
+        {"no value is no reading the line changed", 2, NoValue, true},
+        {"not a number", 2, nan, false},
+        {"an infinite current", 6, std::numeric_limits<long double>::infinity(), false},
+        {"a scheme the library does not define", 11, 1E6L, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadingInInstrumentRange(c.scheme, c.value), c.possible);
+    }
 }
 
 // ---- row order ------------------------------------------------------------------------------

@@ -133,7 +133,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.State().set.cbBaudRate->setEditText("96OO");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (недопустимый параметр)")), false},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) при установке связи")), false},
         {"a port name the library refuses",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -141,14 +141,15 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.State().set.cbCOM->setEditText("/dev/" + QString(300, 'x'));
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (недопустимый параметр)")), false},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) при установке связи")), false},
         {"initialisation refused",
          [&](RunStandIns& m) {
              Pt100Sensor(m, 1);
              onCommand(m, Fault::BadDataChecksum, 6);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы)")), false},
+         FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) при чтении параметров прибора")),
+         false},
         {"temperature correction failed",
          [&](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -156,7 +157,9 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              onCommand(m, Fault::WrongReplyCode, 1);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-101 (прибор отказал или ответил не так)")), false},
+         FailedWith(QString::fromUtf8("-101 (прибор отказал или ответил не так) при коррекции по "
+                                      "температуре прибора")),
+         false},
         {"the first channel's configuration failed",
          [](RunStandIns& m) {
              Pt100Reference(m, 1, QString::fromUtf8("Эталон"));
@@ -164,7 +167,8 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              KORD_ADCCfg_Free(&m.State().AdcCfg[6]);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-199 (объект библиотеки не создан)")), false},
+         FailedWith(QString::fromUtf8("-199 (объект библиотеки не создан) при настройке АЦП (канал 01)")),
+         false},
         {"a measurement refused",
          [&](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -172,28 +176,28 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              onCommand(m, Fault::OtherNumber, 1, 1);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-104 (ответил другой прибор) (канал 02)")), true},
+         FailedWith(QString::fromUtf8("-104 (ответил другой прибор) при измерении (канал 02)")), true},
         {"a ticked row of kind \"-\"",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
              m.ShowRow(5, "", "");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 05)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) при измерении (канал 05)")), true},
         {"a ticked row of a kind the list does not hold",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
              m.SetSensor(7, "электрод", "X", "7", "");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 07)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) при измерении (канал 07)")), true},
         {"a ticked row bound to a thermometer of no kind",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
              m.BindReference(3, m.AddThermometer(QString::fromUtf8("Без вида"), 0), false);
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 03)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) при измерении (канал 03)")), true},
         {"a range text that is no number",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -201,7 +205,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              m.Chan().setText(2, ColTMin, "abc");
              m.Start();
          },
-         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) (канал 02)")), true},
+         FailedWith(QString::fromUtf8("-102 (недопустимый параметр) при измерении (канал 02)")), true},
         {"an error raised in a view update",
          [](RunStandIns& m) {
              Pt100Sensor(m, 1);
@@ -211,7 +215,7 @@ TEST(RunEndings, EveryEndingShowsStartFirstItsMessageAndStopLast)
              };
              m.Start();
          },
-         FailedWith(QString::fromUtf8("график недоступен (канал 01)")), true},
+         FailedWith(QString::fromUtf8("график недоступен при измерении (канал 01)")), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +245,8 @@ TEST(RunEndings, AFailedInitialisationLeavesTheInstrumentUninitialised)
     m.sim.SetFault(Fault::BadDataChecksum);
     m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 9; });
     ASSERT_TRUE(m.WaitForEnd(m.Start()));
-    EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы)")));
+    EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) при чтении "
+                                                            "параметров прибора")));
     EXPECT_EQ(m.State().DeviceInitialized, 0);
 }
 
@@ -263,19 +268,42 @@ int ChannelMeasurements(RunStandIns& m, int channel)
     return n;
 }
 
+// The retries a run absorbed, as its last message tells them.
+QString Retried(int n)
+{
+    return QString::fromUtf8(". Повторено после искаженных ответов прибора - %1").arg(n);
+}
+
+// A reading that failed its checksum, or that passed it but lies outside what the
+// instrument can measure (a multi-bit error its byte sum cannot see, here a
+// resistance of −21,000 Ω), is measured again, twice at most; a third ends the run.
 TEST(RunRetries, ACorruptedReadingIsMeasuredAgainAndNeverTaken)
 {
+    const QString checksum = QString::fromUtf8("-103 (ошибка контрольной суммы) при измерении (канал 01)");
+    const QString impossible =
+        QString::fromUtf8("показание вне диапазона измерений прибора при измерении (канал 01)");
     struct Case {
         const char* what;
+        Fault fault;
         std::vector<int> corrupted;  // which measurements of the row (1-based) the line changes
-        bool ends;                   // the run ends with the checksum error
+        bool ends;                   // the run ends with an error
         int readings;                // readings shown
+        QString message;
     };
     const Case cases[] = {
-        {"one corrupted reading is measured again", {2}, false, 3},
-        {"two in a row: the third measurement counts", {2, 3}, false, 3},
-        {"three in a row end the run", {2, 3, 4}, true, 1},
-        {"the first reading of the run", {1}, false, 3},
+        {"one corrupted reading is measured again", Fault::CorruptResultData, {2}, false, 3,
+         Stopped + Retried(1)},
+        {"two in a row: the third measurement counts", Fault::CorruptResultData, {2, 3}, false, 3,
+         Stopped + Retried(2)},
+        {"three in a row end the run", Fault::CorruptResultData, {2, 3, 4}, true, 1,
+         FailedWith(checksum) + Retried(2)},
+        {"the first reading of the run", Fault::CorruptResultData, {1}, false, 3, Stopped + Retried(1)},
+        {"an impossible reading is measured again", Fault::CorruptValidResult, {2}, false, 3,
+         Stopped + Retried(1)},
+        {"two impossible readings in a row", Fault::CorruptValidResult, {1, 2}, false, 3,
+         Stopped + Retried(2)},
+        {"three impossible readings end the run", Fault::CorruptValidResult, {2, 3, 4}, true, 1,
+         FailedWith(impossible) + Retried(2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,18 +317,18 @@ TEST(RunRetries, ACorruptedReadingIsMeasuredAgainAndNeverTaken)
             ++*seen;
             return std::find(corrupted.begin(), corrupted.end(), *seen) != corrupted.end();
         });
-        m.sim.SetFault(Fault::CorruptResultData);
+        m.sim.SetFault(c.fault);
         if (c.ends) {
             ASSERT_TRUE(m.WaitForEnd(m.Start()));
-            EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) (канал 01)")));
             EXPECT_TRUE(AnyIdleMeasurement(m));
         } else {
             RunFor(m, 1, c.readings);
-            EXPECT_EQ(m.LastMessage(), Stopped);
         }
+        EXPECT_EQ(m.LastMessage(), c.message);
         EXPECT_EQ(m.Readings(1), c.readings);
         EXPECT_EQ(ChannelMeasurements(m, 0), c.readings + static_cast<int>(c.corrupted.size()));
-        // A changed sum reads about 27 °C warmer: nothing of it may show or stay.
+        // A changed sum reads about 27 °C warmer, or thousands of ohms below zero:
+        // nothing of it may show or stay.
         for (const auto& p : m.points) {
             EXPECT_NEAR(static_cast<double>(p.temperature), 25.0, 1e-3);
             EXPECT_NEAR(static_cast<double>(p.value), static_cast<double>(Pt100(25)), 1e-4);
@@ -353,7 +381,7 @@ TEST(RunRetries, ANoisyLineLeavesNoCorruptedValueAnywhere)
     ASSERT_TRUE(m.WaitForEnd(m.Start()));
     m.onValues = nullptr;
     const QString end = m.LastMessage();
-    EXPECT_TRUE(end.startsWith(FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) (канал ")))) << end.toStdString();
+    EXPECT_TRUE(end.startsWith(FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) при измерении (канал ")))) << end.toStdString();
 
     // Replay the measurement replies: before the switch every fourth is corrupted,
     // after it every one.
@@ -663,7 +691,7 @@ TEST(RunEndings, TheReadyBoxesClearAndAFailureNamesItsRow)
     };
     const Case cases[] = {
         {"stopped", false, Stopped},
-        {"row 2's measurement refused", true, FailedWith(QString::fromUtf8("-104 (ответил другой прибор) (канал 02)"))},
+        {"row 2's measurement refused", true, FailedWith(QString::fromUtf8("-104 (ответил другой прибор) при измерении (канал 02)"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

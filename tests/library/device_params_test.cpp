@@ -71,7 +71,38 @@ TEST(DeviceParams, FailingReadOfNineKeepsTheRestOld)
             EXPECT_EQ(e.Corrected, e.Rec.Value);
         }
     }
-    EXPECT_EQ(link.sim.Requests().size(), 18u + 10u) << "no read after the failing one";
+    EXPECT_EQ(link.sim.Requests().size(), 18u + 9u + 3u)
+        << "parameter 9 read three times, no read after it";
+}
+
+// A line that corrupts every seventh reply: each corrupted parameter reply is read
+// again (twice at most), so the table fills; once the start failed here every time.
+TEST(DeviceParams, ACorruptedParameterReplyIsReadAgain)
+{
+    struct Case {
+        const char* what;
+        int every;
+        int32_t status;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"every 7th reply: replies 7 and 14 read again", 7, StatusOk, 18 + 2},
+        {"every reply of parameter 4: three reads, then the end", 1, StatusChecksumError, 4 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedDevice link;
+        LoadInstrument(link.sim, 1, 300);
+        link.sim.SetFault(sim::Fault::BadDataChecksum);
+        if (c.every == 1)
+            link.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 4; });
+        link.sim.SetFaultEvery(c.every);
+        EXPECT_EQ(link.dev.Initialize(), c.status);
+        EXPECT_EQ(link.sim.Requests().size(), c.requests);
+        for (uint8_t no = 0; c.status == StatusOk && no < ParamCount; ++no) {
+            EXPECT_EQ(double(link.dev.ParamTable[no].Rec.Code), 300.0 + no) << int(no);
+        }
+    }
 }
 
 TEST(DeviceParams, SerialNumberFromItsThreeBytes)

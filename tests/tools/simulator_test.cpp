@@ -334,6 +334,17 @@ TEST(SimulatorFaults, EachSwitchChangesTheReplyAsNamed)
              EXPECT_TRUE(SumOk(fixed.data(), 11));
          }},
         {Fault::CorruptResultData, &readParam, 20, ReplySums(true, true)},
+        // The sign bit of the first sum (0 here) flipped and the block sealed again:
+        // every checksum holds, the reading is far from any the instrument can give.
+        {Fault::CorruptValidResult, &measure, 29, [](const Bytes& r) {
+             ASSERT_EQ(r.size(), 29u);
+             EXPECT_TRUE(SumOk(r.data(), 9));
+             EXPECT_TRUE(SumOk(r.data() + 9, 9));
+             EXPECT_EQ(r[18], 2);
+             EXPECT_TRUE(SumOk(r.data() + 18, 11));
+             EXPECT_EQ((Bytes{r.begin() + 19, r.begin() + 23}), (Bytes{0, 0, 0, 0x80}));
+         }},
+        {Fault::CorruptValidResult, &readParam, 20, ReplySums(true, true)},
     };
     // A request the faults leave alone, read after a reply cut short or missing: the
     // bytes that come before its answer are all the faulty reply had.

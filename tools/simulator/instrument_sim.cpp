@@ -42,6 +42,7 @@ constexpr FaultInfo FaultNames[] = {
     {Fault::Silence, "silence"},
     {Fault::LateReply, "late-reply"},
     {Fault::CorruptResultData, "corrupt-result-data"},
+    {Fault::CorruptValidResult, "corrupt-valid-result"},
 };
 
 uint16_t Sum16(const uint8_t* p, std::size_t n)
@@ -665,6 +666,13 @@ std::vector<InstrumentSimulator::Piece> InstrumentSimulator::Answer(const std::v
         // As line noise would: the checksum stays the one the instrument sent.
         if (command == 1 && last.size() > 2)
             last[std::min<std::size_t>(3, last.size() - 3)] ^= 0x10;
+        break;
+    case Fault::CorruptValidResult:
+        // The errors a 16-bit byte sum cannot see: the reply passes its checksum.
+        if (command == 1 && last.size() > 6) {
+            last[4] ^= 0x80;
+            Seal(last);
+        }
         break;
     case Fault::LateReply:
         pieces.front().delayBefore += lateDelay_;

@@ -38,11 +38,14 @@ enum class Fault {
     Silence,            // no reply at all
     LateReply,          // the whole reply, but only after LateDelay
     CorruptResultData,  // a bit of a measurement's first sum flipped after its checksum was made
+    CorruptValidResult, // the sign bit of a measurement's first sum flipped, the checksum made
+                        // over the changed data (a multi-bit error the byte sum misses)
 };
 inline constexpr Fault AllFaults[] = {
     Fault::None,          Fault::BadHeaderChecksum, Fault::BadDataChecksum, Fault::OtherNumber,
     Fault::WrongReplyCode, Fault::NonZeroStatus,    Fault::WrongValueCount, Fault::ShortData,
     Fault::TruncatedReply, Fault::Silence,          Fault::LateReply,   Fault::CorruptResultData,
+    Fault::CorruptValidResult,
 };
 // Command-line names: "bad-header-checksum", "late-reply", ...
 std::string_view FaultName(Fault fault);

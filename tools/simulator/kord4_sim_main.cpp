@@ -27,7 +27,7 @@ const char* const Usage =
     "                       bad-data-checksum, other-number, wrong-reply-code,\n"
     "                       nonzero-status, wrong-value-count, short-data,\n"
     "                       truncated-reply, silence, late-reply,\n"
-    "                       corrupt-result-data\n"
+    "                       corrupt-result-data, corrupt-valid-result\n"
     "  --fault-header K     the header a header fault hits (0 first, 1 second)\n"
     "  --fault-every N      the fault hits only every Nth reply (default 1: each)\n"
     "  --late-ms MS         delay of a late reply (default 3000)\n"
