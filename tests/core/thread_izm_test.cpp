@@ -339,6 +339,72 @@ TEST(RunRetries, ACorruptedReadingIsMeasuredAgainAndNeverTaken)
     }
 }
 
+// The start's exchanges on a line that corrupts replies: the parameter reads (read
+// again by the library) and the temperature correction (made again by the run)
+// retry a corrupted reply twice, as a measurement does, and an end names its step.
+// Once every run on a line corrupting every 7th reply ended at its start.
+TEST(RunRetries, TheStartRetriesACorruptedReplyLikeAMeasurement)
+{
+    const auto internalTemperature = [](std::span<const uint8_t> r) {
+        return r.size() > 15 && r[2] == 1 && r[9] == 3 && r[10] == 31 && r[15] == 2;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RunStandIns&)> fault;
+        bool ends;
+        QString message;  // with Retried(n) added when `retried` is -1: n counted below
+        int retried = -1;
+    };
+    const Case cases[] = {
+        {"every 7th reply of any kind", [](RunStandIns& m) { m.sim.SetFaultEvery(7); }, false,
+         Stopped},
+        {"every internal-temperature reply: the correction ends the run",
+         [&](RunStandIns& m) { m.sim.SetFaultWhen(internalTemperature); }, true,
+         FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) при коррекции по температуре "
+                                      "прибора")) + Retried(2),
+         2},
+        {"every reply of parameter 5: the parameter reads end the run",
+         [](RunStandIns& m) {
+             m.sim.SetFaultWhen([](std::span<const uint8_t> r) { return r[2] == 6 && r[3] == 5; });
+         },
+         true,
+         FailedWith(QString::fromUtf8("-103 (ошибка контрольной суммы) при чтении параметров прибора")),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunStandIns m;
+        m.sim.SetParameter(6, 0, 100.0L);  // the instrument has its internal sensor
+        Pt100Sensor(m, 1);
+        Pt100Sensor(m, 2);
+        m.sim.SetFault(Fault::BadDataChecksum);
+        c.fault(m);
+        if (c.ends)
+            ASSERT_TRUE(m.WaitForEnd(m.Start()));
+        else
+            RunFor(m, 2, 6);
+        // Every corrupted measurement reply the run made again; the idle measurement
+        // at the end is not repeated, the library repeats the parameter reads.
+        int corrupted = 0;
+        const auto requests = m.sim.Requests();
+        for (size_t i = 0; i < requests.size(); ++i)
+            corrupted += requests[i][2] == 1 && !RunStandIns::IsIdleBlock(requests[i]) &&
+                         (c.retried >= 0 || (i + 1) % 7 == 0);
+        const int retried = c.retried >= 0 ? c.retried : corrupted;
+        if (c.retried < 0) {
+            EXPECT_GT(retried, 0);
+            EXPECT_EQ(m.LastMessage(), c.message + Retried(retried));
+            EXPECT_EQ(m.State().DeviceInitialized, 1);
+            for (const auto& p : m.points)
+                EXPECT_NEAR(static_cast<double>(p.temperature), 25.0, 1e-3);
+        } else {
+            EXPECT_EQ(m.LastMessage(), c.message);
+            EXPECT_EQ(m.Readings(1), 0);
+        }
+        ExpectIdlePage(m);
+    }
+}
+
 // A run of several passes over two sensors on a line that corrupts every fourth
 // measurement reply, then every one: the retries, the log, the channels' results
 // and the points, and how the run ends, for a person to read.
