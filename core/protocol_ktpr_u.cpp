@@ -112,13 +112,32 @@ void FillKtprProtocol(ProtocolRun& run)
     s.Text(6, 8, p.KtprColdHot ? QStringLiteral("горячий") : QStringLiteral("холодный"));
     s.Text(7, 8, p.KtprColdHot ? QStringLiteral("холодный") : QStringLiteral("горячий"));
 
+    // Both fits take every point: a value or reference temperature that is missing
+    // leaves the pair unverified, and the verdict names the points (each sensor's
+    // own, or its partner's).
+    std::vector<int> missingA, missingB, missingPair;
+    for (int k = 0; k < nP; ++k) {
+        const bool noA = run.Missing(a, k);
+        const bool noB = run.Missing(h, k);
+        if (noA)
+            missingA.push_back(k);
+        if (noB)
+            missingB.push_back(k);
+        if (noA || noB)
+            missingPair.push_back(k);
+    }
+    const auto notVerified = [&](const std::vector<int>& own, const std::vector<int>& partner,
+                                 const TChanRez& other) {
+        if (!own.empty())
+            return QStringLiteral("не поверен: нет результата ") + PointsText(own);
+        return QStringLiteral("не поверен: нет результата зав. №%1 ").arg(other.serial) + PointsText(partner);
+    };
+
     run.ClearVerdict();
     int32_t status = StatusCalcFailed;
     const uint8_t classA = PairClass(A.cls);
     const uint8_t classB = PairClass(B.cls);
-    // Both fits take every point: a value or reference temperature that is missing
-    // leaves nothing to fit.
-    const bool complete = std::find(in.begin(), in.end(), NoValue) == in.end();
+    const bool complete = missingPair.empty();
     if (complete && A.nsh < lists.ResistanceNshItems.size() && classA != NotSet && classB != NotSet) {
         // The check takes the cable off its input in place; the point rows show the
         // values as recorded.
@@ -133,14 +152,18 @@ void FillKtprProtocol(ProtocolRun& run)
         // A failing check may have filled part of the table before it stopped.
         std::fill(out.begin(), out.end(), NoValue);
         std::fill(out2.begin(), out2.end(), NoValue);
-        run.SetVerdict(QStringLiteral("ошибка в вычислениях."));
+        if (complete)
+            run.SetVerdict(QStringLiteral("ошибка в вычислениях."));
+        else
+            run.SetVerdict(notVerified(missingA, missingB, B) + "|" + notVerified(missingB, missingA, A) + "|" +
+                           QStringLiteral("не поверен: нет результата ") + PointsText(missingPair));
     }
 
     for (int k = 0; k < nP; ++k) {
         s.Text(2 * k + R + 22, 4, ProtocolTested(in[static_cast<size_t>(3 * k)], 12, 7));
         s.Text(2 * k + R + 22, 6, ProtocolTested(in[static_cast<size_t>(3 * k + 1)], 12, 7));
-        // Not tested: a point without a reference temperature shows 9999.0000000.
-        s.Text(2 * k + R + 21, 3, ProtocolFixed(in[static_cast<size_t>(3 * k + 2)], 12, 7));
+        // A point without a reference temperature shows stars, not 9999.0000000.
+        s.Text(2 * k + R + 21, 3, ProtocolTested(in[static_cast<size_t>(3 * k + 2)], 12, 7));
     }
     R += b;
 
