@@ -59,8 +59,9 @@ void FillCurrentProtocol(ProtocolRun& run)
             in[static_cast<size_t>(PerPoint * k + 1)] = run.RefTemperature(k);
         }
         const std::vector<bool> missing = run.MissingPoints(c);
-        const std::vector<long double> out = run.CheckByPoints(
-            c, lists.CurrentOutputItems, lists.AccuracyItems, in, missing, PerPoint, QStringLiteral("ошибка в вычислениях."));
+        const std::vector<long double> out =
+            run.CheckByPoints(c, lists.CurrentOutputItems, lists.AccuracyItems, in, missing, PerPoint,
+                              QStringLiteral("ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 4 * k + R + 24;

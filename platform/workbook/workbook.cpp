@@ -499,7 +499,8 @@ Result Workbook::SaveNew(const QString& folder, const QString& name, QString& pa
             return Result::Ok();
         }
         if (!QFileInfo::exists(candidate))
-            return failed(Result::Fail(QStringLiteral("cannot name the workbook %1: %2").arg(candidate, file.errorString())));
+            return failed(
+                Result::Fail(QStringLiteral("cannot name the workbook %1: %2").arg(candidate, file.errorString())));
     }
 }
 

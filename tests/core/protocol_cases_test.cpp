@@ -473,6 +473,41 @@ TEST(ProtocolCases, MatchedPairFailedCheck)
     }
 }
 
+// A table row whose temperature difference is missing (9999: a settings file that
+// lacks its key) is left out of the check: its error shows stars and the pair's
+// verdict names the row, while both sensors' own results and the other rows are
+// checked as usual.
+TEST(ProtocolCases, MatchedPairTableRowWithoutItsDifference)
+{
+    ProtocolStandIns m;
+    const long double temps[] = {0.5L, 50};
+    for (int k = 0; k < 2; ++k) {
+        TPointRez& p = m.AddPoint(temps[k], temps[k], -1, -1);
+        ProtocolStandIns::Set(p, 1, Rtd("P-1", Pt100(temps[k]), 2));
+        ProtocolStandIns::Set(p, 2, Rtd("P-2", Pt100(temps[k]), 2));
+    }
+    m.TickKtpr(true);
+    ASSERT_EQ(m.Record([&] {
+        KtprFields& k = m.State().ktpr;
+        k.KtprTx = {20, 30, 40};
+        k.KtprDT = {5, NoValue, 5};
+        k.KtprDeviation = {1, 1, 1};
+        k.KtprAccepted = 1;
+    }),
+              ProtocolOutcome::Written);
+    const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+    ExpectNoHugeNumber(c);
+    for (int j = 0; j < 12; ++j)
+        EXPECT_NE(c.at(workbook::ToA1(j % 6 + 25, j < 6 ? 4 : 6)), Stars) << j;
+    EXPECT_NE(c.at("D33"), Stars);
+    EXPECT_EQ(c.at("C34"), Stars);
+    EXPECT_EQ(c.at("D34"), Stars);
+    EXPECT_NE(c.at("D35"), Stars);
+    EXPECT_EQ(c.at("B39"), U("Зав. №P-1 - удовлетворяет заданному классу допуска/удовлетворяет классу A"));
+    EXPECT_EQ(c.at("B40"), U("Зав. №P-2 - удовлетворяет заданному классу допуска/удовлетворяет классу A"));
+    EXPECT_EQ(c.at("B41"), U("КТПР - не поверен: нет разности температур в строке 2 таблицы"));
+}
+
 // The point rows show the values as recorded, whatever cable resistance the check
 // takes off.
 TEST(ProtocolCases, MatchedPairPointRowsShowTheRecordedValues)
