@@ -58,14 +58,15 @@ void FillCurrentProtocol(ProtocolRun& run)
             in[static_cast<size_t>(PerPoint * k)] = run.Value(c, k);
             in[static_cast<size_t>(PerPoint * k + 1)] = run.RefTemperature(k);
         }
-        const std::vector<long double> out = run.CheckByPoints(
-            c, lists.CurrentOutputItems, lists.AccuracyItems, in, PerPoint, QStringLiteral("ошибка в вычислениях."));
+        const std::vector<bool> missing = run.MissingPoints(c);
+        const std::vector<long double> out =
+            run.CheckByPoints(c, lists.CurrentOutputItems, lists.AccuracyItems, in, missing, PerPoint,
+                              QStringLiteral("ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 4 * k + R + 24;
-            const bool missing = run.Missing(c, k);
             const auto output = [&](int i) {
-                return missing ? QString::fromLatin1(NoValueCell)
+                return missing[static_cast<size_t>(k)] ? QString::fromLatin1(NoValueCell)
                                : ProtocolTested(out[static_cast<size_t>(PerPoint * k + i)], 12, 5);
             };
             s.Text(row, col, ProtocolTested(in[static_cast<size_t>(PerPoint * k)], 12, 5));

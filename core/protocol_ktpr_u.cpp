@@ -112,35 +112,92 @@ void FillKtprProtocol(ProtocolRun& run)
     s.Text(6, 8, p.KtprColdHot ? QStringLiteral("горячий") : QStringLiteral("холодный"));
     s.Text(7, 8, p.KtprColdHot ? QStringLiteral("холодный") : QStringLiteral("горячий"));
 
+    // Both fits take every point: a value or reference temperature that is missing
+    // leaves the pair unverified, and the verdict names the points (each sensor's
+    // own, or its partner's).
+    std::vector<int> missingA, missingB, missingPair;
+    for (int k = 0; k < nP; ++k) {
+        const bool noA = run.Missing(a, k);
+        const bool noB = run.Missing(h, k);
+        if (noA)
+            missingA.push_back(k);
+        if (noB)
+            missingB.push_back(k);
+        if (noA || noB)
+            missingPair.push_back(k);
+    }
+    const auto notVerified = [&](const std::vector<int>& own, const std::vector<int>& partner,
+                                 const TChanRez& other) {
+        if (!own.empty())
+            return QStringLiteral("не поверен: нет результата ") + PointsText(own);
+        return QStringLiteral("не поверен: нет результата зав. №%1 ").arg(other.serial) + PointsText(partner);
+    };
+
+    // A table row without its temperature difference (9999: a settings file that
+    // lacks the key) is no row of the check: its error stays missing and the pair's
+    // verdict names the row.
+    const auto entry = [](const std::vector<long double>& v, size_t at) { return at < v.size() ? v[at] : NoValue; };
+    std::vector<size_t> checkedRows;
+    std::vector<int> rowsWithoutDifference;
+    std::vector<long double> tx, dT, deviation;
+    for (int f = 0; f < L; ++f) {
+        const size_t i = static_cast<size_t>(f);
+        if (entry(p.KtprDT, i) == NoValue) {
+            rowsWithoutDifference.push_back(f);
+            continue;
+        }
+        checkedRows.push_back(i);
+        tx.push_back(p.KtprTx[i]);
+        dT.push_back(p.KtprDT[i]);
+        deviation.push_back(entry(p.KtprDeviation, i));
+    }
+    std::vector<long double> checkedOut2(checkedRows.size(), NoValue);
+
     run.ClearVerdict();
     int32_t status = StatusCalcFailed;
     const uint8_t classA = PairClass(A.cls);
     const uint8_t classB = PairClass(B.cls);
-    // Both fits take every point: a value or reference temperature that is missing
-    // leaves nothing to fit.
-    const bool complete = std::find(in.begin(), in.end(), NoValue) == in.end();
+    const bool complete = missingPair.empty();
     if (complete && A.nsh < lists.ResistanceNshItems.size() && classA != NotSet && classB != NotSet) {
         // The check takes the cable off its input in place; the point rows show the
         // values as recorded.
         std::vector<long double> work = in;
         status = KORD_ProtocolByPointsKTPR(static_cast<uint8_t>(nP), CharacteristicCode(A.kind, A.nsh), classA, classB,
-                                           p.KtprInPercent ? 1 : 0, p.KtprR, p.KtprTx.data(), Last(p.KtprTx),
-                                           p.KtprDT.data(), Last(p.KtprDT), p.KtprDeviation.data(),
-                                           Last(p.KtprDeviation), work.data(), Last(work), out.data(), Last(out),
-                                           out2.data(), Last(out2), &run.verdict);
+                                           p.KtprInPercent ? 1 : 0, p.KtprR, tx.data(), Last(tx), dT.data(), Last(dT),
+                                           deviation.data(), Last(deviation), work.data(), Last(work), out.data(),
+                                           Last(out), checkedOut2.data(), Last(checkedOut2), &run.verdict);
     }
-    if (status != StatusOk) {
+    if (status == StatusOk) {
+        for (size_t r = 0; r < checkedRows.size(); ++r)
+            out2[checkedRows[r]] = checkedOut2[r];
+        if (!rowsWithoutDifference.empty()) {
+            QString rest = run.Verdict();
+            const QString first = CutField(rest, '|');
+            const QString second = CutField(rest, '|');
+            QStringList rows;
+            for (int f : rowsWithoutDifference)
+                rows << QString::number(f + 1);
+            run.SetVerdict(first + "|" + second + "|" +
+                           QStringLiteral("не поверен: нет разности температур в %1 %2 таблицы")
+                               .arg(rows.size() == 1 ? QStringLiteral("строке") : QStringLiteral("строках"),
+                                    rows.join(", ")));
+        }
+    } else {
         // A failing check may have filled part of the table before it stopped.
         std::fill(out.begin(), out.end(), NoValue);
         std::fill(out2.begin(), out2.end(), NoValue);
-        run.SetVerdict(QStringLiteral("ошибка в вычислениях."));
+        if (complete)
+            run.SetVerdict(QStringLiteral("ошибка в вычислениях."));
+        else
+            run.SetVerdict(notVerified(missingA, missingB, B) + "|" + notVerified(missingB, missingA, A) + "|" +
+                           QStringLiteral("не поверен: нет результата ") + PointsText(missingPair));
     }
 
     for (int k = 0; k < nP; ++k) {
         s.Text(2 * k + R + 22, 4, ProtocolTested(in[static_cast<size_t>(3 * k)], 12, 7));
         s.Text(2 * k + R + 22, 6, ProtocolTested(in[static_cast<size_t>(3 * k + 1)], 12, 7));
-        // Not tested: a point without a reference temperature shows 9999.0000000.
-        s.Text(2 * k + R + 21, 3, ProtocolFixed(in[static_cast<size_t>(3 * k + 2)], 12, 7));
+        // A point without a reference temperature shows stars, not 9999.0000000.
+        s.Text(2 * k + R + 21, 3, ProtocolTested(in[static_cast<size_t>(3 * k + 2)], 12, 7));
     }
     R += b;
 
@@ -150,7 +207,6 @@ void FillKtprProtocol(ProtocolRun& run)
     for (int f = 0; f < L; ++f) {
         const size_t i = static_cast<size_t>(f);
         const int row = f + R + 33;
-        const auto entry = [](const std::vector<long double>& v, size_t at) { return at < v.size() ? v[at] : NoValue; };
         s.Text(row, 2, ProtocolTested(entry(p.KtprTx, i), 12, 5));
         s.Text(row, 3, ProtocolTested(entry(p.KtprDT, i), 12, 5));
         s.Text(row, 4, ProtocolTested(out2[i], 12, 5));

@@ -79,6 +79,30 @@ std::vector<long double> Inputs(const ProtocolRun& run, int c)
     return in;
 }
 
+// A point's inputs of the check that are missing (9999): the sensor's value and
+// its SD of the mean, the reference temperature; and, unless the point was taken in
+// a fixed-point cell (whose own uncertainty stands for the reference's), the
+// previous reference temperature and the reference's resistance and SD of the
+// mean, which enter the reference's uncertainty.
+bool InputMissing(const long double* e)
+{
+    const auto missing = [](long double v) { return v == NoValue; };
+    if (missing(e[0]) || missing(e[1]) || missing(e[3]))
+        return true;
+    const int calibrator = static_cast<int>(e[4]);
+    if (calibrator == 5 || calibrator == 6)
+        return false;
+    return missing(e[2]) || missing(e[10]) || missing(e[11]);
+}
+
+std::vector<bool> MissingInputs(const std::vector<long double>& in, int nP)
+{
+    std::vector<bool> missing(static_cast<size_t>(nP));
+    for (int k = 0; k < nP; ++k)
+        missing[static_cast<size_t>(k)] = InputMissing(&in[static_cast<size_t>(InputsPerPoint * k)]);
+    return missing;
+}
+
 }  // namespace
 
 void FillResistanceProtocol(ProtocolRun& run)
@@ -115,15 +139,15 @@ void FillResistanceProtocol(ProtocolRun& run)
         s.Text(R + 28, col, serial);
 
         in = Inputs(run, c);
+        const std::vector<bool> missing = MissingInputs(in, nP);
         const std::vector<long double> out =
-            run.CheckByPoints(c, lists.ResistanceNshItems, lists.ResistanceClassItems, in, OutputsPerPoint,
+            run.CheckByPoints(c, lists.ResistanceNshItems, lists.ResistanceClassItems, in, missing, OutputsPerPoint,
                               QStringLiteral("ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 5 * k + R + 29;
-            const bool missing = run.Missing(c, k);
             const auto output = [&](int i) {
-                return missing ? QString::fromLatin1(NoValueCell)
+                return missing[static_cast<size_t>(k)] ? QString::fromLatin1(NoValueCell)
                                : ProtocolTested(out[static_cast<size_t>(OutputsPerPoint * k + i)], 12, 3);
             };
             s.Text(row, col, QStringLiteral("-"));
@@ -135,9 +159,9 @@ void FillResistanceProtocol(ProtocolRun& run)
         s.Text(c + 5 * nP + R + 31, 2, serial + QStringLiteral(" - ") + run.Verdict());
     }
 
-    // Not tested: a point without a reference temperature shows 9999.000.
+    // A point without a reference temperature shows stars, not 9999.000.
     for (int k = 0; k < nP; ++k)
-        s.Text(5 * k + R + 29, 4, ProtocolFixed(in[static_cast<size_t>(InputsPerPoint * k + 1)], 12, 3));
+        s.Text(5 * k + R + 29, 4, ProtocolTested(run.RefTemperature(k), 12, 3));
 
     const int dateRow = 5 * nP + nC + R + 32;
     s.Text(dateRow, 2, run.DateText());

@@ -85,6 +85,8 @@ struct ProtocolRun {
     // Sensor c's outputs at point k cannot be shown: its value or the point's
     // reference temperature is missing.
     bool Missing(int c, int k) const { return Value(c, k) == NoValue || RefTemperature(k) == NoValue; }
+    // Missing(c, k) for every point, in protocol order.
+    std::vector<bool> MissingPoints(int c) const;
     // The point's reference thermometer and calibrator when they name entries of the
     // lists, else nil.
     const TTerm* Thermometer(int k) const;
@@ -107,16 +109,16 @@ struct ProtocolRun {
     QString Verdict() const;
 
     // Sensor c checked point by point (the library's ProtocolByPoints) on `in`, with
-    // outputsPerPoint outputs a point, its verdict left in the verdict buffer. Points
-    // where the sensor's value or the reference temperature is missing are left out
-    // of the check: their outputs are NoValue and the verdict names them
+    // outputsPerPoint outputs a point, its verdict left in the verdict buffer. The
+    // points marked in `missing` (an input of the check is missing there) are left
+    // out of the check: their outputs are NoValue and the verdict names them
     // (NotVerifiedVerdict). A characteristic or class outside its list, or a check
     // that fails, gives every output NoValue (zeros would read as a sensor without
     // error) and the verdict failedVerdict. A range that is no number ends the
     // protocol.
     std::vector<long double> CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
-                                           const std::vector<long double>& in, int outputsPerPoint,
-                                           const QString& failedVerdict);
+                                           const std::vector<long double>& in, const std::vector<bool>& missing,
+                                           int outputsPerPoint, const QString& failedVerdict);
 
     // The reference and condition lines from BaseRow + 1 on.
     void WriteReferenceLines(int baseRow);
@@ -133,6 +135,8 @@ struct ProtocolRun {
 // The verdict of a sensor without a result at some points (0-based, in protocol
 // order): "не поверен во всех точках: нет результата в точке 2" ("в точках 1, 3").
 QString NotVerifiedVerdict(const std::vector<int>& missing);
+// The points named alone: "в точке 2", "в точках 1, 3".
+QString PointsText(const std::vector<int>& points);
 
 // What a run writes once its workbook is made, by kind.
 void FillResistanceProtocol(ProtocolRun& run);

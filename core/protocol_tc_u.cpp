@@ -96,15 +96,15 @@ void FillThermocoupleProtocol(ProtocolRun& run)
             in[static_cast<size_t>(InputsPerPoint * k)] = run.Value(j, k);
             in[static_cast<size_t>(InputsPerPoint * k + 1)] = run.RefTemperature(k);
         }
+        const std::vector<bool> missing = run.MissingPoints(j);
         const std::vector<long double> out =
-            run.CheckByPoints(j, lists.ThermocoupleNshItems, lists.ThermocoupleClassItems, in, OutputsPerPoint,
+            run.CheckByPoints(j, lists.ThermocoupleNshItems, lists.ThermocoupleClassItems, in, missing, OutputsPerPoint,
                               QStringLiteral("Ошибка в вычислениях."));
 
         for (int k = 0; k < nP; ++k) {
             const int row = 6 * k + R + 33;
-            const bool missing = run.Missing(j, k);
             const auto output = [&](int i) {
-                return missing ? QString::fromLatin1(NoValueCell)
+                return missing[static_cast<size_t>(k)] ? QString::fromLatin1(NoValueCell)
                                : Number(out[static_cast<size_t>(OutputsPerPoint * k + i)]);
             };
             if (j == 0) {

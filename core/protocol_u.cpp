@@ -313,17 +313,31 @@ QString ProtocolRun::Verdict() const
     return QString::fromStdString(Cp1251ToUtf8(std::string_view(verdictBuffer.data(), n)));
 }
 
-QString NotVerifiedVerdict(const std::vector<int>& missing)
+QString PointsText(const std::vector<int>& points)
 {
     QStringList numbers;
-    for (int k : missing)
+    for (int k : points)
         numbers << QString::number(k + 1);
-    return QStringLiteral("не поверен во всех точках: нет результата в %1 %2")
-        .arg(missing.size() == 1 ? QStringLiteral("точке") : QStringLiteral("точках"), numbers.join(", "));
+    return QStringLiteral("в %1 %2").arg(points.size() == 1 ? QStringLiteral("точке") : QStringLiteral("точках"),
+                                         numbers.join(", "));
+}
+
+QString NotVerifiedVerdict(const std::vector<int>& missing)
+{
+    return QStringLiteral("не поверен во всех точках: нет результата ") + PointsText(missing);
+}
+
+std::vector<bool> ProtocolRun::MissingPoints(int c) const
+{
+    std::vector<bool> missing(static_cast<size_t>(nP()));
+    for (int k = 0; k < nP(); ++k)
+        missing[static_cast<size_t>(k)] = Missing(c, k);
+    return missing;
 }
 
 std::vector<long double> ProtocolRun::CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
-                                                    const std::vector<long double>& in, int outputsPerPoint,
+                                                    const std::vector<long double>& in,
+                                                    const std::vector<bool>& missingAt, int outputsPerPoint,
                                                     const QString& failedVerdict)
 {
     const TChanRez& d = Sensor(c);
@@ -332,13 +346,13 @@ std::vector<long double> ProtocolRun::CheckByPoints(int c, const QStringList& ns
     std::vector<long double> out(outputs * static_cast<size_t>(nP()), NoValue);
     ClearVerdict();
 
-    // Only the points with both the sensor's value and the reference temperature go
-    // to the check: a missing one would fail every class, and the sensor was simply
-    // not verified there.
+    // Only the points with every input go to the check: a missing one (9999) would
+    // fail every class or swell the uncertainty, and the sensor was simply not
+    // verified there.
     std::vector<int> verified, missing;
     std::vector<long double> verifiedIn;
     for (int k = 0; k < nP(); ++k) {
-        if (Missing(c, k)) {
+        if (missingAt[static_cast<size_t>(k)]) {
             missing.push_back(k);
             continue;
         }

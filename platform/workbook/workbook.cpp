@@ -3,8 +3,9 @@
 #include "workbook_model.h"
 
 #include <QProcess>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -12,6 +13,12 @@
 #include <cmath>
 #include <exception>
 #include <new>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kord4::workbook {
 
@@ -444,25 +451,56 @@ Result Workbook::SaveNew(const QString& folder, const QString& name, QString& pa
     path.clear();
     const QDir dir(folder);
     // Written under a passing name first and then given the first free name: a
-    // half-written file never carries a protocol's name.
-    QTemporaryFile part(dir.filePath(QStringLiteral(".%1-XXXXXX.part").arg(name)));
-    if (!part.open())
-        return Result::Fail(QStringLiteral("cannot write into the folder %1: %2").arg(dir.absolutePath(), part.errorString()));
-    part.close();
-    if (auto r = model_->Save(part.fileName()); !r) return r;
+    // half-written file never carries a protocol's name. The passing file is made
+    // as any new file is (0666 less the umask), not as a temporary file (0600), so
+    // that the protocol can be read by whom the user's umask lets read it.
+    QString part;
+    mode_t mode = 0;
+    for (int attempt = 0; attempt < 100 && part.isEmpty(); ++attempt) {
+        const QString candidate = dir.filePath(
+            QStringLiteral(".%1-%2.part").arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0')));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Result::Fail(QStringLiteral("cannot write into the folder %1: %2")
+                                    .arg(dir.absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (!known) {
+            ::unlink(QFile::encodeName(candidate).constData());
+            return Result::Fail(QStringLiteral("cannot write into the folder %1").arg(dir.absolutePath()));
+        }
+        part = candidate;
+        mode = st.st_mode & 07777;
+    }
+    if (part.isEmpty())
+        return Result::Fail(QStringLiteral("cannot write into the folder %1: no free name").arg(dir.absolutePath()));
+    const auto failed = [&part](Result r) {
+        QFile::remove(part);
+        return r;
+    };
+    if (auto r = model_->Save(part); !r) return failed(r);
+    // The package may have been written through a file of its own that took the
+    // place of the passing one.
+    if (::chmod(QFile::encodeName(part).constData(), mode) != 0)
+        return failed(Result::Fail(QStringLiteral("cannot set the mode of %1: %2")
+                                       .arg(part, QString::fromLocal8Bit(std::strerror(errno)))));
     for (int n = 1;; ++n) {
         const QString candidate =
             dir.absoluteFilePath(n == 1 ? name + ".xlsx" : QStringLiteral("%1-%2.xlsx").arg(name).arg(n));
         if (QFileInfo::exists(candidate)) continue;
         // Renaming never replaces a file that appeared meanwhile.
-        QFile file(part.fileName());
+        QFile file(part);
         if (file.rename(candidate)) {
-            part.setAutoRemove(false);
             path = candidate;
             return Result::Ok();
         }
         if (!QFileInfo::exists(candidate))
-            return Result::Fail(QStringLiteral("cannot name the workbook %1: %2").arg(candidate, file.errorString()));
+            return failed(
+                Result::Fail(QStringLiteral("cannot name the workbook %1: %2").arg(candidate, file.errorString())));
     }
 }
 

@@ -91,18 +91,151 @@ TEST(ProtocolCases, ResistanceValuesOfAnotherKindOrUnmeasuredAreMissing)
         EXPECT_EQ(c.at(workbook::ToA1(row, 5)), Stars) << row;  // another kind
     for (int row = 45; row <= 48; ++row)
         EXPECT_EQ(c.at(workbook::ToA1(row, 5)), Stars) << row;  // not measured
-    // No reference temperature: the value is shown, the outputs are not; the
-    // temperature column keeps the number.
+    // No reference temperature: the value is shown, the outputs and the reference
+    // temperature are not.
     EXPECT_EQ(c.at("F40"), QString::fromStdString(FormatFixed(Pt100(120), 5)));
     for (int row = 41; row <= 43; ++row)
         EXPECT_EQ(c.at(workbook::ToA1(row, 6)), Stars) << row;
-    EXPECT_EQ(c.at("D39"), "9999.000");
+    EXPECT_EQ(c.at("D39"), Stars);
     EXPECT_EQ(c.at("F31"), "0.000");
     EXPECT_NE(c.at("F36"), Stars);
     // Neither is declared failing a class it was not fully verified for: the verdict
     // names the points without a result.
     EXPECT_EQ(c.at("B51"), U("Сер. №S-1 - не поверен во всех точках: нет результата в точках 2, 3, 4"));
     EXPECT_EQ(c.at("B52"), U("Сер. №S-2 - не поверен во всех точках: нет результата в точке 3"));
+}
+
+// The numbers of a sheet read back, with their cells: number cells and texts that
+// read as a number.
+std::vector<std::pair<QString, double>> Numbers(const SheetCells& cells)
+{
+    std::vector<std::pair<QString, double>> numbers;
+    for (const auto& [cell, text] : cells) {
+        bool ok = false;
+        const double v = (text.startsWith('#') ? text.mid(1) : text).toDouble(&ok);
+        if (ok)
+            numbers.emplace_back(cell, v);
+    }
+    return numbers;
+}
+
+// Every number of the sheet is below 1000 in magnitude: none comes from a missing
+// input (9999).
+void ExpectNoHugeNumber(const SheetCells& cells)
+{
+    for (const auto& [cell, v] : Numbers(cells))
+        EXPECT_LT(std::abs(v), 1000) << cell.toStdString() << " holds " << v;
+}
+
+// An input of the uncertainty or of the deviation that is missing (9999) at a point
+// makes the point unverified for the sensors it concerns: stars in its outputs, no
+// number derived from it, and the verdict names the point; the other point is
+// verified as usual. A previous reference temperature is no input in a fixed-point
+// cell, whose own uncertainty stands for the reference's.
+TEST(ProtocolCases, ResistanceMissingInputsLeaveThePointUnverified)
+{
+    enum Missing { SdMean, PreviousReference, Reference, ReferenceValue, ReferenceSd, None };
+    const struct {
+        const char* name;
+        Missing missing;
+        int calibratorKind;  // 0: no calibrator
+        const char* verdict;  // nullptr: verified at both points
+    } cases[] = {
+        {"SD of the mean not yet known", SdMean, 0, "не поверен во всех точках: нет результата в точке 2"},
+        {"previous reference temperature after a failed reading", PreviousReference, 0,
+         "не поверен во всех точках: нет результата в точке 2"},
+        {"reference temperature, instrument unplugged", Reference, 0,
+         "не поверен во всех точках: нет результата в точке 2"},
+        {"reference thermometer's resistance", ReferenceValue, 0,
+         "не поверен во всех точках: нет результата в точке 2"},
+        {"reference thermometer's SD of the mean", ReferenceSd, 0,
+         "не поверен во всех точках: нет результата в точке 2"},
+        {"previous reference temperature in a fixed-point cell", PreviousReference, 5, nullptr},
+        {"nothing missing", None, 0, nullptr},
+    };
+    for (const auto& mc : cases) {
+        SCOPED_TRACE(mc.name);
+        ProtocolStandIns m;
+        TTerm& t = m.AddThermometer(U("ЭТ"), TermResistance);
+        t.polynomial[0] = 100;
+        t.ue = 0.01L;
+        t.at = 0.002L;
+        int calibrator = -1;
+        if (mc.calibratorKind != 0) {
+            TCalibrat& cal = m.AddCalibrator(QString(), static_cast<uint8_t>(mc.calibratorKind));
+            cal.values = {0.01L, 0.05L, 0, 0};
+            calibrator = 0;
+        }
+        const long double temps[] = {0.01L, 0.01L};
+        for (int k = 0; k < 2; ++k) {
+            const bool here = k == 1;
+            TPointRez& p = m.AddPoint(here && mc.missing == Reference ? NoValue : temps[k],
+                                      here && mc.missing == PreviousReference ? NoValue : temps[k] + 0.002L, 0,
+                                      calibrator, here && mc.missing == ReferenceValue ? NoValue : Pt100(temps[k]),
+                                      here && mc.missing == ReferenceSd ? NoValue : 0.001L);
+            SensorAt a = Rtd("S-1", Pt100(temps[k] + 0.03L));
+            a.sdMean = here && mc.missing == SdMean ? NoValue : 0.002L;
+            ProtocolStandIns::Set(p, 1, a);
+        }
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+        // One reference, and a calibrator or none: the blocks start at rows 29 + R
+        // and 34 + R.
+        const int R = mc.calibratorKind != 0 ? 1 : 0;
+        ExpectNoHugeNumber(c);
+        for (int row = R + 31; row <= R + 33; ++row)
+            EXPECT_NE(c.at(workbook::ToA1(row, 5)), Stars) << row;
+        for (int row = R + 36; row <= R + 38; ++row)
+            EXPECT_EQ(c.at(workbook::ToA1(row, 5)) == Stars, mc.verdict != nullptr) << row;
+        EXPECT_EQ(c.at(workbook::ToA1(R + 34, 4)), mc.missing == Reference ? Stars : QStringLiteral("0.010"));
+        const QString verdict = c.at(workbook::ToA1(R + 41, 2));
+        if (mc.verdict != nullptr)
+            EXPECT_EQ(verdict, U("Сер. №S-1 - ") + U(mc.verdict));
+        else
+            EXPECT_TRUE(verdict.startsWith(U("Сер. №S-1 - удовлетворяет"))) << verdict.toStdString();
+    }
+}
+
+// The protocol a person looks at: beside a complete sensor, one whose SD of the
+// mean was not yet known at point 2, at point 3 the previous reference temperature
+// missing after a failed reference reading (the point's uncertainty is unknown for
+// every sensor). Kept as protocol-missing-inputs.xlsx.
+TEST(ProtocolCases, ResistanceMissingInputsArtefact)
+{
+    ProtocolStandIns m;
+    TTerm& t = m.AddThermometer(U("ЭТ"), TermResistance);
+    t.type = U("ЭТС-100");
+    t.number = "101";
+    t.grade = "2";
+    t.polynomial[0] = 100;
+    t.ue = 0.01L;
+    t.at = 0.002L;
+    const long double temps[] = {0.01L, 50, 100};
+    for (int k = 0; k < 3; ++k) {
+        TPointRez& p = m.AddPoint(temps[k], k == 2 ? NoValue : temps[k] + 0.002L, 0, -1, Pt100(temps[k]), 0.001L);
+        const char* serials[] = {"SD-1", "PR-2", "OK-3"};
+        for (int c = 0; c < 3; ++c) {
+            SensorAt a = Rtd(serials[c], Pt100(temps[k] + 0.03L * (c + 1)));
+            a.sdMean = c == 0 && k == 1 ? NoValue : 0.002L;
+            ProtocolStandIns::Set(p, c + 1, a);
+        }
+    }
+    ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+    const QString kept = m.KeepArtefact("protocol-missing-inputs.xlsx");
+    const ReadBack b = ReadWorkbook(kept);
+    ASSERT_TRUE(b.error.isEmpty()) << b.error.toStdString();
+    const SheetCells& c = b.cells;
+    ExpectNoHugeNumber(c);
+    // One reference line (R = 0): blocks at rows 29, 34, 39; the verdicts from row 46.
+    EXPECT_EQ(c.at("B46"), U("Сер. №SD-1 - не поверен во всех точках: нет результата в точках 2, 3"));
+    EXPECT_EQ(c.at("B47"), U("Сер. №PR-2 - не поверен во всех точках: нет результата в точке 3"));
+    EXPECT_EQ(c.at("B48"), U("Сер. №OK-3 - не поверен во всех точках: нет результата в точке 3"));
+    for (int col = 5; col <= 7; ++col) {
+        EXPECT_NE(c.at(workbook::ToA1(33, col)), Stars) << col;
+        EXPECT_EQ(c.at(workbook::ToA1(43, col)), Stars) << col;
+    }
+    EXPECT_EQ(c.at("E38"), Stars);
+    EXPECT_NE(c.at("F38"), Stars);
 }
 
 // A point in a fixed-point cell (calibrator kinds 5 and 6) gives the verification the
@@ -271,9 +404,11 @@ TEST(ProtocolCases, MatchedPairTableAndPointsMoveTheVerdicts)
     }
 }
 
-// A failed check (a class the check does not know, or a value missing at a point)
-// shows every result as missing and "ошибка в вычислениях." in the third verdict row,
-// with empty first parts; the cable is taken off for the check only.
+// A failed check (a class the check does not know) shows every result as missing
+// and "ошибка в вычислениях." in the third verdict row, with empty first parts; a
+// value or reference temperature missing at a point leaves the pair unverified, and
+// each verdict row names the point (a sensor whose own values are all there names
+// its partner). The cable is taken off for the check only.
 TEST(ProtocolCases, MatchedPairFailedCheck)
 {
     struct Case {
@@ -282,10 +417,28 @@ TEST(ProtocolCases, MatchedPairFailedCheck)
         bool secondMeasuredAtLast;
         long double cable;
         long double lastTemperature;
+        const char* verdicts[3];  // after "Зав. №P-1 - ", "Зав. №P-2 - ", "КТПР - "
+        const char* lastTemperatureCell;
     };
-    const Case cases[] = {{"unset class", NotSet, true, 0, 50},
-                          {"value missing at a point", 1, false, 0.5L, 50},
-                          {"reference temperature missing at a point", 1, true, 0, NoValue}};
+    const Case cases[] = {
+        {"unset class", NotSet, true, 0, 50, {"", "", "ошибка в вычислениях."}, "50.0000000"},
+        {"value missing at a point",
+         1,
+         false,
+         0.5L,
+         50,
+         {"не поверен: нет результата зав. №P-2 в точке 2", "не поверен: нет результата в точке 2",
+          "не поверен: нет результата в точке 2"},
+         "50.0000000"},
+        {"reference temperature missing at a point",
+         1,
+         true,
+         0,
+         NoValue,
+         {"не поверен: нет результата в точке 2", "не поверен: нет результата в точке 2",
+          "не поверен: нет результата в точке 2"},
+         "**********"},
+    };
     for (const Case& fc : cases) {
         SCOPED_TRACE(fc.name);
         ProtocolStandIns m;
@@ -312,13 +465,47 @@ TEST(ProtocolCases, MatchedPairFailedCheck)
             EXPECT_EQ(c.at(workbook::ToA1(j % 6 + 25, j < 6 ? 4 : 6)), Stars) << j;
         for (int f = 0; f < 3; ++f)
             EXPECT_EQ(c.at(workbook::ToA1(33 + f, 4)), Stars) << f;
-        EXPECT_EQ(c.at("B39"), U("Зав. №P-1 - "));
-        EXPECT_EQ(c.at("B40"), U("Зав. №P-2 - "));
-        EXPECT_EQ(c.at("B41"), U("КТПР - ошибка в вычислениях."));
+        EXPECT_EQ(c.at("B39"), U("Зав. №P-1 - ") + U(fc.verdicts[0]));
+        EXPECT_EQ(c.at("B40"), U("Зав. №P-2 - ") + U(fc.verdicts[1]));
+        EXPECT_EQ(c.at("B41"), U("КТПР - ") + U(fc.verdicts[2]));
         EXPECT_EQ(c.at("D22"), QString::fromStdString(FormatFixed(Pt100(0.5L), 7)));
-        // Not tested: a missing reference temperature is written as the number.
-        EXPECT_EQ(c.at("C23"), fc.lastTemperature == NoValue ? "9999.0000000" : "50.0000000");
+        EXPECT_EQ(c.at("C23"), U(fc.lastTemperatureCell));
     }
+}
+
+// A table row whose temperature difference is missing (9999: a settings file that
+// lacks its key) is left out of the check: its error shows stars and the pair's
+// verdict names the row, while both sensors' own results and the other rows are
+// checked as usual.
+TEST(ProtocolCases, MatchedPairTableRowWithoutItsDifference)
+{
+    ProtocolStandIns m;
+    const long double temps[] = {0.5L, 50};
+    for (int k = 0; k < 2; ++k) {
+        TPointRez& p = m.AddPoint(temps[k], temps[k], -1, -1);
+        ProtocolStandIns::Set(p, 1, Rtd("P-1", Pt100(temps[k]), 2));
+        ProtocolStandIns::Set(p, 2, Rtd("P-2", Pt100(temps[k]), 2));
+    }
+    m.TickKtpr(true);
+    ASSERT_EQ(m.Record([&] {
+        KtprFields& k = m.State().ktpr;
+        k.KtprTx = {20, 30, 40};
+        k.KtprDT = {5, NoValue, 5};
+        k.KtprDeviation = {1, 1, 1};
+        k.KtprAccepted = 1;
+    }),
+              ProtocolOutcome::Written);
+    const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
+    ExpectNoHugeNumber(c);
+    for (int j = 0; j < 12; ++j)
+        EXPECT_NE(c.at(workbook::ToA1(j % 6 + 25, j < 6 ? 4 : 6)), Stars) << j;
+    EXPECT_NE(c.at("D33"), Stars);
+    EXPECT_EQ(c.at("C34"), Stars);
+    EXPECT_EQ(c.at("D34"), Stars);
+    EXPECT_NE(c.at("D35"), Stars);
+    EXPECT_EQ(c.at("B39"), U("Зав. №P-1 - удовлетворяет заданному классу допуска/удовлетворяет классу A"));
+    EXPECT_EQ(c.at("B40"), U("Зав. №P-2 - удовлетворяет заданному классу допуска/удовлетворяет классу A"));
+    EXPECT_EQ(c.at("B41"), U("КТПР - не поверен: нет разности температур в строке 2 таблицы"));
 }
 
 // The point rows show the values as recorded, whatever cable resistance the check

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "about_u.h"
 #include "calibr_u.h"
@@ -602,6 +605,70 @@ TEST_F(ListsTest, PointListShowsThePointAndTicksAllOrNone)
     for (int i = 0; i < w.clbRez->count(); ++i)
         EXPECT_EQ(w.clbRez->item(i)->checkState(), Qt::Unchecked);
     EXPECT_EQ(State().PrjState, 1) << "choosing the protocol's points marks nothing";
+}
+
+// A protocol is saved with the mode the umask gives a new file, as the project and
+// the log are: under the usual 022 another user of the lab's machine may read it.
+// The protocol saved under 022 is kept, with its mode, in protocol-saved/.
+TEST_F(ListsTest, ProtocolFileTakesTheModeTheUmaskGives)
+{
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << c.umask);
+        TfrmMain& w = StartSaved();
+        QString shown;
+        w.ExcelApp.setOpener([&shown](const QString& path) {
+            shown = path;
+            return workbook::Opening{};
+        });
+        w.ShowPage(4);
+        Click(w.btnIzmWrite);
+        ASSERT_EQ(State().PointList.size(), 1u);
+        // The point as a run would have recorded it: a Pt100 on channel 1 at 25 °C.
+        TPointRez& p = *State().PointList.front();
+        p.refTemperature = 25;
+        p.prevRefTemperature = 25;
+        TChanRez& r = *p.results.front();
+        r.kind = 3;
+        r.name = U("ТСП");
+        r.serial = "U-1";
+        r.nsh = 15;
+        r.cls = 2;
+        r.tMin = "-50";
+        r.tMax = "200";
+        r.value = 109.73466L;
+        r.sdMean = 0.002L;
+        r.measured = true;
+        r.included = true;
+        w.ShowPage(5);
+        w.clbRez->item(0)->setCheckState(Qt::Checked);
+
+        const mode_t before = ::umask(c.umask);
+        Click(w.btnRezProtocol);
+        ::umask(before);
+        ASSERT_FALSE(shown.isEmpty()) << (prompts.messages.empty() ? "" : prompts.messages.back().text.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(shown).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << (st.st_mode & 07777);
+        if (c.umask == 022) {
+            const QString kept = ArtifactPath("protocol-saved/") + QFileInfo(shown).fileName();
+            QDir(QFileInfo(kept).absolutePath()).removeRecursively();
+            QDir().mkpath(QFileInfo(kept).absolutePath());
+            std::error_code error;
+            std::filesystem::copy_file(QFile::encodeName(shown).toStdString(), QFile::encodeName(kept).toStdString(),
+                                       error);
+            EXPECT_FALSE(error) << error.message();
+            ::chmod(QFile::encodeName(kept).constData(), st.st_mode & 07777);
+            struct stat keptSt {};
+            ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &keptSt), 0);
+            EXPECT_EQ(keptSt.st_mode & 07777, 0644u);
+        }
+        QFile::remove(shown);
+        main.reset();
+    }
 }
 
 TEST_F(ListsTest, RecordToFileAsksForANameOnlyWithoutOne)
