@@ -4,9 +4,10 @@
 // page's point list, protocol and log, the channel page's clear button, the
 // calibration, ADC and help menus, and the table of the instrument's error limits.
 //
-// One sign of a running measurement holds throughout: the instrument's owner says
-// a run is on (from the run's start update to its stop update); the start button's
-// caption "Выкл." follows it.
+// Whether a command may run is the one gate's answer (command_gate.h): from the
+// press of "Вкл." on the run holds the lists and channels it copied, and from its
+// start update to its stop update the start button stops it (its caption "Выкл."
+// follows that).
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,7 +135,7 @@ void TfrmMain::ConnectHandlers()
     connect(tbtnHelp, &QToolButton::clicked, this, [this] { MenuHelpClick(tbtnHelp); });
 }
 
-bool TfrmMain::IsRunning() const { return state_->instrument.RunOn(); }
+bool TfrmMain::IsRunning() const { return Allowed(Command::StopRun); }
 
 // ---- the thermometer and calibrator lists ------------------------------------------------
 
@@ -247,24 +248,20 @@ void TfrmMain::clbCalibrKeyDown(int key)
 
 void TfrmMain::PopupClick(QObject* sender)
 {
-    // Quietly refused during a run: the editors and lists are the run's.
-    if (!Allowed(Command::EditLists))
+    // Quietly refused during a run (the editors and lists are the run's) and while
+    // another add or delete of the lists has not returned.
+    if (!Allowed(Command::EditLists) || listCommandRunning_)
         return;
     AppState& s = *state_;
     const bool terms = sender == pmTermAdd || sender == pmTermDelete;
     const bool calibrators = sender == pmCalibrAdd || sender == pmCalibrDelete;
     if (!terms && !calibrators)
         return;
-    QAction* add = terms ? pmTermAdd : pmCalibrAdd;
-    QAction* remove = terms ? pmTermDelete : pmCalibrDelete;
     QListWidget* list = terms ? static_cast<QListWidget*>(clbTerm) : clbCalibr;
-    const bool adding = sender == add;
+    const bool adding = sender == (terms ? pmTermAdd : pmCalibrAdd);
 
-    // Neither item can be chosen again while one runs.
-    const bool addVisible = add->isVisible();
-    const bool removeVisible = remove->isVisible();
-    add->setVisible(false);
-    remove->setVisible(false);
+    listCommandRunning_ = true;
+    ShowListCommands();
     const int selected = list->currentRow();
     if (adding) {
         int position = list->count() > 0 ? selected + 1 : 0;
@@ -281,8 +278,15 @@ void TfrmMain::PopupClick(QObject* sender)
         else
             DeleteCalibrator(s, selected);
     }
-    add->setVisible(addVisible);
-    remove->setVisible(adding ? true : removeVisible);
+    listCommandRunning_ = false;
+    ShowListCommands();
+}
+
+void TfrmMain::ShowListCommands()
+{
+    // Neither list's items are offered while an add or delete runs.
+    for (QAction* a : {pmTermAdd, pmTermDelete, pmCalibrAdd, pmCalibrDelete})
+        a->setVisible(!listCommandRunning_);
 }
 
 namespace {
@@ -361,7 +365,8 @@ void TfrmMain::pcMainChange(int index)
         StoreModifiedCalibrators();
     }
 
-    if (index == MeasurementPage && !IsRunning()) {
+    // The rows are the run's from the press of "Вкл." on.
+    if (index == MeasurementPage && Allowed(Command::EditChannels)) {
         frmIzmer->RefreshRows();
         for (const auto& ch : s.ChanList)
             ch->ReadFromGrid();
@@ -377,23 +382,22 @@ void TfrmMain::pcMainChange(int index)
 void TfrmMain::btnIzmGoClick()
 {
     AppState& s = *state_;
-    if (!IsRunning()) {
-        // The run claims the instrument at the press, as the settings page's
-        // services do: a second press, a service button or a calibration item before
-        // the run has started finds it in use. The run's start update enables the
-        // button.
-        if (s.instrument.Busy())
-            return;
+    if (Allowed(Command::StopRun)) {
+        btnIzmGo->setIcon(s.izm.ilIzmOnOff[2]);
         btnIzmGo->setEnabled(false);
-        if (!StartIzmThread(s))
-            btnIzmGo->setEnabled(true);
+        ShowMessage(U(StoppingText));
+        if (s.IzmThread)
+            s.IzmThread->StopFlag = 1;
         return;
     }
-    btnIzmGo->setIcon(s.izm.ilIzmOnOff[2]);
+    // The run claims the instrument at the press, as the settings page's services
+    // do: a second press, a service button or a calibration item before the run has
+    // started finds it in use. The run's start update enables the button.
+    if (!Allowed(Command::StartRun))
+        return;
     btnIzmGo->setEnabled(false);
-    ShowMessage(U(StoppingText));
-    if (s.IzmThread)
-        s.IzmThread->StopFlag = 1;
+    if (!StartIzmThread(s))
+        btnIzmGo->setEnabled(true);
 }
 
 void TfrmMain::cbIzmChange(QObject* sender)
@@ -547,6 +551,9 @@ void TfrmMain::btnRezClick(QObject* sender)
 
 void TfrmMain::btnChanClearClick()
 {
+    // The run reads the channels it copied at its start and fills their rows.
+    if (!Allowed(Command::EditChannels))
+        return;
     if (state_->prompts->Ask(this, U(Attention), U("Очистить таблицу настройки каналов?"),
                              QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::No) != QMessageBox::Yes)
