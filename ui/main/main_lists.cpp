@@ -257,11 +257,24 @@ void TfrmMain::PopupClick(QObject* sender)
     const bool calibrators = sender == pmCalibrAdd || sender == pmCalibrDelete;
     if (!terms && !calibrators)
         return;
+    QAction* add = terms ? pmTermAdd : pmCalibrAdd;
+    QAction* remove = terms ? pmTermDelete : pmCalibrDelete;
     QListWidget* list = terms ? static_cast<QListWidget*>(clbTerm) : clbCalibr;
-    const bool adding = sender == (terms ? pmTermAdd : pmCalibrAdd);
+    const bool adding = sender == add;
 
+    // The command's own state refuses a second one until it has returned (a key
+    // reaches here whatever the menu shows); its items are hidden meanwhile and
+    // afterwards the add item shows as before, the delete item after an add, or as
+    // before after a delete.
     listCommandRunning_ = true;
-    ShowListCommands();
+    struct Returned {
+        bool& running;
+        ~Returned() { running = false; }
+    } returned{listCommandRunning_};
+    const bool addVisible = add->isVisible();
+    const bool removeVisible = remove->isVisible();
+    add->setVisible(false);
+    remove->setVisible(false);
     const int selected = list->currentRow();
     if (adding) {
         int position = list->count() > 0 ? selected + 1 : 0;
@@ -278,15 +291,8 @@ void TfrmMain::PopupClick(QObject* sender)
         else
             DeleteCalibrator(s, selected);
     }
-    listCommandRunning_ = false;
-    ShowListCommands();
-}
-
-void TfrmMain::ShowListCommands()
-{
-    // Neither list's items are offered while an add or delete runs.
-    for (QAction* a : {pmTermAdd, pmTermDelete, pmCalibrAdd, pmCalibrDelete})
-        a->setVisible(!listCommandRunning_);
+    add->setVisible(addVisible);
+    remove->setVisible(adding || removeVisible);
 }
 
 namespace {

@@ -327,8 +327,6 @@ private:
     // A right press on the thermometer or calibrator list outside a run: the entry
     // under it chosen (as a click would), its pop-up menu shown, "delete" only over
     // an entry.
-    // The lists' pop-up items shown unless an add or delete runs.
-    void ShowListCommands();
     void ListPopup(Qt::MouseButton button, const QPoint& position, QListWidget* list, QMenu* menu,
                    QAction* remove, void (TfrmMain::*choose)());
     // The operator's command found the settings file unwritable: he is told which

@@ -178,6 +178,40 @@ TEST_F(DialogsTest, NoWayOfClosingEndsAJob)
     }
 }
 
+// A dialog freed while its calibration runs (the program ending): the job is
+// stopped and joined before any part of the dialog goes, whichever dialog it is;
+// here a dialog with one part more than the reference-resistor dialog, which looks
+// at the job when it goes.
+TEST_F(DialogsTest, AJobEndsBeforeAnyPartOfItsDialogGoes)
+{
+    struct Probe {
+        const TfrmCalibFrame* dialog = nullptr;
+        bool* jobOnAtItsEnd = nullptr;
+        ~Probe() { *jobOnAtItsEnd = dialog->JobRunning(); }
+    };
+    class ProbedDialog : public TfrmCalibR {
+    public:
+        ProbedDialog(MainLink& link, bool* jobOn) : TfrmCalibR(link) { probe = {this, jobOn}; }
+        Probe probe;
+    };
+    bool jobOnAtProbesEnd = true;
+    auto d = std::make_unique<CalibDialog<ProbedDialog>>(m.link, &jobOnAtProbesEnd);
+    Show(*d);
+    d->edit1->SetValue(100);
+    d->spin2->setValue(3);
+    m.SetSums({5, 1001, 1, 1, 0, 0});
+    m.gate.Arm(0, 1);
+    m.prompts.answers.push_back(QMessageBox::Yes);
+    d->btnCalib->click();
+    ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+    // The measurement goes on; the dialog goes before the job's end reached it.
+    m.gate.Release();
+    ASSERT_TRUE(d->JobRunning());
+    d.reset();
+    EXPECT_FALSE(jobOnAtProbesEnd);
+    EXPECT_FALSE(state.instrument.Busy());
+}
+
 TEST_F(DialogsTest, TheStopQuestionAnsweredNoLetsTheCalibrationFinish)
 {
     TfrmCalibFrame& d = Ready(Which::Resistor);
