@@ -1,8 +1,16 @@
 #include "instrument_owner.h"
 
+#include <QtGlobal>
 #include <utility>
 
 namespace kord4 {
+
+InstrumentOwner::~InstrumentOwner()
+{
+    if (Current() != Holder::None)
+        qFatal("the instrument's owner goes while a claim on it is held (holder %d)",
+               static_cast<int>(Current()));
+}
 
 InstrumentClaim InstrumentOwner::Claim(Holder who)
 {

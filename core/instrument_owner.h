@@ -21,6 +21,9 @@ public:
     enum class Holder : uint8_t { None, Starting, Run, Service, Calibration };
 
     InstrumentOwner() = default;
+    // A claim that outlives its owner would release into freed memory: the program
+    // stops here rather than go on with a job that nobody joined.
+    ~InstrumentOwner();
     InstrumentOwner(const InstrumentOwner&) = delete;
     InstrumentOwner& operator=(const InstrumentOwner&) = delete;
 

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -371,27 +370,14 @@ void ThreadIzm::StopAndWait()
     // as soon as the update returns.
     if (inUpdate_)
         return;
-    if (isRunning() && !isFinished()) {
-        QEventLoop loop;
-        connect(this, &QThread::finished, &loop, &QEventLoop::quit);
-        // finished may have been sent before the connection was made.
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (isFinished())
-                loop.quit();
-        });
-        poll.start(20);
-        if (!isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    wait();
+    WaitForWorker(this);
 }
 
 template <class F>
 void ThreadIzm::Sync(F&& f)
 {
     std::exception_ptr error;
-    CallAndWait(this, [&] {
+    const bool ran = CallAndWait(this, [&] {
         inUpdate_ = true;
         try {
             f();
@@ -400,6 +386,9 @@ void ThreadIzm::Sync(F&& f)
         }
         inUpdate_ = false;
     });
+    // No window took the update (the program ending): the run cannot go on unseen.
+    if (!ran)
+        throw std::runtime_error("окно не приняло обновление");
     if (error)
         std::rethrow_exception(error);
 }

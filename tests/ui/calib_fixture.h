@@ -196,7 +196,7 @@ public:
 // gone.
 inline bool WaitForJob(TfrmCalibFrame& dialog)
 {
-    return WaitUntil([&] { return !dialog.Busy(); });
+    return WaitUntil([&] { return !dialog.JobRunning(); });
 }
 
 // Every value the progress bar shows, in order.
@@ -229,7 +229,7 @@ protected:
     TfrmCalibK& K()
     {
         if (calibK == nullptr) {
-            calibK = std::make_unique<TfrmCalibK>(m.link);
+            calibK = std::make_unique<CalibDialog<TfrmCalibK>>(m.link);
             cableAdd = new TfrmCableAdd(m.link, *calibK);
         }
         return *calibK;
@@ -237,13 +237,13 @@ protected:
     TfrmCalibR& R()
     {
         if (calibR == nullptr)
-            calibR = std::make_unique<TfrmCalibR>(m.link);
+            calibR = std::make_unique<CalibDialog<TfrmCalibR>>(m.link);
         return *calibR;
     }
     TfrmCalibU& V()
     {
         if (calibU == nullptr)
-            calibU = std::make_unique<TfrmCalibU>(m.link);
+            calibU = std::make_unique<CalibDialog<TfrmCalibU>>(m.link);
         return *calibU;
     }
 

@@ -1,6 +1,5 @@
 #include "fcalib_frame.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -326,7 +325,7 @@ void TfrmCalibFrame::BtnClick(QAbstractButton* sender)
 
 void TfrmCalibFrame::btnCalibClick()
 {
-    if (Busy())
+    if (JobRunning())
         return;
     const QString refusal = CalibrationRefusal();
     if (!refusal.isEmpty()) {
@@ -344,22 +343,22 @@ void TfrmCalibFrame::btnCalibClick()
 
 void TfrmCalibFrame::btnCancelClick()
 {
-    if (job_ != CalibJob::Calibration || !btnCancel->isEnabled())
+    if (jobState_.job != CalibJob::Calibration || jobState_.stopRequested)
         return;
     const auto answer = State().prompts->Ask(this, U(QuestionCaption),
                                              U("Прервать калибровку ") + U(texts_.subject) + "?",
                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     // The calibration may have ended while the question was open.
-    if (answer != QMessageBox::Yes || job_ != CalibJob::Calibration)
+    if (answer != QMessageBox::Yes || jobState_.job != CalibJob::Calibration)
         return;
-    btnCancel->setEnabled(false);
-    stopRequested_ = true;
+    jobState_.stopRequested = true;
+    ShowJobState();
     SetStatus(U(StoppingText));
 }
 
 void TfrmCalibFrame::btnWriteClick()
 {
-    if (Busy() || !CanWrite())
+    if (JobRunning() || !CanWrite())
         return;
     const long double value = RoundToReal6(edit2->Value());
     // A reference or a cable of no resistance would make every later reading
@@ -373,7 +372,7 @@ void TfrmCalibFrame::btnWriteClick()
 
 void TfrmCalibFrame::btnSetADCClick()
 {
-    if (Busy())
+    if (JobRunning())
         return;
     ApplyAdcSettings();
     uint8_t changed = 0;
@@ -395,31 +394,30 @@ void TfrmCalibFrame::btnHelpClick()
     help_->ShowTopic(QString::fromLatin1(texts_.helpTopic));
 }
 
-// ---- toggles ------------------------------------------------------------------------
+// ---- the job's state ----------------------------------------------------------------
 
-namespace {
-
-// Inverts the widget's own enabled state, whatever its parents' (a dialog disabled
-// around it must not turn the inversion round).
-void InvertEnabled(QWidget* w) { w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled)); }
-
-}  // namespace
-
-void TfrmCalibFrame::ToggleCalibrationControls()
+void TfrmCalibFrame::ShowJobState()
 {
+    const CalibJob job = jobState_.job;
+    const bool idle = job == CalibJob::None;
+    const bool calibrating = job == CalibJob::Calibration;
     for (QWidget* w : JobInputs())
-        InvertEnabled(w);
-    for (QWidget* w : {static_cast<QWidget*>(pbCalib), static_cast<QWidget*>(btnCancel),
-                       static_cast<QWidget*>(btnCalib)})
-        w->setVisible(w->isHidden());
+        w->setEnabled(idle);
+    // "Остановить" and the progress bar stand in place of "Калибровать" during a
+    // calibration; reading or writing leaves it in place, disabled.
+    btnCalib->setVisible(!calibrating);
+    btnCalib->setEnabled(idle || calibrating);
+    btnCancel->setVisible(calibrating);
+    btnCancel->setEnabled(!jobState_.stopRequested);
+    pbCalib->setVisible(calibrating);
+    btnWrite->setEnabled(idle && jobState_.writable);
+    ShowOwnJobState();
 }
 
-void TfrmCalibFrame::ToggleParamControls()
+void TfrmCalibFrame::SetWritable(bool writable)
 {
-    QList<QWidget*> inputs = JobInputs();
-    inputs << btnCalib;
-    for (QWidget* w : inputs)
-        InvertEnabled(w);
+    jobState_.writable = writable;
+    ShowJobState();
 }
 
 // ---- jobs ---------------------------------------------------------------------------
@@ -438,7 +436,7 @@ CalibInputs TfrmCalibFrame::TakeCalibInputs() const
 
 bool TfrmCalibFrame::StartJob(CalibJob kind, std::function<void()> procedure)
 {
-    if (Busy())
+    if (JobRunning())
         return false;
     // A run or a service of the main window never shares the line with a job.
     jobClaim_ = State().instrument.Claim(InstrumentOwner::Holder::Calibration);
@@ -448,54 +446,29 @@ bool TfrmCalibFrame::StartJob(CalibJob kind, std::function<void()> procedure)
     }
     WaitForJob();
     thread_ = std::make_unique<CalibThread>(*this, kind, std::move(procedure));
-    job_ = kind;
-    stopRequested_ = false;
-    JobStarting(kind);
+    jobState_.job = kind;
+    jobState_.stopRequested = false;
+    // A calibration or a write replaces what "Записать" would store.
+    if (kind != CalibJob::Reading)
+        jobState_.writable = false;
+    ShowJobState();
     thread_->start();
     return true;
 }
 
-void TfrmCalibFrame::JobStarting(CalibJob kind)
+void TfrmCalibFrame::AfterJob(CalibJob kind)
 {
-    switch (kind) {
-    case CalibJob::Calibration:
-        ToggleCalibrationControls();
-        btnWrite->setEnabled(false);
-        break;
-    case CalibJob::Reading:
-        ToggleParamControls();
-        break;
-    case CalibJob::Writing:
-        ToggleParamControls();
-        btnWrite->setEnabled(false);
-        break;
-    case CalibJob::None:
-        break;
-    }
-}
-
-void TfrmCalibFrame::JobEnding(CalibJob kind)
-{
-    switch (kind) {
-    case CalibJob::Calibration:
-        ToggleCalibrationControls();
-        break;
-    case CalibJob::Reading:
-        ToggleParamControls();
-        break;
-    case CalibJob::Writing:
-        ToggleParamControls();
-        btnWrite->setEnabled(CanWrite());
-        break;
-    case CalibJob::None:
-        break;
-    }
+    // "Записать" again after a write.
+    if (kind == CalibJob::Writing)
+        jobState_.writable = CanWrite();
 }
 
 void TfrmCalibFrame::JobEnded(CalibJob kind)
 {
-    JobEnding(kind);
-    job_ = CalibJob::None;
+    jobState_.job = CalibJob::None;
+    jobState_.stopRequested = false;
+    AfterJob(kind);
+    ShowJobState();
     jobClaim_.Release();
 }
 
@@ -503,20 +476,20 @@ void TfrmCalibFrame::WaitForJob()
 {
     if (thread_ == nullptr)
         return;
-    // The job may sit in its blocking call into this dialog, which QThread::wait
-    // alone would never serve; the dialog's own queued calls are delivered between
-    // short waits.
-    do
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    while (!thread_->wait(QDeadlineTimer(10)));
+    // A job only posts notices: it is joined with no event loop running, and what it
+    // left is shown.
+    JoinWorker(thread_.get(), this);
     thread_.reset();
 }
 
-void TfrmCalibFrame::OnMain(const std::function<void()>& fn)
+void TfrmCalibFrame::StopJob()
 {
-    Q_ASSERT(QThread::currentThread() != thread());
-    CallAndWait(this, fn);
+    if (jobState_.job == CalibJob::Calibration)
+        jobState_.stopRequested = true;
+    WaitForJob();
 }
+
+void TfrmCalibFrame::OnMain(std::function<void()> fn) { Notify(this, std::move(fn)); }
 
 void TfrmCalibFrame::Say(const QString& text)
 {
@@ -581,7 +554,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
         int percent = 0;
         Say(U(texts_.measuringText));
         for (int i = 0; i < in.average; ++i) {
-            if (stopRequested_)
+            if (jobState_.stopRequested)
                 return End::Stopped;
             std::array<Real6, 6> raw{};
             status = KORD_Device_Measure(in.device, in.cfg, raw.data(), 5);
@@ -599,7 +572,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
             percent += step;
             OnMain([this, percent] { pbCalib->setValue(std::min(percent, pbCalib->maximum())); });
             // A stop during the last measurement discards its result too.
-            if (stopRequested_)
+            if (jobState_.stopRequested)
                 return End::Stopped;
         }
         result = Result(in, refs, sum);
@@ -614,7 +587,7 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
         OnMain([this, result] {
             pbCalib->setValue(0);
             edit2->SetValue(result);
-            btnWrite->setEnabled(CanWrite());
+            SetWritable(CanWrite());
         });
         break;
     case End::Error:
@@ -628,15 +601,14 @@ void TfrmCalibFrame::RunCalibration(const CalibInputs& in)
         break;
     }
     if (end != End::Success)
-        OnMain([this] { btnWrite->setEnabled(false); });
+        OnMain([this] { SetWritable(false); });
     // The instrument is left in its idle configuration after anything it was set up
     // to measure.
     if (measured)
         IdleMeasurement(in.device);
+    // The stop request ends with the job (JobEnded).
     OnMain([this, message] {
         SetStatus(message);
-        btnCancel->setEnabled(true);
-        stopRequested_ = false;
         pbCalib->setValue(0);
     });
 }
@@ -652,9 +624,10 @@ void TfrmCalibFrame::showEvent(QShowEvent* event)
 
 bool TfrmCalibFrame::FormCloseQuery()
 {
-    if (job_ != CalibJob::None) {
+    if (JobRunning()) {
         State().prompts->Tell(this, U(WarningCaption),
-                              U(job_ == CalibJob::Calibration ? CalibratingWarning : ParamsWarning),
+                              U(jobState_.job == CalibJob::Calibration ? CalibratingWarning
+                                                                       : ParamsWarning),
                               QMessageBox::Warning);
         return false;
     }

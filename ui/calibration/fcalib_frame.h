@@ -6,10 +6,12 @@
 // arithmetic through the hooks below.
 //
 // A job owns no widget. It starts from a snapshot the dialog takes on the main
-// thread, and hands status texts, progress, results and button states back through
-// blocking queued calls; the toggles at its start and end run on the main thread.
-// One job per dialog at a time: the next starts only after the last has ended and
-// its thread has been joined, and the dialog refuses to close while one runs.
+// thread, and hands status texts, progress and results back as notices; the
+// controls follow the job's state (CalibJobState), which changes on the main thread
+// only. One job per dialog at a time: the next starts only after the last has ended
+// and its thread has been joined, and the dialog refuses to close while one runs.
+// A dialog is made as a CalibDialog, which stops and joins its job before any part
+// of the dialog goes.
 #pragma once
 
 #include <QDialog>
@@ -58,6 +60,19 @@ public:
 };
 
 enum class CalibJob { None, Calibration, Reading, Writing };
+
+// What a dialog is doing, from which every control a job changes is set
+// (TfrmCalibFrame::ShowJobState): the inputs are enabled only without a job,
+// "Остановить" and the progress bar stand in place of "Калибровать" during a
+// calibration, "Остановить" is disabled once a stop is asked, and "Записать" is
+// enabled when there is something to store and no job runs.
+struct CalibJobState {
+    CalibJob job = CalibJob::None;
+    // "Остановить" → Yes: the calibration polls it before and after each measurement.
+    std::atomic<bool> stopRequested{false};
+    // A result (or, for the external resistor, a value) that "Записать" may store.
+    bool writable = false;
+};
 
 // Whether the settings file can be read: a missing file reads as empty, one that
 // exists but cannot be opened (or is no file) cannot.
@@ -156,20 +171,24 @@ public:
     // False (after a warning) while a job runs; otherwise stores what changed and
     // lets the dialog close. Every way of closing passes here, Esc included.
     bool FormCloseQuery();
-    // Inverts the inputs' enabled state and the calibration controls' visibility.
-    void ToggleCalibrationControls();
-    // Inverts the inputs' and "Калибровать"'s enabled state.
-    void ToggleParamControls();
+    // Sets every control a job changes from the job's state.
+    void ShowJobState();
+    const CalibJobState& JobState() const { return jobState_; }
+    // Whether "Записать" may store what the dialog shows (it is enabled when no job runs).
+    void SetWritable(bool writable);
 
-    bool Busy() const { return job_ != CalibJob::None; }
+    bool JobRunning() const { return jobState_.job != CalibJob::None; }
     // Waits until the last job's thread has ended, serving its calls meanwhile.
     void WaitForJob();
+    // Asks a running calibration to stop and waits for the job's end.
+    void StopJob();
     // The help window, once "Помощь" opened it.
     HelpWindow* Help() const { return help_; }
 
     // ---- for the jobs (worker thread) ----
-    // Runs fn on the main thread and waits for it.
-    void OnMain(const std::function<void()>& fn);
+    // Posts fn to run on the main thread, a notice the job does not wait for; fn
+    // takes copies of what it shows.
+    void OnMain(std::function<void()> fn);
     void Say(const QString& text);
     // The calibration procedure (on the calibration job's thread).
     void RunCalibration(const CalibInputs& in);
@@ -235,9 +254,11 @@ protected:
     virtual bool CanWrite() const { return true; }
     // Starts the dialog's write job with the value (Real6, above 0).
     virtual void StartWrite(long double value) = 0;
-    // What the dialog does at the start and the end of each job, on the main thread.
-    virtual void JobStarting(CalibJob kind);
-    virtual void JobEnding(CalibJob kind);
+    // The dialog's own controls that follow the job's state (part of ShowJobState).
+    virtual void ShowOwnJobState() {}
+    // What the dialog does when a job has ended, on the main thread, before the
+    // controls show it.
+    virtual void AfterJob(CalibJob kind);
     // After the flags' stores of a permitted close.
     virtual void Closing() {}
     virtual void FormShow() = 0;
@@ -280,14 +301,25 @@ private:
 
     int adcIndex_;
     CalibTexts texts_;
-    CalibJob job_ = CalibJob::None;
+    CalibJobState jobState_;
     std::unique_ptr<CalibThread> thread_;
     // The running job's hold on the instrument.
     InstrumentClaim jobClaim_;
-    // Set by "Остановить" → Yes; the calibration polls it before and after each
-    // measurement.
-    std::atomic<bool> stopRequested_{false};
     HelpWindow* help_ = nullptr;
+};
+
+// A dialog of the frame as the program makes it: its job is stopped and joined in
+// the first destructor that runs, before any part of the dialog (its controls, its
+// lists, the hooks the job calls) goes. The dialogs' constructors are protected, so
+// no dialog is made without it.
+template <class Dialog>
+class CalibDialog final : public Dialog {
+public:
+    template <class... Args>
+    explicit CalibDialog(Args&&... args) : Dialog(std::forward<Args>(args)...)
+    {
+    }
+    ~CalibDialog() override { this->StopJob(); }
 };
 
 }  // namespace kord4

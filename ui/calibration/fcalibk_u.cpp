@@ -187,7 +187,7 @@ void TfrmCalibK::FormShow()
 void TfrmCalibK::BtnClick(QAbstractButton* sender)
 {
     if (sender == btnNew) {
-        if (!Busy() && frmCableAdd != nullptr)
+        if (!JobRunning() && frmCableAdd != nullptr)
             frmCableAdd->exec();
         return;
     }
@@ -198,7 +198,7 @@ void TfrmCalibK::cb1Change(QObject*)
 {
     ShowSelection();
     edit2->setReadOnly(true);
-    btnWrite->setEnabled(false);
+    SetWritable(false);
     Changed(cb1);
 }
 
@@ -215,7 +215,7 @@ Qt::Alignment TfrmCalibK::asgCalibGetAlignment(int, int) const { return Qt::Alig
 void TfrmCalibK::asgCalibRightClickCell(int row, int col)
 {
     // A delete during a job would change the lists the job reads.
-    const bool offer = !Busy() && row >= 1 && row < asgCalib->rowCount() && col >= 0 &&
+    const bool offer = !JobRunning() && row >= 1 && row < asgCalib->rowCount() && col >= 0 &&
                        col < asgCalib->columnCount() && !asgCalib->text(row, 0).isEmpty() &&
                        row - 1 < CableNumbers.size();
     N1->setVisible(offer);
@@ -228,7 +228,7 @@ void TfrmCalibK::asgCalibRightClickCell(int row, int col)
 void TfrmCalibK::N1Click()
 {
     const int row = PopupCableRow;
-    if (Busy() || row < 1 || row > CableNumbers.size())
+    if (JobRunning() || row < 1 || row > CableNumbers.size())
         return;
     const QString number = CableNumbers[row - 1];
     // Its channels and thermometers would silently measure through another cable.
@@ -331,7 +331,6 @@ void TfrmCalibK::ReadCableValues(const QString& fileName, const QStringList& num
         }
         Say(U(ReadText));
     }
-    OnMain([this] { btnCancel->setEnabled(true); });
 }
 
 bool TfrmCalibK::SaveState()

@@ -36,8 +36,13 @@ public:
     static const char* const NotDeletedText;
     static const char* const InUseText;
 
-    TfrmCalibK(MainLink& link, QWidget* parent = nullptr);
     ~TfrmCalibK() override;
+
+protected:
+    // Made as a CalibDialog, which stops its job before the dialog goes.
+    TfrmCalibK(MainLink& link, QWidget* parent = nullptr);
+
+public:
 
     void FormCreate();
     void FormShow() override;

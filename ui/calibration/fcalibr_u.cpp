@@ -203,7 +203,6 @@ void TfrmCalibReference::ReadReferenceParams(DeviceHandle device,
         }
     }
     Say(status == StatusOk ? U(ReadText) : U(ReadFailedText) + StatusText(status) + "   ");
-    OnMain([this] { btnCancel->setEnabled(true); });
 }
 
 void TfrmCalibReference::WriteReferenceParam(DeviceHandle device,
@@ -303,8 +302,7 @@ void TfrmCalibR::cb1Change(QObject*)
     // value for the external resistor: it starts from its own stored value.
     if (external)
         ShowExternalValue();
-    edit2->setReadOnly(!external);
-    btnWrite->setEnabled(external);
+    SetWritable(external);
     Changed(cb1);
 }
 
@@ -320,23 +318,19 @@ long double TfrmCalibR::Result(const CalibInputs& in, const CalibReferences& ref
     return RoundToReal6(sum / in.average - (refs.temperature - 20) * refs.coefficient);
 }
 
-void TfrmCalibR::JobStarting(CalibJob kind)
+void TfrmCalibR::ShowOwnJobState()
 {
-    TfrmCalibFrame::JobStarting(kind);
-    edit2->setReadOnly(true);
-    if (kind == CalibJob::Reading)
-        btnWrite->setEnabled(false);
+    // The external resistor's value is typed, outside a job.
+    edit2->setReadOnly(!(ExternalSelected() && !JobRunning()));
 }
 
-void TfrmCalibR::JobEnding(CalibJob kind)
+void TfrmCalibR::AfterJob(CalibJob kind)
 {
-    TfrmCalibFrame::JobEnding(kind);
-    if (!ExternalSelected())
-        return;
-    edit2->setReadOnly(false);
-    if (kind == CalibJob::Reading) {
+    TfrmCalibFrame::AfterJob(kind);
+    // The external resistor's stored value, as just read, is what "Записать" stores.
+    if (kind == CalibJob::Reading && ExternalSelected()) {
         ShowExternalValue();
-        btnWrite->setEnabled(true);
+        SetWritable(true);
     }
 }
 

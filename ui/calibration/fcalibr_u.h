@@ -81,8 +81,13 @@ public:
     // cb1's entry of the external resistor, the one that may be typed in.
     static constexpr int ExternalResistor = 3;
 
-    TfrmCalibR(MainLink& link, QWidget* parent = nullptr);
     ~TfrmCalibR() override;
+
+protected:
+    // Made as a CalibDialog, which stops its job before the dialog goes.
+    TfrmCalibR(MainLink& link, QWidget* parent = nullptr);
+
+public:
 
     void cb1Change(QObject* sender = nullptr) override;
 
@@ -90,8 +95,8 @@ protected:
     QList<QWidget*> JobInputs() const override;
     long double Result(const CalibInputs& in, const CalibReferences& refs,
                        long double sum) const override;
-    void JobStarting(CalibJob kind) override;
-    void JobEnding(CalibJob kind) override;
+    void ShowOwnJobState() override;
+    void AfterJob(CalibJob kind) override;
 
 private:
     bool ExternalSelected() const;

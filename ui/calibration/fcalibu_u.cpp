@@ -42,7 +42,7 @@ void TfrmCalibU::cb1Change(QObject*)
 {
     ShowSelection();
     edit2->setReadOnly(true);
-    btnWrite->setEnabled(false);
+    SetWritable(false);
     Changed(cb1);
 }
 

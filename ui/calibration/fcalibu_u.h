@@ -17,8 +17,13 @@ public:
     static constexpr uint8_t InputVoltage1 = 4;
     static constexpr uint8_t InputVoltage2 = 3;
 
-    TfrmCalibU(MainLink& link, QWidget* parent = nullptr);
     ~TfrmCalibU() override;
+
+protected:
+    // Made as a CalibDialog, which stops its job before the dialog goes.
+    TfrmCalibU(MainLink& link, QWidget* parent = nullptr);
+
+public:
 
     void cb1Change(QObject* sender = nullptr) override;
 

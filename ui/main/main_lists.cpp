@@ -4,9 +4,10 @@
 // page's point list, protocol and log, the channel page's clear button, the
 // calibration, ADC and help menus, and the table of the instrument's error limits.
 //
-// One sign of a running measurement holds throughout: the instrument's owner says
-// a run is on (from the run's start update to its stop update); the start button's
-// caption "Выкл." follows it.
+// Whether a command may run is the one gate's answer (command_gate.h): from the
+// press of "Вкл." on the run holds the lists and channels it copied, and from its
+// start update to its stop update the start button stops it (its caption "Выкл."
+// follows that).
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,7 +135,7 @@ void TfrmMain::ConnectHandlers()
     connect(tbtnHelp, &QToolButton::clicked, this, [this] { MenuHelpClick(tbtnHelp); });
 }
 
-bool TfrmMain::IsRunning() const { return state_->instrument.RunOn(); }
+bool TfrmMain::IsRunning() const { return Allowed(Command::StopRun); }
 
 // ---- the thermometer and calibrator lists ------------------------------------------------
 
@@ -247,8 +248,9 @@ void TfrmMain::clbCalibrKeyDown(int key)
 
 void TfrmMain::PopupClick(QObject* sender)
 {
-    // Quietly refused during a run: the editors and lists are the run's.
-    if (!Allowed(Command::EditLists))
+    // Quietly refused during a run (the editors and lists are the run's) and while
+    // another add or delete of the lists has not returned.
+    if (!Allowed(Command::EditLists) || listCommandRunning_)
         return;
     AppState& s = *state_;
     const bool terms = sender == pmTermAdd || sender == pmTermDelete;
@@ -260,7 +262,15 @@ void TfrmMain::PopupClick(QObject* sender)
     QListWidget* list = terms ? static_cast<QListWidget*>(clbTerm) : clbCalibr;
     const bool adding = sender == add;
 
-    // Neither item can be chosen again while one runs.
+    // The command's own state refuses a second one until it has returned (a key
+    // reaches here whatever the menu shows); its items are hidden meanwhile and
+    // afterwards the add item shows as before, the delete item after an add, or as
+    // before after a delete.
+    listCommandRunning_ = true;
+    struct Returned {
+        bool& running;
+        ~Returned() { running = false; }
+    } returned{listCommandRunning_};
     const bool addVisible = add->isVisible();
     const bool removeVisible = remove->isVisible();
     add->setVisible(false);
@@ -282,7 +292,7 @@ void TfrmMain::PopupClick(QObject* sender)
             DeleteCalibrator(s, selected);
     }
     add->setVisible(addVisible);
-    remove->setVisible(adding ? true : removeVisible);
+    remove->setVisible(adding || removeVisible);
 }
 
 namespace {
@@ -361,7 +371,8 @@ void TfrmMain::pcMainChange(int index)
         StoreModifiedCalibrators();
     }
 
-    if (index == MeasurementPage && !IsRunning()) {
+    // The rows are the run's from the press of "Вкл." on.
+    if (index == MeasurementPage && Allowed(Command::EditChannels)) {
         frmIzmer->RefreshRows();
         for (const auto& ch : s.ChanList)
             ch->ReadFromGrid();
@@ -377,23 +388,22 @@ void TfrmMain::pcMainChange(int index)
 void TfrmMain::btnIzmGoClick()
 {
     AppState& s = *state_;
-    if (!IsRunning()) {
-        // The run claims the instrument at the press, as the settings page's
-        // services do: a second press, a service button or a calibration item before
-        // the run has started finds it in use. The run's start update enables the
-        // button.
-        if (s.instrument.Busy())
-            return;
+    if (Allowed(Command::StopRun)) {
+        btnIzmGo->setIcon(s.izm.ilIzmOnOff[2]);
         btnIzmGo->setEnabled(false);
-        if (!StartIzmThread(s))
-            btnIzmGo->setEnabled(true);
+        ShowMessage(U(StoppingText));
+        if (s.IzmThread)
+            s.IzmThread->StopFlag = 1;
         return;
     }
-    btnIzmGo->setIcon(s.izm.ilIzmOnOff[2]);
+    // The run claims the instrument at the press, as the settings page's services
+    // do: a second press, a service button or a calibration item before the run has
+    // started finds it in use. The run's start update enables the button.
+    if (!Allowed(Command::StartRun))
+        return;
     btnIzmGo->setEnabled(false);
-    ShowMessage(U(StoppingText));
-    if (s.IzmThread)
-        s.IzmThread->StopFlag = 1;
+    if (!StartIzmThread(s))
+        btnIzmGo->setEnabled(true);
 }
 
 void TfrmMain::cbIzmChange(QObject* sender)
@@ -547,6 +557,9 @@ void TfrmMain::btnRezClick(QObject* sender)
 
 void TfrmMain::btnChanClearClick()
 {
+    // The run reads the channels it copied at its start and fills their rows.
+    if (!Allowed(Command::EditChannels))
+        return;
     if (state_->prompts->Ask(this, U(Attention), U("Очистить таблицу настройки каналов?"),
                              QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::No) != QMessageBox::Yes)

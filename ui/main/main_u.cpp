@@ -70,17 +70,6 @@ const char* const SaveQuestion = "Текущий проект был измен�
 const char* const StopExchangeQuestion = "Обмен с прибором будет прекращен. Продолжить?";
 const char* const ProjectFilter = "Проект (*.prj)|*.prj";
 
-// The project commands' states by PrjState (rows 0..2) and exchange (columns 0, 1):
-// New, Open, Save, Save as, Close, calibration items, ADC items.
-struct CommandStates {
-    bool newProject, open, save, saveAs, close, calibration, adc;
-};
-constexpr CommandStates CommandTable[3][2] = {
-    {{true, true, true, true, true, true, true}, {false, false, true, true, false, false, false}},
-    {{true, true, false, true, true, true, true}, {false, false, false, false, false, false, false}},
-    {{true, true, false, false, false, false, true}, {false, false, false, false, false, false, false}},
-};
-
 QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 
 }  // namespace
@@ -292,13 +281,13 @@ void TfrmMain::CreateDialogs(const std::function<void(int)>& progress)
         frmKTPR = new TfrmKTPR(*state_, this);
     step(45);
     if (frmCalibR == nullptr)
-        frmCalibR = new TfrmCalibR(*this, this);
+        frmCalibR = new CalibDialog<TfrmCalibR>(*this, this);
     step(55);
     if (frmCalibU == nullptr)
-        frmCalibU = new TfrmCalibU(*this, this);
+        frmCalibU = new CalibDialog<TfrmCalibU>(*this, this);
     step(65);
     if (frmCalibK == nullptr)
-        frmCalibK = new TfrmCalibK(*this, this);
+        frmCalibK = new CalibDialog<TfrmCalibK>(*this, this);
     step(75);
     if (frmAbout == nullptr)
         frmAbout = new TfrmAbout(this);
@@ -342,13 +331,13 @@ void TfrmMain::UpdateStatus()
         return;
     }
     const AppState& s = *state_;
-    const bool exchange = s.instrument.ExchangeOn() != 0;
+    const bool exchange = ExchangeOn(s) != 0;
     if (frmTermometr)
-        frmTermometr->SetEditEnabled(!exchange);
+        frmTermometr->SetEditEnabled(Allowed(Command::EditThermometer));
     if (frmSettings)
-        frmSettings->SetConnectionEnabled(!exchange);
+        frmSettings->SetConnectionEnabled(Allowed(Command::EditConnection));
     if (frmCalibrat)
-        frmCalibrat->SetEditable(!exchange);
+        frmCalibrat->SetEditable(Allowed(Command::EditCalibrator));
 
     const int prj = s.PrjState <= 2 ? s.PrjState : 2;
     // A menu item and its tool-bar button (and so its hot key) together.
@@ -400,28 +389,7 @@ void TfrmMain::UpdateStatus()
     }
 }
 
-bool TfrmMain::Allowed(Command command) const
-{
-    const AppState& s = *state_;
-    const int prj = s.PrjState <= 2 ? s.PrjState : 2;
-    const CommandStates& c = CommandTable[prj][s.instrument.ExchangeOn() != 0 ? 1 : 0];
-    switch (command) {
-    case Command::NewProject: return c.newProject;
-    case Command::OpenProject: return c.open;
-    case Command::SaveProject: return c.save;
-    case Command::SaveProjectAs: return c.saveAs;
-    case Command::CloseProject: return c.close;
-    case Command::Calibration: return c.calibration;
-    case Command::AdcSettings: return c.adc;
-    case Command::EditLists: return !s.instrument.RunOn();
-    // The closing window asks before it stops an exchange; the rest disturbs nothing.
-    case Command::ProgramSettings:
-    case Command::Exit:
-    case Command::Help:
-    case Command::About: return true;
-    }
-    return false;
-}
+bool TfrmMain::Allowed(Command command) const { return kord4::Allowed(*state_, command); }
 
 void TfrmMain::UpdateAdcControls()
 {
@@ -711,7 +679,7 @@ bool TfrmMain::FormClose()
     } done{closing_};
     AppState& s = *state_;
 
-    if (s.instrument.ExchangeOn() == 1 &&
+    if (ExchangeOn(s) == 1 &&
         s.prompts->Ask(this, U(Attention), U(StopExchangeQuestion), QMessageBox::Yes | QMessageBox::No,
                        QMessageBox::Yes) != QMessageBox::Yes)
         return false;

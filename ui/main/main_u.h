@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "check_list.h"
+#include "command_gate.h"
 #include "func_prj_u.h"
 #include "kord4.h"
 #include "look_u.h"
@@ -91,17 +92,6 @@ struct MainOptions {
     std::function<void(int)> progress;
     // The program ends when the window has closed (the main block's window).
     bool quitOnClose = false;
-};
-
-// What the operator can start from the menus, the tool bar, hot keys, pop-up menus
-// and the pages' buttons. Each reaches its action through TfrmMain::Allowed, which
-// holds the one table of what the project state and the instrument permit.
-enum class Command {
-    NewProject, OpenProject, SaveProject, SaveProjectAs, CloseProject, ProgramSettings, Exit,
-    Calibration, AdcSettings, Help, About,
-    // The thermometer and calibrator lists' own commands (add, delete, ticks),
-    // refused while a run measures with them.
-    EditLists,
 };
 
 class TfrmMain : public QMainWindow, public MainLink, public ProjectForms {
@@ -198,13 +188,13 @@ public:
     bool asgKORDCanEditCell(int row, int col) const;
     void asgKORDResize();
 
-    // A measurement run is on (the run's owner of the instrument says so; the start
-    // button's caption follows it).
+    // A measurement run is on (the start button stops it; its caption "Выкл."
+    // follows it).
     bool IsRunning() const;
-    // Whether the command may run now: the project state and the exchange as the
-    // status update shows them. Every control that starts a command asks here, so a
-    // control that is enabled where its menu item is not (the settings page's
-    // project button, a direct call) is refused in the same way.
+    // Whether the command may run now (the one gate, command_gate.h). Every control
+    // that starts a command asks there, so a control that is enabled where its menu
+    // item is not (the settings page's project button, a direct call) is refused in
+    // the same way.
     bool Allowed(Command command) const;
     // Shows the ADC dialog (the library's own) for a configuration; tests replace it.
     std::function<int32_t(AdcCfgHandle cfg, const QString& caption, uint8_t mode)> showAdcDialog;
@@ -375,6 +365,8 @@ private:
     bool closing_ = false;    // the closing handler runs (its questions may be open)
     bool tornDown_ = false;   // pages, lists and handles are freed
     bool showingPage_ = false;
+    // An add or delete of the thermometer or calibrator list has not yet returned.
+    bool listCommandRunning_ = false;
     // The mode button the operator pressed was the one already chosen.
     bool modeBeforeClick_ = false;
     HelpWindow* help_ = nullptr;

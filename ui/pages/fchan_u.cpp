@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app_state.h"
+#include "command_gate.h"
 #include "chan_u.h"
 #include "data_u.h"
 #include "fizm_u.h"
@@ -239,9 +240,9 @@ int TfrmChannels::KindIndex(int row) const
     return static_cast<int>(state_.lists.KindItems.indexOf(asgChan->text(row, ColKind)));
 }
 
-bool TfrmChannels::Running() const
+bool TfrmChannels::Frozen() const
 {
-    return state_.instrument.RunOn();
+    return !Allowed(state_, Command::EditChannels);
 }
 
 void TfrmChannels::RestoreCaption(int row)
@@ -271,7 +272,7 @@ bool TfrmChannels::asgChanCanEditCell(int row, int col) const
 {
     if (row <= 0 || col <= 0 || row >= asgChan->rowCount() || col >= asgChan->columnCount())
         return false;
-    if (Running())
+    if (Frozen())
         return false;
     if (const TTerm* t = BoundThermometer(row)) {
         switch (t->kind) {
@@ -704,7 +705,7 @@ void TfrmChannels::PassToOtherRows(int row, int col, int termIndex, const QStrin
 
 void TfrmChannels::asgChanRightClickCell(int row, int col, const QPoint& globalPos)
 {
-    if (col != ColChanNo || row < 1 || row > ChanCount || Running())
+    if (col != ColChanNo || row < 1 || row > ChanCount || Frozen())
         return;
     pmChanPaste->setEnabled(!ChannelCopyText.isEmpty());
     pmChanClear->setEnabled(asgChan->text(row, ColKind) != "-");
@@ -715,6 +716,8 @@ void TfrmChannels::asgChanRightClickCell(int row, int col, const QPoint& globalP
 void TfrmChannels::pmChanClick(QAction* item)
 {
     if (PopupRow < 1 || PopupRow > static_cast<int>(state_.ChanList.size()))
+        return;
+    if (item != pmChanCopy && Frozen())
         return;
     TChan& ch = Channel(PopupRow);
     if (item == pmChanCopy) {

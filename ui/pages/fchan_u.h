@@ -76,7 +76,8 @@ private:
     TTerm* BoundThermometer(int row, int* index = nullptr) const;
     // The position of the column-1 text in KindItems, -1 when it is in neither list.
     int KindIndex(int row) const;
-    bool Running() const;
+    // The table is the run's, from the press of "Вкл." on: no edits, no pop-up menu.
+    bool Frozen() const;
     void RestoreCaption(int row);
     void ShowCaptions();
     // False when only the wiring of a resistance row changed (nothing else to redo).

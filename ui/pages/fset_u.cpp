@@ -3,10 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +20,7 @@
 
 #include "app_state.h"
 #include "call_and_wait.h"
+#include "command_gate.h"
 #include "clock.h"
 #include "data_u.h"
 #include "faccess_u.h"
@@ -74,38 +72,41 @@ QGroupBox* Group(const char* title, QWidget* parent)
 
 // ---- services ---------------------------------------------------------------
 
-ThreadCheckTie::ThreadCheckTie(TfrmSettings& page, const TieSnapshot& tie) : page_(page), tie_(tie) {}
+ThreadCheckTie::ThreadCheckTie(TfrmSettings& page, DeviceHandle device,
+                               const DeviceConnection& connection)
+    : page_(page), device_(device), connection_(connection)
+{
+}
 
 void ThreadCheckTie::run()
 {
-    int32_t status = KORD_Device_SetTieParameters(tie_.device, tie_.port.constData(), tie_.baud,
-                                                  tie_.address);
+    int32_t status = ApplyDeviceConnection(device_, connection_);
     if (status == StatusOk) {
         // The serial-number parameter serves as the probe; its value is not used.
         ParamRecord rec{};
-        status = KORD_Device_ReadParameter(tie_.device, 17, &rec);
+        status = KORD_Device_ReadParameter(device_, 17, &rec);
     }
     TfrmSettings* page = &page_;
-    CallAndWait(page, [page, status] { page->CheckTieDone(status); });
+    Notify(page, [page, status] { page->CheckTieDone(status); });
 }
 
-ThreadInitialize::ThreadInitialize(TfrmSettings& page, const TieSnapshot& tie)
-    : page_(page), tie_(tie)
+ThreadInitialize::ThreadInitialize(TfrmSettings& page, DeviceHandle device,
+                                   const DeviceConnection& connection)
+    : page_(page), device_(device), connection_(connection)
 {
 }
 
 void ThreadInitialize::run()
 {
     ParamRecord rec{};
-    int32_t status = KORD_Device_SetTieParameters(tie_.device, tie_.port.constData(), tie_.baud,
-                                                  tie_.address);
+    int32_t status = ApplyDeviceConnection(device_, connection_);
     if (status == StatusOk)
-        status = KORD_Device_Initialize(tie_.device);
+        status = KORD_Device_Initialize(device_);
     if (status == StatusOk)
-        status = KORD_Device_ReadParameter(tie_.device, 17, &rec);
+        status = KORD_Device_ReadParameter(device_, 17, &rec);
     const long double serial = status == StatusOk ? FromReal6(rec.Value) : 0;
     TfrmSettings* page = &page_;
-    CallAndWait(page, [page, status, serial] { page->InitializeDone(status, serial); });
+    Notify(page, [page, status, serial] { page->InitializeDone(status, serial); });
 }
 
 // ---- the page ---------------------------------------------------------------------
@@ -503,35 +504,24 @@ bool TfrmSettings::ServicesRunning() const
 
 void TfrmSettings::WaitForServices()
 {
-    // A worker may sit in its blocking call into this page, which QThread::wait alone
-    // would never serve; the page's own queued calls are delivered between short
-    // waits. Only those: the page may be freed while its parent window is half
-    // destroyed, where running the whole event loop would reach that window.
-    for (QThread* t : {static_cast<QThread*>(CheckTieThread.get()),
-                       static_cast<QThread*>(InitializeThread.get())}) {
-        if (t == nullptr)
-            continue;
-        do
-            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        while (!t->wait(QDeadlineTimer(10)));
-    }
+    // The services only post their results: they are joined with no event loop
+    // running (the page may be going with its window), and their results shown.
+    JoinWorker(CheckTieThread.get(), this);
+    JoinWorker(InitializeThread.get(), this);
 }
 
-bool TfrmSettings::BeginService(TieSnapshot& tie)
+bool TfrmSettings::BeginService(DeviceConnection& connection)
 {
     // A second press, or a press queued before the first one disabled the buttons,
     // finds the instrument taken and starts nothing. A thread whose results are in
     // but that has not yet returned still owns its thread object.
     AppState& state = link_.State();
-    if (ServicesRunning())
+    if (!Allowed(state, Command::Services) || ServicesRunning())
         return false;
     service_ = state.instrument.Claim(InstrumentOwner::Holder::Service);
     if (!service_)
         return false;
-    tie.device = state.Device;
-    tie.port = QByteArray::fromStdString(Utf8ToCp1251(U8(cbCOM->currentText())));
-    tie.baud = static_cast<uint16_t>(cbBaudRate->currentText().toUInt());
-    tie.address = static_cast<uint8_t>(seAddr->value());
+    connection = ReadDeviceConnection(state);
     link_.UpdateStatus();
     link_.SetIzmGoEnabled(false);
     return true;
@@ -546,24 +536,24 @@ void TfrmSettings::EndService()
 
 void TfrmSettings::btnSetCheckTieClick()
 {
-    TieSnapshot tie;
-    if (!BeginService(tie))
+    DeviceConnection connection;
+    if (!BeginService(connection))
         return;
     edSet10->clear();
-    CheckTieThread = std::make_unique<ThreadCheckTie>(*this, tie);
+    CheckTieThread = std::make_unique<ThreadCheckTie>(*this, link_.State().Device, connection);
     CheckTieThread->start();
 }
 
 bool TfrmSettings::StartInitialize()
 {
-    TieSnapshot tie;
-    if (link_.State().instrument.Busy() || ServicesRunning())
+    DeviceConnection connection;
+    if (!Allowed(link_.State(), Command::Services) || ServicesRunning())
         return false;
     link_.ShowMessage(QString::fromUtf8("Производится инициализация прибора..."));
-    if (!BeginService(tie))
+    if (!BeginService(connection))
         return false;
     edSet11->clear();
-    InitializeThread = std::make_unique<ThreadInitialize>(*this, tie);
+    InitializeThread = std::make_unique<ThreadInitialize>(*this, link_.State().Device, connection);
     InitializeThread->start();
     return true;
 }

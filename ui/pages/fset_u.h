@@ -12,6 +12,7 @@
 
 #include "instrument_owner.h"
 #include "kord4.h"
+#include "thread_izm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,28 +34,21 @@ class TfrmSettings;
 // The section of the project file this page writes.
 inline constexpr const char* CommonSection = "Common";
 
-// What a service reads of the page, taken on the main thread when it starts.
-struct TieSnapshot {
-    DeviceHandle device = nullptr;
-    QByteArray port;  // Windows-1251, as the library takes it
-    uint16_t baud = 0;
-    uint8_t address = 0;
-};
-
-// The connection test: sets the connection and reads the serial-number parameter
-// as a probe. It owns no widget; its status reaches the page by a blocking queued
-// call.
+// The connection test: sets the connection (taken from the page on the main thread
+// when it starts) and reads the serial-number parameter as a probe. It owns no
+// widget; its status reaches the page as a notice.
 class ThreadCheckTie : public QThread {
     Q_OBJECT
 public:
-    ThreadCheckTie(TfrmSettings& page, const TieSnapshot& tie);
+    ThreadCheckTie(TfrmSettings& page, DeviceHandle device, const DeviceConnection& connection);
 
 protected:
     void run() override;
 
 private:
     TfrmSettings& page_;
-    TieSnapshot tie_;
+    DeviceHandle device_;
+    DeviceConnection connection_;
 };
 
 // The initialisation: sets the connection, initialises the instrument and reads
@@ -62,14 +56,15 @@ private:
 class ThreadInitialize : public QThread {
     Q_OBJECT
 public:
-    ThreadInitialize(TfrmSettings& page, const TieSnapshot& tie);
+    ThreadInitialize(TfrmSettings& page, DeviceHandle device, const DeviceConnection& connection);
 
 protected:
     void run() override;
 
 private:
     TfrmSettings& page_;
-    TieSnapshot tie_;
+    DeviceHandle device_;
+    DeviceConnection connection_;
 };
 
 class TfrmSettings : public QWidget {
@@ -98,8 +93,8 @@ public:
     bool StartInitialize();
     // True while either service thread has not ended.
     bool ServicesRunning() const;
-    // Waits until both service threads have ended, serving their results meanwhile
-    // (the closing main window calls it before freeing what they use).
+    // Waits until both service threads have ended (the closing main window calls it
+    // before freeing what they use).
     void WaitForServices();
 
     // ---- handlers ----
@@ -163,7 +158,7 @@ private:
     void ShowClock();
     // The start of either service on the main thread: it claims the instrument;
     // false when the instrument is in use or a service thread has not yet ended.
-    bool BeginService(TieSnapshot& tie);
+    bool BeginService(DeviceConnection& connection);
     void EndService();
     // The services' results, on the main thread.
     void CheckTieDone(int32_t status);

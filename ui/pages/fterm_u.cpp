@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app_state.h"
+#include "command_gate.h"
 #include "chan_u.h"
 #include "data_u.h"
 #include "ftermrename_u.h"
@@ -615,7 +616,12 @@ void TfrmTermometr::ed01ButtonClick()
     dialog.exec();
 }
 
-bool TfrmTermometr::pcChanging() const { return link_.State().instrument.ExchangeOn() != 0; }
+bool TfrmTermometr::pcChanging() const
+{
+    // While the editor is not editable the tabs just switch; the method is marked
+    // only when it is.
+    return !Allowed(link_.State(), Command::EditThermometer);
+}
 
 void TfrmTermometr::HandleTabClick(const QPoint& pos)
 {

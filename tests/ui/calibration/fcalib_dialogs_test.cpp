@@ -104,7 +104,7 @@ TEST_F(DialogsTest, EachJobTogglesTheControlsAndTheEndTogglesThemBack)
                 d.btnWrite->click();
                 break;
             }
-            ASSERT_TRUE(d.Busy());
+            ASSERT_TRUE(d.JobRunning());
             for (QWidget* input : Inputs(w))
                 EXPECT_FALSE(input->isEnabled()) << input->metaObject()->className();
             const bool calibrating = s == State::Calibrating;
@@ -143,7 +143,7 @@ TEST_F(DialogsTest, NoWayOfClosingEndsAJob)
         // Reading, right after showing: the close button, the window's close and Esc.
         m.prompts.messages.clear();
         d.show();
-        ASSERT_TRUE(d.Busy());
+        ASSERT_TRUE(d.JobRunning());
         d.btnClose->click();
         EXPECT_FALSE(d.close());
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -178,6 +178,40 @@ TEST_F(DialogsTest, NoWayOfClosingEndsAJob)
     }
 }
 
+// A dialog freed while its calibration runs (the program ending): the job is
+// stopped and joined before any part of the dialog goes, whichever dialog it is;
+// here a dialog with one part more than the reference-resistor dialog, which looks
+// at the job when it goes.
+TEST_F(DialogsTest, AJobEndsBeforeAnyPartOfItsDialogGoes)
+{
+    struct Probe {
+        const TfrmCalibFrame* dialog = nullptr;
+        bool* jobOnAtItsEnd = nullptr;
+        ~Probe() { *jobOnAtItsEnd = dialog->JobRunning(); }
+    };
+    class ProbedDialog : public TfrmCalibR {
+    public:
+        ProbedDialog(MainLink& link, bool* jobOn) : TfrmCalibR(link) { probe = {this, jobOn}; }
+        Probe probe;
+    };
+    bool jobOnAtProbesEnd = true;
+    auto d = std::make_unique<CalibDialog<ProbedDialog>>(m.link, &jobOnAtProbesEnd);
+    Show(*d);
+    d->edit1->SetValue(100);
+    d->spin2->setValue(3);
+    m.SetSums({5, 1001, 1, 1, 0, 0});
+    m.gate.Arm(0, 1);
+    m.prompts.answers.push_back(QMessageBox::Yes);
+    d->btnCalib->click();
+    ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+    // The measurement goes on; the dialog goes before the job's end reached it.
+    m.gate.Release();
+    ASSERT_TRUE(d->JobRunning());
+    d.reset();
+    EXPECT_FALSE(jobOnAtProbesEnd);
+    EXPECT_FALSE(state.instrument.Busy());
+}
+
 TEST_F(DialogsTest, TheStopQuestionAnsweredNoLetsTheCalibrationFinish)
 {
     TfrmCalibFrame& d = Ready(Which::Resistor);
@@ -201,7 +235,7 @@ TEST_F(DialogsTest, TheStopQuestionAnsweredNoLetsTheCalibrationFinish)
     // No to the first question starts nothing.
     m.prompts.answers.push_back(QMessageBox::No);
     d.btnCalib->click();
-    EXPECT_FALSE(d.Busy());
+    EXPECT_FALSE(d.JobRunning());
 }
 
 // ---- "Записать" -----------------------------------------------------------------------------
@@ -295,7 +329,7 @@ TEST_F(DialogsTest, TheExternalResistorStartsFromItsStoredValue)
     EXPECT_TRUE(r.btnWrite->isEnabled());
     m.sim.ClearRequests();
     r.btnWrite->click();
-    EXPECT_FALSE(r.Busy());
+    EXPECT_FALSE(r.JobRunning());
     EXPECT_EQ(r.spCalib->text(), U8("Параметр не записан: недопустимое значение   "));
     EXPECT_TRUE(m.sim.Requests().empty());
     EXPECT_NEAR(static_cast<double>(m.sim.ParameterValue(3)), 512.12346, 1e-6);
@@ -318,7 +352,7 @@ TEST_F(DialogsTest, AVoltageOfZeroIsNotWritten)
     ASSERT_TRUE(u.btnWrite->isEnabled());
     m.sim.ClearRequests();
     u.btnWrite->click();
-    EXPECT_FALSE(u.Busy());
+    EXPECT_FALSE(u.JobRunning());
     EXPECT_EQ(u.spCalib->text(), U8("Параметр не записан: недопустимое значение   "));
     EXPECT_TRUE(m.sim.Requests().empty());
 }
@@ -333,7 +367,7 @@ TEST_F(DialogsTest, NoCalibrationWithoutAnExemplaryValue)
             m.prompts.questions.clear();
             m.sim.ClearRequests();
             d.btnCalib->click();
-            EXPECT_FALSE(d.Busy());
+            EXPECT_FALSE(d.JobRunning());
             EXPECT_TRUE(m.prompts.questions.empty());
             EXPECT_EQ(d.spCalib->text(), U8("Калибровка невозможна: не задано образцовое значение   "));
             EXPECT_TRUE(m.sim.Requests().empty());

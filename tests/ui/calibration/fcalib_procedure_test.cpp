@@ -287,7 +287,7 @@ TEST_F(ProcedureTest, ACalibrationSharesTheLineWithNoOtherJob)
             ASSERT_TRUE(other);
             m.prompts.answers.push_back(QMessageBox::Yes);
             d.btnCalib->click();
-            EXPECT_FALSE(d.Busy());
+            EXPECT_FALSE(d.JobRunning());
             EXPECT_EQ(d.spCalib->text(), U8(TfrmCalibFrame::InstrumentBusyText));
             EXPECT_EQ(m.CalibrationMeasurements(), 0);
             EXPECT_TRUE(d.btnCalib->isVisible());

@@ -143,7 +143,7 @@ TEST_F(CableDialogTest, WithoutCablesItMeasuresButOffersNothingToWriteOrDelete)
     EXPECT_FALSE(k.btnWrite->isEnabled());
     k.btnWrite->setEnabled(true);
     k.btnWrite->click();
-    EXPECT_FALSE(k.Busy());
+    EXPECT_FALSE(k.JobRunning());
     EXPECT_FALSE(IniFile(state.SettingsPath().toStdString()).SectionExists(CableSection));
 }
 
@@ -199,7 +199,7 @@ TEST_F(CableDialogTest, AValueNotAboveZeroIsNotWritten)
 
     k.btnWrite->click();
 
-    EXPECT_FALSE(k.Busy());
+    EXPECT_FALSE(k.JobRunning());
     EXPECT_EQ(k.spCalib->text(), U8("Параметр не записан: недопустимое значение   "));
     EXPECT_EQ(SettingsValue(CableSection, "01"), "0.5");
 }

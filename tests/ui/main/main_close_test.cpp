@@ -226,12 +226,8 @@ TEST_F(CloseTest, WorkerThatTheFlagNoLongerShowsIsJoined)
     simulator.SetFault(sim::Fault::LateReply);
     simulator.SetFaultWhen([](std::span<const uint8_t> r) { return IsSerialNumberRead(r); });
     // An initialisation that holds no claim on the instrument.
-    TieSnapshot tie;
-    tie.device = State().Device;
-    tie.port = w.frmSettings->cbCOM->currentText().toLocal8Bit();
-    tie.baud = 9600;
-    tie.address = 1;
-    w.frmSettings->InitializeThread = std::make_unique<ThreadInitialize>(*w.frmSettings, tie);
+    w.frmSettings->InitializeThread = std::make_unique<ThreadInitialize>(
+        *w.frmSettings, State().Device, ReadDeviceConnection(State()));
     w.frmSettings->InitializeThread->start();
     ASSERT_EQ(State().instrument.ExchangeOn(), 0);
     EXPECT_TRUE(Close(w));

@@ -156,6 +156,34 @@ TEST_F(ServicesTest, ConnectionSnapshotReachesTheInstrument)
         << "another address is not answered: " << page->edSet10->text().toStdString();
 }
 
+// The baud rate reaches the instrument as the one connection the run and the
+// calibrations take: a text that is no rate of 16 bits is refused, not cut down to
+// another rate.
+TEST_F(ServicesTest, ABaudRateThatIsNoRateIsRefused)
+{
+    struct Case {
+        const char* baud;
+        bool ok;
+    };
+    // 75136 cut to 16 bits is 9600.
+    const Case cases[] = {{"9600", true}, {"115200", false}, {"75136", false}, {"96OO", false}};
+    page->cbBaudRate->setEditable(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        page->cbBaudRate->setEditText(QString::fromLatin1(c.baud));
+        for (const bool initialize : {false, true}) {
+            Run(initialize);
+            const QString result = (initialize ? page->edSet11 : page->edSet10)->text();
+            if (c.ok)
+                EXPECT_EQ(result, "Ok");
+            else
+                EXPECT_TRUE(result.startsWith(QString::fromUtf8("Ошибка:") +
+                                              QString::number(StatusBadArgument)))
+                    << result.toStdString();
+        }
+    }
+}
+
 // During a slowed job the buttons and the start button are off, and a second
 // press of either service starts nothing.
 TEST_F(ServicesTest, SecondPressDuringASlowedJobStartsNothing)

@@ -1,0 +1,61 @@
+#include "command_gate.h"
+
+#include "app_state.h"
+
+namespace kord4 {
+
+namespace {
+
+using Holder = InstrumentOwner::Holder;
+
+// The project commands' states by PrjState (rows 0..2) and exchange (columns 0, 1):
+// New, Open, Save, Save as, Close, calibration items, ADC items.
+struct CommandStates {
+    bool newProject, open, save, saveAs, close, calibration, adc;
+};
+constexpr CommandStates CommandTable[3][2] = {
+    {{true, true, true, true, true, true, true}, {false, false, true, true, false, false, false}},
+    {{true, true, false, true, true, true, true}, {false, false, false, false, false, false, false}},
+    {{true, true, false, false, false, false, true}, {false, false, false, false, false, false, false}},
+};
+
+}  // namespace
+
+uint8_t ExchangeOn(const AppState& state) { return state.instrument.ExchangeOn(); }
+
+bool Allowed(const AppState& state, Command command)
+{
+    const Holder holder = state.instrument.Current();
+    const bool idle = holder == Holder::None;
+    // From the press of "Вкл." on the run holds its copy of the lists and channels.
+    const bool run = holder == Holder::Starting || holder == Holder::Run;
+    const bool exchange = ExchangeOn(state) != 0;
+    const int prj = state.PrjState <= 2 ? state.PrjState : 2;
+    const CommandStates& c = CommandTable[prj][exchange ? 1 : 0];
+    switch (command) {
+    case Command::NewProject: return c.newProject;
+    case Command::OpenProject: return c.open;
+    case Command::SaveProject: return c.save;
+    case Command::SaveProjectAs: return c.saveAs;
+    case Command::CloseProject: return c.close;
+    // A calibration job holds the line as well: a second dialog would find it taken.
+    case Command::Calibration: return c.calibration && idle;
+    case Command::AdcSettings: return c.adc;
+    case Command::EditLists:
+    case Command::EditChannels: return !run;
+    case Command::EditThermometer:
+    case Command::EditConnection:
+    case Command::EditCalibrator: return !exchange;
+    case Command::StartRun:
+    case Command::Services: return idle;
+    case Command::StopRun: return holder == Holder::Run;
+    // The closing window asks before it stops an exchange; the rest disturbs nothing.
+    case Command::ProgramSettings:
+    case Command::Exit:
+    case Command::Help:
+    case Command::About: return true;
+    }
+    return false;
+}
+
+}  // namespace kord4
