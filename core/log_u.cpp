@@ -18,6 +18,7 @@
 #include "entry_ref.h"
 #include "grid.h"
 #include "inifile.h"
+#include "log_writer.h"
 #include "term_u.h"
 #include "thread_izm.h"
 
@@ -370,6 +371,48 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
     }
 }
 
+// What one save writes, worked out on the main thread from the pages and the
+// channels, so that the file work may run anywhere.
+struct LogSave {
+    QString fileName;
+    QStringList header;  // a new log's header
+    QString termLine;    // the current reference's header line
+    QStringList block;   // the time and the rows
+};
+
+// A whole rewrite of a log up to this size runs where the save was asked for: it
+// takes some tens of milliseconds.
+constexpr qint64 MainThreadRewriteBytes = 4 << 20;
+
+// Adds the block to the log: appends it, writes a new log, or writes the log whole
+// for a new reference or a file in another form. A whole rewrite of a log larger
+// than rewriteLimit bytes (-1: no limit) is not made here: deferred tells so and
+// nothing is written. Empty when written, else why not.
+QString SaveBlock(const LogSave& save, qint64 rewriteLimit, bool& deferred)
+{
+    deferred = false;
+    // Only the header is read: a save that just adds a block appends it, so a day's
+    // log costs a pass no more than an empty one. A file that exists but cannot be
+    // read is never written: the save would put a fresh header in place of
+    // everything logged so far.
+    LogHead head;
+    if (ReadLogHead(save.fileName, head) == ReadResult::Failed)
+        return Unreadable;
+    if (head.lines.isEmpty())
+        return WriteLogLines(save.fileName, save.header + save.block);
+    // Every reference used in the file is listed in its header: a new one goes above
+    // the first reference's line, which stands four lines above the ruler.
+    const qsizetype k = head.ruler;
+    const bool insert = k >= 4 && !head.lines.mid(0, k).contains(save.termLine);
+    if (!insert && head.asWritten)
+        return AppendLogLines(save.fileName, save.block);
+    if (rewriteLimit >= 0 && head.size > rewriteLimit) {
+        deferred = true;
+        return {};
+    }
+    return RewriteLog(save.fileName, insert ? k - 4 : -1, save.termLine, save.block);
+}
+
 }  // namespace
 
 QString RemoveBlanks(const QString& text)
@@ -434,19 +477,8 @@ void BuildLogHeader(const AppState& state, const std::vector<int>& termIndexes,
 
 bool WriteMeasurementLog(AppState& state, const QString& fileName)
 {
-    const auto failed = [&](const QString& reason) {
-        state.ShowMessage(QStringLiteral("Ошибка записи в файл ") + fileName + QStringLiteral(": ") +
-                          reason);
-        return false;
-    };
-    // Only the header is read: a save that just adds a block appends it, so a day's
-    // log costs a pass no more than an empty one. A file that exists but cannot be
-    // read is never written: the save would put a fresh header in place of
-    // everything logged so far.
-    LogHead head;
-    if (ReadLogHead(fileName, head) == ReadResult::Failed)
-        return failed(Unreadable);
-    QStringList lines;
+    LogSave save;
+    save.fileName = fileName;
 
     // The chooser lists a reference as its name, " (", the row as two digits and ")".
     int termIndex = -1;
@@ -457,18 +489,11 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     }
     LogHeader header;
     BuildLogHeader(state, {termIndex}, {}, header);
-    const QString& termLine = header.thermometers[0];
-
-    // Every reference used in the file is listed in its header: a new one goes above
-    // the first reference's line, which stands four lines above the ruler.
-    const qsizetype k = head.ruler;
-    const bool insert = k >= 4 && !head.lines.mid(0, k).contains(termLine);
-    const bool append = !head.lines.isEmpty() && !insert && head.asWritten;
-    if (head.lines.isEmpty()) {
-        lines << header.date << QStringLiteral("ФИО поверителя: ") + header.verifier
-              << header.system << termLine << header.ambient << header.pressure
-              << header.humidity << Ruler() << TitleLine() << Ruler();
-    }
+    save.termLine = header.thermometers[0];
+    save.header << header.date << QStringLiteral("ФИО поверителя: ") + header.verifier
+                << header.system << save.termLine << header.ambient << header.pressure
+                << header.humidity << Ruler() << TitleLine() << Ruler();
+    QStringList& lines = save.block;
     lines << header.time;
 
     const Grid* grid = state.izm.asgIzm;
@@ -503,12 +528,29 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
         }
     }
 
-    // The rare whole rewrite: a new reference, or a file in another form.
-    const QString reason = head.lines.isEmpty() ? WriteLogLines(fileName, lines)
-                           : append             ? AppendLogLines(fileName, lines)
-                                                : RewriteLog(fileName, insert ? k - 4 : -1, termLine, lines);
-    if (!reason.isEmpty())
-        return failed(reason);
+    const auto tell = [&state, fileName](const QString& reason) {
+        if (!reason.isEmpty())
+            state.ShowMessage(QStringLiteral("Ошибка записи в файл ") + fileName + QStringLiteral(": ") + reason);
+    };
+    LogWriter* writer = state.logWriter.get();
+    if (writer == nullptr || !writer->Busy()) {
+        bool deferred = false;
+        const QString reason =
+            SaveBlock(save, writer != nullptr ? MainThreadRewriteBytes : -1, deferred);
+        if (!deferred) {
+            tell(reason);
+            return reason.isEmpty();
+        }
+    }
+    // A large log written whole, or any save behind one, goes to the writer thread:
+    // the window and a run that logs go on meanwhile, and a failure is told when it
+    // comes.
+    writer->Hand(
+        [save] {
+            bool deferred = false;
+            return SaveBlock(save, -1, deferred);
+        },
+        tell);
     return true;
 }
 

@@ -46,7 +46,9 @@ extern const char* const LogCutLineMark;  // "Оборванная строка:
 // or is in another form, is written whole through a file beside it renamed over it,
 // streamed in pieces. False, with "Ошибка записи в файл ", the name, ": " and the
 // reason in the message pane, when the file could not be read or written; the file
-// is then as it was. Main thread.
+// is then as it was. A large log written whole, and every save while one is under
+// way, is handed to the state's log writer (state.logWriter->Wait() waits for it):
+// true then, and a failure is told in the message pane when it comes. Main thread.
 bool WriteMeasurementLog(AppState& state, const QString& fileName);
 
 // The text with every blank (character 32) removed; a log name of blanks only is

@@ -18,6 +18,7 @@
 #include "file_rights.h"
 #include "inifile.h"
 #include "log_u.h"
+#include "log_writer.h"
 #include "run_fixture.h"
 
 namespace kord4::test {
@@ -120,7 +121,13 @@ protected:
             cb->addItem(item);
         cb->setCurrentText(item);
     }
-    bool Save() { return WriteMeasurementLog(m.State(), path); }
+    // A save handed to the log's writer thread is waited for.
+    bool Save()
+    {
+        const bool saved = WriteMeasurementLog(m.State(), path);
+        m.State().logWriter->Wait();
+        return saved;
+    }
     // The hand clock stands at 2 March 2026, 9:30.
     QString Time() const { return QStringLiteral("09:30:00"); }
     QStringList Header(const QString& thermometerLine) const
@@ -370,6 +377,65 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
             EXPECT_EQ(followed.toStdString(), expected.substr(c.before.size()));
         else
             EXPECT_TRUE(followed.isEmpty()) << "the old file was written to";
+    }
+}
+
+// A log too large to write whole on the window's thread is written on the log's
+// writer thread; a save asked for meanwhile waits its turn there, so the blocks keep
+// their order, and a failure there is told in the message pane as any other.
+TEST_F(LogTest, ALargeLogWrittenWholeGoesToTheWriterAndLaterSavesFollowIt)
+{
+    const auto crlf = [](const QStringList& lines) {
+        std::string bytes;
+        for (const QString& l : lines)
+            bytes += Cp1251(l.toStdString()) + "\r\n";
+        return bytes;
+    };
+    const QString row =
+        QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    QStringList old = Header(EtsLine);
+    while (old.size() < 120000)
+        old << "12:00:00" << row;
+    const std::string before = crlf(old);
+    ASSERT_GT(before.size(), 5u << 20);
+
+    struct Case {
+        const char* name;
+        bool limited;  // the file may not grow beyond its size
+    };
+    const Case cases[] = {{"written", false}, {"at the file-size limit", true}};
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, before);
+        m.events.clear();
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        if (c.limited) {
+            rlimit small = saved;
+            small.rlim_cur = before.size();
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        // Both handed over: the first rewrites, the second appends after it.
+        EXPECT_TRUE(WriteMeasurementLog(m.State(), path));
+        EXPECT_TRUE(WriteMeasurementLog(m.State(), path));
+        m.State().logWriter->Wait();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+
+        if (c.limited) {
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_EQ(m.LastMessage(),
+                      QString::fromUtf8("Ошибка записи в файл ") + path + QString::fromUtf8(": превышен предельный размер файла"));
+        } else {
+            QStringList expected = old;
+            expected.insert(3, Manual);
+            expected << Time() << row << Time() << row;
+            EXPECT_TRUE(ReadBytes(path) == crlf(expected));
+            EXPECT_EQ(m.LastMessage(), QString());
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
     }
 }
 
