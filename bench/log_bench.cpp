@@ -3,7 +3,11 @@
 // with the log at 1 MB and at 100 MB (goal: within 1.5× of each other);
 // "held_max_ms" is the longest time the window's thread is held at a time while a
 // run logs after every pass into a 100 MB log against the simulator at its fastest
-// pacing (goal: at most 16 ms), with "passes_per_s" beside it.
+// pacing (goal: at most 16 ms), with "passes_per_s" beside it. "rewrite_100mb_ms" is
+// the time a whole rewrite of a 100 MB log takes (a new reference's line in its
+// header), "rewrite_peak_mb" how far the process's resident memory rose above what
+// it held before it (goal: at most 64 MB), and "rewrite_held_ms" the longest the
+// window's thread was held meanwhile.
 //
 // Run: build/bench/log_bench (the logs go to a temporary folder: 101 MB of disk)
 #include <benchmark/benchmark.h>
@@ -23,6 +27,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -33,6 +38,8 @@
 #include "grid.h"
 #include "instrument_sim.h"
 #include "log_u.h"
+#include "log_writer.h"
+#include "term_u.h"
 #include "run_bench.h"
 #include "thread_izm.h"
 
@@ -147,6 +154,73 @@ void Save(benchmark::State& st, qint64 bytes, const char* counter)
 void Save1MB(benchmark::State& st) { Save(st, 1 << 20, "save_1mb_ms"); }
 void Save100MB(benchmark::State& st) { Save(st, 100 << 20, "save_100mb_ms"); }
 
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const char* key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key) + ':'))
+            return line.mid(static_cast<qsizetype>(std::strlen(key)) + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts the peak of resident memory again from what the process holds now.
+bool ResetPeak()
+{
+    QFile f("/proc/self/clear_refs");
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+void Rewrite100MB(benchmark::State& st)
+{
+    Bench b;
+    if (!b.Grow(100 << 20)) {
+        st.SkipWithError("the log could not be made");
+        return;
+    }
+    AppState& s = *b.state;
+    auto* app = static_cast<TimedApp*>(QCoreApplication::instance());
+    std::vector<double> times;
+    double held = 0;
+    long peakKb = 0;
+    int n = 0;
+    for (auto _ : st) {
+        // A reference the header does not list yet: the log is written whole.
+        const QString name = QString::fromUtf8("Эталон-%1").arg(++n);
+        s.TermList.push_back(std::make_unique<TTerm>(s, name));
+        s.TermList.back()->number = QString::number(n);
+        s.izm.cbIzm1->addItem(name + " (17)");
+        s.izm.cbIzm1->setCurrentIndex(s.izm.cbIzm1->count() - 1);
+        const bool peakKnown = ResetPeak();
+        const long before = StatusKb("VmRSS");
+        app->longestNs = 0;
+        QElapsedTimer t;
+        t.start();
+        const bool saved = WriteMeasurementLog(s, b.log);
+        const double callMs = t.nsecsElapsed() / 1e6;
+        while (s.logWriter->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (!saved || s.izm.cbIzm1 == nullptr) {
+            st.SkipWithError("the save failed");
+            return;
+        }
+        times.push_back(ms);
+        held = std::max({held, callMs, app->longestNs / 1e6});
+        if (peakKnown)
+            peakKb = std::max(peakKb, StatusKb("VmHWM") - before);
+        st.SetIterationTime(ms / 1e3);
+    }
+    std::sort(times.begin(), times.end());
+    st.counters["rewrite_100mb_ms"] = times[times.size() / 2];
+    st.counters["rewrite_peak_mb"] = peakKb / 1024.0;
+    st.counters["rewrite_held_ms"] = held;
+    st.counters["log_MB"] = static_cast<double>(QFile(b.log).size()) / (1 << 20);
+}
+
 void HeldPerPass(benchmark::State& st)
 {
     Bench b;
@@ -195,6 +269,7 @@ void HeldPerPass(benchmark::State& st)
 
 BENCHMARK(Save1MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(Save100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(Rewrite100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HeldPerPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) { return kord4::bench::RunBenchmarks<TimedApp>(argc, argv); }

@@ -7,6 +7,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "log_writer.h"
 #include "pointrez_u.h"
 #include "prompts.h"
 #include "term_u.h"
@@ -22,6 +23,7 @@ QString DefaultSettingsDir()
 AppState::AppState()
     : programDir(QCoreApplication::applicationDirPath()),
       settingsDir(DefaultSettingsDir()),
+      logWriter(std::make_unique<LogWriter>()),
       ownPrompts_(std::make_unique<Prompts>()),
       ownClock_(std::make_unique<SystemClock>())
 {

@@ -26,6 +26,7 @@ namespace kord4 {
 
 class Clock;
 class Grid;
+class LogWriter;
 class Prompts;
 class TCalibrat;
 class TChan;
@@ -131,6 +132,10 @@ public:
     std::function<void(int channel, double minutes, long double value, long double temperature,
                        long double deviation, long double drift)>
         AddGraphPoints = [](int, double, long double, long double, long double, long double) {};
+
+    // ---- the text log's writer thread for saves that rewrite a large log; it
+    // outlives the run, whose last save may hand it a block ----
+    std::unique_ptr<LogWriter> logWriter;
 
     // ---- the measurement run (thread_izm), the last one started; main thread ----
     std::unique_ptr<ThreadIzm> IzmThread;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -17,9 +18,13 @@
 #include "entry_ref.h"
 #include "grid.h"
 #include "inifile.h"
+#include "log_writer.h"
 #include "term_u.h"
+#include "thread_izm.h"
 
 namespace kord4 {
+
+const char* const LogCutLineMark = "Оборванная строка: ";
 
 namespace {
 
@@ -68,16 +73,17 @@ QString CellOrDash(const Grid* grid, int row, int col)
     return text.isEmpty() ? Dash : text;
 }
 
-// The sensor line: "D" takes the first place of column 0.
-QString SensorLine(const Grid* grid, int row, const TChan& ch)
+// The sensor line: "D" takes the first place of column 0. A row the run on now has
+// not read yet still shows an earlier run's results: it is written as not measured.
+QString SensorLine(const Grid* grid, int row, const TChan& ch, bool read)
 {
     const std::array<QString, 9> fields = {
         ch.name,
         grid->text(row, IzmColSerial),
         grid->text(row, IzmColNsh),
-        ReferenceText(ch.referenceTemperature),
-        CellOrDash(grid, row, IzmColValue),
-        CellOrDash(grid, row, IzmColDeviation),
+        read ? ReferenceText(ch.referenceTemperature) : Dash,
+        read ? CellOrDash(grid, row, IzmColValue) : Dash,
+        read ? CellOrDash(grid, row, IzmColDeviation) : Dash,
         ch.tMin,
         ch.tMax,
         ch.length,
@@ -90,12 +96,12 @@ QString SensorLine(const Grid* grid, int row, const TChan& ch)
 
 // The reference line keeps the columns' order of values as the log always had
 // it: the value under "Температура", the reference temperature under "Значение".
-QString ReferenceLine(const Grid* grid, int row, const TChan& ch)
+QString ReferenceLine(const Grid* grid, int row, const TChan& ch, bool read)
 {
     return QStringLiteral("D ") + ch.termName.leftJustified(ReferenceNameWidth, ' ') + ' ' +
-           Right(CellOrDash(grid, row, IzmColValue), Columns[3].width) + ' ' +
-           Right(ReferenceText(ch.referenceTemperature), Columns[4].width) + ' ' +
-           Right(CellOrDash(grid, row, IzmColDeviation), Columns[5].width);
+           Right(read ? CellOrDash(grid, row, IzmColValue) : Dash, Columns[3].width) + ' ' +
+           Right(read ? ReferenceText(ch.referenceTemperature) : Dash, Columns[4].width) + ' ' +
+           Right(read ? CellOrDash(grid, row, IzmColDeviation) : Dash, Columns[5].width);
 }
 
 QString EditText(const QLineEdit* edit) { return edit != nullptr ? edit->text() : QString(); }
@@ -120,22 +126,6 @@ QStringList SplitLines(std::string_view bytes)
         start = end + 1;
     }
     return lines;
-}
-
-// The file's lines.
-ReadResult ReadLogLines(const QString& fileName, QStringList& lines)
-{
-    lines.clear();
-    QFile file(fileName);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return ReadResult::Failed;
-    lines = SplitLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    return ReadResult::Ok;
 }
 
 std::string LogBytes(const QStringList& lines)
@@ -209,15 +199,17 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
     return ReadResult::Ok;
 }
 
-// The whole log at once, as the settings files are saved: an interrupted save
-// leaves the old log whole, and a file marked read-only is not replaced.
-bool WriteLogLines(const QString& fileName, const QStringList& lines)
+const QString Unreadable = QStringLiteral("файл не удается прочитать");
+
+// A new log at once, as the settings files are saved: an interrupted save leaves
+// no half a header. Empty when written, else why not.
+QString WriteLogLines(const QString& fileName, const QStringList& lines)
 {
     try {
         SaveWholeFile(QFile::encodeName(fileName).toStdString(), LogBytes(lines));
-        return true;
-    } catch (const IniWriteError&) {
-        return false;
+        return {};
+    } catch (const IniWriteError& e) {
+        return QString::fromStdString(e.Reason());
     }
 }
 
@@ -226,20 +218,27 @@ bool WriteLogLines(const QString& fileName, const QStringList& lines)
 // cut back to where the log ended. A file marked read-only is not written, by root
 // either, and neither is one in a folder that may not be written: a save refused
 // whenever it must write the whole log should not go through on other passes.
-bool AppendLogLines(const QString& fileName, const QStringList& lines)
+// Empty when written, else why not.
+QString AppendLogLines(const QString& fileName, const QStringList& lines)
 {
+    const auto reason = [](const char* what, int err) {
+        return QString::fromStdString(WriteFailureReason(what, err));
+    };
+    const QString readOnly = QStringLiteral("файл только для чтения");
     const QByteArray name = QFile::encodeName(fileName);
     const QByteArray folder = QFile::encodeName(QFileInfo(QFileInfo(fileName).canonicalFilePath()).path());
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
-        return false;
+        return reason("access", errno);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return readOnly;
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    struct stat st {};
+        return reason("open", errno);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         ::close(fd);
-        return false;
+        return readOnly;
     }
     const std::string bytes = LogBytes(lines);
     const char* p = bytes.data();
@@ -249,15 +248,169 @@ bool AppendLogLines(const QString& fileName, const QStringList& lines)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
             // Cut back a part of the block, so that the next save starts on a line.
             [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
             ::close(fd);
-            return false;
+            return reason("write", err);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    return ::close(fd) == 0;
+    if (::close(fd) != 0)
+        return reason("close", errno);
+    return {};
+}
+
+// The log is read and written in pieces of this size, so that a whole rewrite of a
+// log of any length holds a few of them in memory.
+constexpr qint64 ChunkBytes = 1 << 20;
+
+// Where the file's last line begins when no line end closes it, else -1.
+qint64 CutLineStart(QFile& file)
+{
+    const qint64 size = file.size();
+    char last = 0;
+    if (size == 0 || !file.seek(size - 1) || file.read(&last, 1) != 1 || last == '\n' || last == '\r')
+        return -1;
+    std::vector<char> buf(64 * 1024);
+    for (qint64 end = size; end > 0;) {
+        const qint64 from = std::max<qint64>(0, end - static_cast<qint64>(buf.size()));
+        if (!file.seek(from) || file.read(buf.data(), end - from) != end - from)
+            return -1;
+        for (qint64 i = end - from; i-- > 0;)
+            if (buf[static_cast<size_t>(i)] == '\n' || buf[static_cast<size_t>(i)] == '\r')
+                return from + i + 1;
+        end = from;
+    }
+    return 0;
+}
+
+// The whole log written again with the block added, for a new reference's line in
+// the header (inserted before line insertAt; -1 none) or a file in another form: its
+// lines in the code page with CRLF after each. The file streams through a temporary
+// file renamed over it, so memory stays a few pieces whatever the log's length and
+// an interrupted save leaves the old log whole. A last line without its line end is
+// what a save that broke off left: it is marked as cut rather than continued into a
+// row. Empty when written, else why not.
+QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& termLine,
+                   const QStringList& block)
+{
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        return Unreadable;
+    const qint64 cutStart = CutLineStart(in);
+    if (!in.seek(0))
+        return Unreadable;
+    const std::string term = Utf8ToCp1251(termLine.toStdString()) + "\r\n";
+    const std::string mark = Utf8ToCp1251(LogCutLineMark);
+    try {
+        WholeFileWriter out(QFile::encodeName(fileName).toStdString());
+        std::vector<char> buf(static_cast<size_t>(ChunkBytes));
+        std::string lines;
+        qint64 offset = 0;    // of buf[0] in the file
+        qsizetype index = 0;  // of the line under way
+        bool atLineStart = true;
+        bool afterCr = false;  // the last piece ended with CR: an LF next ends no line
+        const auto lineStart = [&](qint64 at) {
+            if (index == insertAt)
+                lines += term;
+            if (at == cutStart)
+                lines += mark;
+            atLineStart = false;
+        };
+        for (;;) {
+            const qint64 n = in.read(buf.data(), ChunkBytes);
+            if (n < 0)
+                return Unreadable;
+            if (n == 0)
+                break;
+            const char* b = buf.data();
+            qint64 i = afterCr && b[0] == '\n' ? 1 : 0;
+            afterCr = false;
+            qint64 from = i;
+            while (i < n) {
+                const char c = b[i];
+                if (c != '\r' && c != '\n') {
+                    ++i;
+                    continue;
+                }
+                if (atLineStart)
+                    lineStart(offset + from);
+                lines.append(b + from, static_cast<size_t>(i - from));
+                lines += "\r\n";
+                ++index;
+                atLineStart = true;
+                if (c == '\r') {
+                    if (i + 1 == n)
+                        afterCr = true;
+                    else if (b[i + 1] == '\n')
+                        ++i;
+                }
+                from = ++i;
+            }
+            if (from < n) {
+                if (atLineStart)
+                    lineStart(offset + from);
+                lines.append(b + from, static_cast<size_t>(n - from));
+            }
+            offset += n;
+            // Through the code page and back: a byte it leaves undefined becomes "?",
+            // as the lines of a save always are.
+            out.Write(Utf8ToCp1251(Cp1251ToUtf8(lines)));
+            lines.clear();
+        }
+        if (!atLineStart)
+            lines += "\r\n";
+        lines += LogBytes(block);
+        out.Write(lines);
+        out.Commit();
+        return {};
+    } catch (const IniWriteError& e) {
+        return QString::fromStdString(e.Reason());
+    }
+}
+
+// What one save writes, worked out on the main thread from the pages and the
+// channels, so that the file work may run anywhere.
+struct LogSave {
+    QString fileName;
+    QStringList header;  // a new log's header
+    QString termLine;    // the current reference's header line
+    QStringList block;   // the time and the rows
+};
+
+// A whole rewrite of a log up to this size runs where the save was asked for: it
+// takes some tens of milliseconds.
+constexpr qint64 MainThreadRewriteBytes = 4 << 20;
+
+// Adds the block to the log: appends it, writes a new log, or writes the log whole
+// for a new reference or a file in another form. A whole rewrite of a log larger
+// than rewriteLimit bytes (-1: no limit) is not made here: deferred tells so and
+// nothing is written. Empty when written, else why not.
+QString SaveBlock(const LogSave& save, qint64 rewriteLimit, bool& deferred)
+{
+    deferred = false;
+    // Only the header is read: a save that just adds a block appends it, so a day's
+    // log costs a pass no more than an empty one. A file that exists but cannot be
+    // read is never written: the save would put a fresh header in place of
+    // everything logged so far.
+    LogHead head;
+    if (ReadLogHead(save.fileName, head) == ReadResult::Failed)
+        return Unreadable;
+    if (head.lines.isEmpty())
+        return WriteLogLines(save.fileName, save.header + save.block);
+    // Every reference used in the file is listed in its header: a new one goes above
+    // the first reference's line, which stands four lines above the ruler.
+    const qsizetype k = head.ruler;
+    const bool insert = k >= 4 && !head.lines.mid(0, k).contains(save.termLine);
+    if (!insert && head.asWritten)
+        return AppendLogLines(save.fileName, save.block);
+    if (rewriteLimit >= 0 && head.size > rewriteLimit) {
+        deferred = true;
+        return {};
+    }
+    return RewriteLog(save.fileName, insert ? k - 4 : -1, save.termLine, save.block);
 }
 
 }  // namespace
@@ -324,18 +477,8 @@ void BuildLogHeader(const AppState& state, const std::vector<int>& termIndexes,
 
 bool WriteMeasurementLog(AppState& state, const QString& fileName)
 {
-    const auto failed = [&] {
-        state.ShowMessage(QStringLiteral("Ошибка записи в файл ") + fileName);
-        return false;
-    };
-    // Only the header is read: a save that just adds a block appends it, so a day's
-    // log costs a pass no more than an empty one. A file that exists but cannot be
-    // read is never written: the save would put a fresh header in place of
-    // everything logged so far.
-    LogHead head;
-    if (ReadLogHead(fileName, head) == ReadResult::Failed)
-        return failed();
-    QStringList lines;
+    LogSave save;
+    save.fileName = fileName;
 
     // The chooser lists a reference as its name, " (", the row as two digits and ")".
     int termIndex = -1;
@@ -346,24 +489,11 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     }
     LogHeader header;
     BuildLogHeader(state, {termIndex}, {}, header);
-    const QString& termLine = header.thermometers[0];
-
-    // Every reference used in the file is listed in its header: a new one goes above
-    // the first reference's line, which stands four lines above the ruler.
-    const qsizetype k = head.ruler;
-    const bool insert = k >= 4 && !head.lines.mid(0, k).contains(termLine);
-    const bool append = !head.lines.isEmpty() && !insert && head.asWritten;
-    if (head.lines.isEmpty()) {
-        lines << header.date << QStringLiteral("ФИО поверителя: ") + header.verifier
-              << header.system << termLine << header.ambient << header.pressure
-              << header.humidity << Ruler() << TitleLine() << Ruler();
-    } else if (!append) {
-        // The rare whole rewrite: a new reference, or a file in another form.
-        if (ReadLogLines(fileName, lines) == ReadResult::Failed)
-            return failed();
-        if (insert)
-            lines.insert(k - 4, termLine);
-    }
+    save.termLine = header.thermometers[0];
+    save.header << header.date << QStringLiteral("ФИО поверителя: ") + header.verifier
+                << header.system << save.termLine << header.ambient << header.pressure
+                << header.humidity << Ruler() << TitleLine() << Ruler();
+    QStringList& lines = save.block;
     lines << header.time;
 
     const Grid* grid = state.izm.asgIzm;
@@ -386,16 +516,41 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
             const TChan* ch = channelOf(row);
             if (ch == nullptr || !ticked(row))
                 continue;
+            // From the press of "Вкл." on, as for a recorded point, only what this run
+            // has read counts as measured.
+            const ThreadIzm* run = state.IzmThread.get();
+            const bool read = run == nullptr || run->HasReading(row);
             const bool reference = ch->BoundTerm() >= 0;
             if (!reference)
-                lines << SensorLine(grid, row, *ch);
+                lines << SensorLine(grid, row, *ch, read);
             else if (allReferences)
-                lines << ReferenceLine(grid, row, *ch);
+                lines << ReferenceLine(grid, row, *ch, read);
         }
     }
 
-    if (!(append ? AppendLogLines(fileName, lines) : WriteLogLines(fileName, lines)))
-        return failed();
+    const auto tell = [&state, fileName](const QString& reason) {
+        if (!reason.isEmpty())
+            state.ShowMessage(QStringLiteral("Ошибка записи в файл ") + fileName + QStringLiteral(": ") + reason);
+    };
+    LogWriter* writer = state.logWriter.get();
+    if (writer == nullptr || !writer->Busy()) {
+        bool deferred = false;
+        const QString reason =
+            SaveBlock(save, writer != nullptr ? MainThreadRewriteBytes : -1, deferred);
+        if (!deferred) {
+            tell(reason);
+            return reason.isEmpty();
+        }
+    }
+    // A large log written whole, or any save behind one, goes to the writer thread:
+    // the window and a run that logs go on meanwhile, and a failure is told when it
+    // comes.
+    writer->Hand(
+        [save] {
+            bool deferred = false;
+            return SaveBlock(save, -1, deferred);
+        },
+        tell);
     return true;
 }
 

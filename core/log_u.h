@@ -36,11 +36,19 @@ struct LogHeader {
 void BuildLogHeader(const AppState& state, const std::vector<int>& termIndexes,
                     const std::vector<int>& calibrIndexes, LogHeader& header);
 
+// Put before a log's last line that no line end closed (a save that broke off left
+// it) when the log is written again, so that the cut line never reads as a row.
+extern const char* const LogCutLineMark;  // "Оборванная строка: "
+
 // Reads the log, adds the header when it is new or empty (and the current
 // reference's line when the header lacks it), the time and the lines of the ticked
-// rows, and writes it back through a file beside it renamed over it. False, with
-// "Ошибка записи в файл " and the name in the message pane, when the file could
-// not be read or written; the file is then as it was. Main thread.
+// rows. A block is appended; a new log, or one that needs a new reference's line
+// or is in another form, is written whole through a file beside it renamed over it,
+// streamed in pieces. False, with "Ошибка записи в файл ", the name, ": " and the
+// reason in the message pane, when the file could not be read or written; the file
+// is then as it was. A large log written whole, and every save while one is under
+// way, is handed to the state's log writer (state.logWriter->Wait() waits for it):
+// true then, and a failure is told in the message pane when it comes. Main thread.
 bool WriteMeasurementLog(AppState& state, const QString& fileName);
 
 // The text with every blank (character 32) removed; a log name of blanks only is

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -158,14 +159,33 @@ std::string NameOf(std::string_view utf8) { return std::string(Trim(Encode(utf8)
 
 std::string FoldedName(std::string_view utf8) { return Fold(NameOf(utf8)); }
 
-std::string SystemError(const char* what, int err)
-{
-    return std::string(what) + ": " + std::strerror(err);
-}
+std::string SystemError(const char* what, int err) { return WriteFailureReason(what, err); }
 
 }  // namespace
 
 // ---- public helpers --------------------------------------------------------------
+
+std::string WriteFailureReason(const char* what, int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        return "диск заполнен";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "запись запрещена (только для чтения)";
+    case EFBIG:
+        return "превышен предельный размер файла";
+    case ENOENT:
+        // A save creates its file: what is missing is the folder.
+        return "папка не найдена";
+    default:
+        return std::string(what) + ": " + std::strerror(err);
+    }
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 IniWriteError::IniWriteError(const std::filesystem::path& fileName, const std::string& reason)
     : std::runtime_error("cannot write " + fileName.string() + " (" + reason + ")"),
@@ -620,76 +640,105 @@ void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileNa
 
 }  // namespace
 
-void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content)
+WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
+    : target_(SaveTarget(fileName))
 {
-    const std::filesystem::path target = SaveTarget(fileName);
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty())
-        dir = ".";
+    dir_ = target_.parent_path();
+    if (dir_.empty())
+        dir_ = ".";
     // The rename below would replace a file whatever its own permissions; one that may
     // not be written (marked read-only) stays, as with the Windows functions. Its mode
     // says so even where the access test does not: root may write anything.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        throw IniWriteError(target, SystemError("access", errno));
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw IniWriteError(target_, SystemError("access", errno));
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw IniWriteError(target, "the file is read-only");
+        throw IniWriteError(target_, "файл только для чтения");
 
-    RemoveLeftovers(dir, target.filename().string());
+    RemoveLeftovers(dir_, target_.filename().string());
 
     // The temporary file is created with the usual permissions (0666 less the umask)
     // and then given the mode of the file it replaces.
     std::random_device rd;
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(rd()));
-        temp = dir / (target.filename().string() + suffix);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            throw IniWriteError(target, SystemError("create", errno));
+        temp_ = dir_ / (target_.filename().string() + suffix);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            throw IniWriteError(target_, SystemError("create", errno));
     }
-    if (fd < 0)
-        throw IniWriteError(target, SystemError("create", EEXIST));
-
-    auto fail = [&](const char* what, int err) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        throw IniWriteError(target, SystemError(what, err));
-    };
+    if (fd_ < 0)
+        throw IniWriteError(target_, SystemError("create", EEXIST));
 
     // Held until the rename: another save's clean-up leaves a locked file alone.
-    if (::flock(fd, LOCK_EX) != 0)
-        fail("lock", errno);
-    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
-        fail("chmod", errno);
-    const char* p = content.data();
-    size_t left = content.size();
+    if (::flock(fd_, LOCK_EX) != 0)
+        Fail("lock", errno);
+    if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0)
+        Fail("chmod", errno);
+}
+
+WholeFileWriter::~WholeFileWriter()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+    }
+}
+
+void WholeFileWriter::Fail(const char* what, int err)
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(temp_.c_str());
+    }
+    throw IniWriteError(target_, SystemError(what, err));
+}
+
+void WholeFileWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0)
+        throw IniWriteError(target_, SystemError("write", EBADF));
+    const char* p = bytes.data();
+    size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail("write", errno);
+            Fail("write", errno);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0)
-        fail("sync", errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        fail("rename", errno);
+}
+
+void WholeFileWriter::Commit()
+{
+    if (fd_ < 0)
+        throw IniWriteError(target_, SystemError("write", EBADF));
+    if (::fsync(fd_) != 0)
+        Fail("sync", errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail("rename", errno);
     // The contents are on disk since the sync; closing only gives the lock up.
-    ::close(fd);
+    ::close(fd_);
+    fd_ = -1;
     // Make the rename itself durable; a failure here no longer endangers the file.
-    int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content)
+{
+    WholeFileWriter writer(fileName);
+    writer.Write(content);
+    writer.Commit();
 }
 
 void IniFile::UpdateFile() const

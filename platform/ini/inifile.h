@@ -152,6 +152,41 @@ private:
 // root as well).
 void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content);
 
+// The same save for a file too large to hold in memory: written piece by piece into
+// the temporary file, which Commit puts in place of the file. A writer destroyed
+// without Commit, or whose write failed, removes its temporary file. Every failure
+// throws IniWriteError.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const std::filesystem::path& fileName);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // The file the save replaces (a symbolic link followed).
+    const std::filesystem::path& Target() const { return target_; }
+    void Write(std::string_view bytes);
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(const char* what, int err);
+
+    std::filesystem::path target_;
+    std::filesystem::path dir_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+};
+
+// Why a write failed, as the operator is told it: a full disk, a file or disk that
+// may not be written, the file-size limit; any other error as the system names it,
+// after what was being done.
+std::string WriteFailureReason(const char* what, int err);
+
+// From here on a write beyond the process's file-size limit (ulimit -f) fails with
+// its error, which every save reports and cleans up after, instead of the signal
+// killing the program part-way through a file. Called once at start.
+void IgnoreFileSizeSignal();
+
 // A name used as a key (a thermometer's or calibrator's) in a form that reads back
 // as one key: a name that would start a section or a comment, hold "=" or a line
 // break, or lose blanks at its ends has those characters written as "%" and two hex

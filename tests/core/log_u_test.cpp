@@ -11,10 +11,14 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cp1251.h"
 #include "file_rights.h"
+#include "inifile.h"
 #include "log_u.h"
+#include "log_writer.h"
 #include "run_fixture.h"
 
 namespace kord4::test {
@@ -117,7 +121,13 @@ protected:
             cb->addItem(item);
         cb->setCurrentText(item);
     }
-    bool Save() { return WriteMeasurementLog(m.State(), path); }
+    // A save handed to the log's writer thread is waited for.
+    bool Save()
+    {
+        const bool saved = WriteMeasurementLog(m.State(), path);
+        m.State().logWriter->Wait();
+        return saved;
+    }
     // The hand clock stands at 2 March 2026, 9:30.
     QString Time() const { return QStringLiteral("09:30:00"); }
     QStringList Header(const QString& thermometerLine) const
@@ -294,6 +304,18 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         day << "12:00:00" << QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
     QStringList longHeader = Header(Manual);
     longHeader[1] += QString(6000, 'x');
+    QStringList largeWithEts = Header(EtsLine);
+    while (largeWithEts.size() < 40000)
+        largeWithEts << "12:00:00" << QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    std::string large;
+    for (const QString& l : Header(Manual))
+        large += Cp1251(l.toStdString()) + "\n";
+    while (large.size() < (1u << 20) - 1)
+        large += Cp1251("D    ТС-1   1001   Pt100") + "\n";
+    large.resize((1u << 20) - 1);
+    large += "\r\n";
+    while (large.size() < (5u << 19))
+        large += Cp1251("D    ТС-1   1001   Pt100") + "\n";
 
     struct Case {
         const char* name;
@@ -309,7 +331,14 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         {"no ruler", crlf({"a", "b", "c", "d", "e"}), true},
         {"a ruler on the second line", crlf({"a", "-----", "b"}), true},
         {"LF line ends", "a\nb\nc\nd\n-----\n", false},
+        // What a save that broke off left: marked, never continued into a row.
         {"a last line without its end", crlf(Header(Manual)) + "12:0", false},
+        {"half a sensor line at the end", crlf(day) + Cp1251("D    ТС-1   1001   Pt100     25.50000    2"), false},
+        {"a last CR without its LF", crlf(Header(Manual)) + "12:00:00\r", false},
+        {"one line without its end", "a", false},
+        // Larger than the pieces a rewrite reads: a CRLF across two of them, LF lines.
+        {"a large LF log with a CRLF across two pieces", large, false},
+        {"a large log missing the current reference", crlf(largeWithEts), false},
         {"a byte the code page leaves undefined", "a\x98" "b\r\n", false},
         {"a lone CR in the header", "a\rb\r\n", false},
     };
@@ -323,6 +352,8 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         text.replace("\r\n", "\n").replace('\r', '\n').replace(QChar(0xFFFD), '?');
         if (!text.isEmpty())
             lines = text.endsWith('\n') ? text.chopped(1).split('\n') : text.split('\n');
+        if (!text.isEmpty() && !text.endsWith('\n'))
+            lines.last().prepend(QString::fromUtf8(LogCutLineMark));
         if (lines.isEmpty()) {
             lines = Header(Manual);
         } else {
@@ -346,6 +377,65 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
             EXPECT_EQ(followed.toStdString(), expected.substr(c.before.size()));
         else
             EXPECT_TRUE(followed.isEmpty()) << "the old file was written to";
+    }
+}
+
+// A log too large to write whole on the window's thread is written on the log's
+// writer thread; a save asked for meanwhile waits its turn there, so the blocks keep
+// their order, and a failure there is told in the message pane as any other.
+TEST_F(LogTest, ALargeLogWrittenWholeGoesToTheWriterAndLaterSavesFollowIt)
+{
+    const auto crlf = [](const QStringList& lines) {
+        std::string bytes;
+        for (const QString& l : lines)
+            bytes += Cp1251(l.toStdString()) + "\r\n";
+        return bytes;
+    };
+    const QString row =
+        QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    QStringList old = Header(EtsLine);
+    while (old.size() < 120000)
+        old << "12:00:00" << row;
+    const std::string before = crlf(old);
+    ASSERT_GT(before.size(), 5u << 20);
+
+    struct Case {
+        const char* name;
+        bool limited;  // the file may not grow beyond its size
+    };
+    const Case cases[] = {{"written", false}, {"at the file-size limit", true}};
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, before);
+        m.events.clear();
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        if (c.limited) {
+            rlimit small = saved;
+            small.rlim_cur = before.size();
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        // Both handed over: the first rewrites, the second appends after it.
+        EXPECT_TRUE(WriteMeasurementLog(m.State(), path));
+        EXPECT_TRUE(WriteMeasurementLog(m.State(), path));
+        m.State().logWriter->Wait();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+
+        if (c.limited) {
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_EQ(m.LastMessage(),
+                      QString::fromUtf8("Ошибка записи в файл ") + path + QString::fromUtf8(": превышен предельный размер файла"));
+        } else {
+            QStringList expected = old;
+            expected.insert(3, Manual);
+            expected << Time() << row << Time() << row;
+            EXPECT_TRUE(ReadBytes(path) == crlf(expected));
+            EXPECT_EQ(m.LastMessage(), QString());
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
     }
 }
 
@@ -377,8 +467,9 @@ class LogFailureTest : public LogTest {
 protected:
     const std::string old = Cp1251("старый журнал") + "\r\n";
 
-    // dropRights: as any user; else as root, whom permissions do not bind.
-    void ExpectRefusedAndUntouched(const QString& file, bool dropRights = true)
+    // dropRights: as any user; else as root, whom permissions do not bind. The
+    // message names the file and why.
+    void ExpectRefusedAndUntouched(const QString& file, const char* reason, bool dropRights = true)
     {
         m.events.clear();
         {
@@ -387,7 +478,11 @@ protected:
                 rights.emplace();
             EXPECT_FALSE(WriteMeasurementLog(m.State(), file));
         }
-        EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + file);
+        EXPECT_EQ(m.LastMessage(), Failure(file, reason));
+    }
+    static QString Failure(const QString& file, const char* reason)
+    {
+        return QString::fromUtf8("Ошибка записи в файл ") + file + ": " + QString::fromUtf8(reason);
     }
 };
 
@@ -396,7 +491,7 @@ TEST_F(LogFailureTest, AFileThatCannotBeReadIsNeverReplaced)
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     WriteBytes(path, old);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0222), 0);
-    ExpectRefusedAndUntouched(path);
+    ExpectRefusedAndUntouched(path, "файл не удается прочитать");
     chmod(QFile::encodeName(path).constData(), 0644);
     EXPECT_EQ(ReadBytes(path), old);
 }
@@ -407,8 +502,8 @@ TEST_F(LogFailureTest, AReadOnlyFileIsNotReplaced)
     WriteBytes(path, old);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
     // Marked read-only, as the Windows original would never write it, for root too.
-    ExpectRefusedAndUntouched(path, false);
-    ExpectRefusedAndUntouched(path);
+    ExpectRefusedAndUntouched(path, "файл только для чтения", false);
+    ExpectRefusedAndUntouched(path, "файл только для чтения");
     EXPECT_EQ(ReadBytes(path), old);
     chmod(QFile::encodeName(path).constData(), 0644);
 }
@@ -422,8 +517,8 @@ TEST_F(LogFailureTest, AReadOnlyFolderKeepsItsLogAndGetsNoNewOne)
     WriteBytes(existing, old);
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
 
-    ExpectRefusedAndUntouched(existing);
-    ExpectRefusedAndUntouched(folder + "/new.txt");
+    ExpectRefusedAndUntouched(existing, "запись запрещена (только для чтения)");
+    ExpectRefusedAndUntouched(folder + "/new.txt", "запись запрещена (только для чтения)");
 
     chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(ReadBytes(existing), old);
@@ -466,10 +561,42 @@ TEST_F(LogFailureTest, ASaveThatBreaksOffLeavesTheOldLogWhole)
         signal(SIGXFSZ, oldHandler);
 
         EXPECT_FALSE(saved1);
-        EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + path);
+        EXPECT_EQ(m.LastMessage(), Failure(path, "превышен предельный размер файла"));
         EXPECT_EQ(ReadBytes(path), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
     }
+}
+
+// The program ignores SIGXFSZ from its start (IgnoreFileSizeSignal): a save at the
+// file-size limit (ulimit -f) fails with its error, the block that part fitted is cut
+// back and the message says why, where the signal would kill the program and leave
+// half a block. Run in a child, whose limit and signal stay there.
+TEST_F(LogFailureTest, AtTheFileSizeLimitTheProgramLivesAndItsLogEndsOnALine)
+{
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    ASSERT_TRUE(Save());
+    const std::string before = ReadBytes(path);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        IgnoreFileSizeSignal();
+        const rlimit small{before.size() + 30, before.size() + 30};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+            _exit(3);
+        m.events.clear();
+        if (Save())
+            _exit(1);
+        _exit(m.LastMessage() == Failure(path, "превышен предельный размер файла") ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the save was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved after all, 2: another message, 3: no limit set";
+    EXPECT_EQ(ReadBytes(path), before);
+    // The next save, with room, finds the log ending on a line and appends to it.
+    ASSERT_TRUE(Save());
+    const QStringList lines = Lines(path);
+    ASSERT_EQ(lines.size(), 14);
+    EXPECT_EQ(lines.mid(12), lines.mid(10, 2));
 }
 
 TEST_F(LogFailureTest, AFolderOfThatNameIsNoLog)
@@ -477,7 +604,7 @@ TEST_F(LogFailureTest, AFolderOfThatNameIsNoLog)
     ASSERT_TRUE(QDir(dir.path()).mkdir("log.txt"));
     m.events.clear();
     EXPECT_FALSE(Save());
-    EXPECT_EQ(m.LastMessage(), QString::fromUtf8("Ошибка записи в файл ") + path);
+    EXPECT_EQ(m.LastMessage(), Failure(path, "файл не удается прочитать"));
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
 

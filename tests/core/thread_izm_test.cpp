@@ -1279,7 +1279,8 @@ TEST(RunChanges, ALogThatCannotBeWrittenIsReportedAndTheRunGoesOn)
     Pt100Sensor(m, 1);
     m.State().set.edSet14->setText(path);
     m.State().set.ChBxRezSave2->setChecked(true);
-    const QString failed = "msg:" + QString::fromUtf8("Ошибка записи в файл ") + path;
+    const QString failed = "msg:" + QString::fromUtf8("Ошибка записи в файл ") + path +
+                           QString::fromUtf8(": папка не найдена");
     m.onValues = [&](int) {
         if (m.events.count(failed) >= 2)
             m.State().IzmThread->StopFlag = 1;
@@ -1345,6 +1346,98 @@ TEST(RunPoints, APointCarriesOnlyTheReadingsOfTheRunOnNow)
             EXPECT_EQ(p.refValue, NoValue);
             EXPECT_EQ(p.TermIndex(), -1);
         }
+    }
+}
+
+// The log takes, as a point does, only what the run on now has read: a row the run
+// has not read yet still shows the previous run's results in the measurement table
+// and is logged as not measured. Run 1 reads two Pt100 at 25 °C, run 2 at 50 °C
+// writes a block at each stage; the log is left in <build>/artifacts/log-two-runs.txt.
+TEST(RunLog, ABlockCarriesOnlyTheReadingsOfTheRunOnNow)
+{
+    const QString artifacts = QString(KORD4_BINARY_DIR) + "/artifacts";
+    QDir().mkpath(artifacts);
+    const QString path = artifacts + "/log-two-runs.txt";
+    QFile::remove(path);
+
+    RunStandIns m;
+    AppState& s = m.State();
+    s.set.edSet14->setText(path);
+    Pt100Sensor(m, 1, QString::fromUtf8("ТС-1"));
+    Pt100Sensor(m, 2, QString::fromUtf8("ТС-2"));
+    RunFor(m, 2, 1);
+    ASSERT_TRUE(WriteMeasurementLog(s, path));
+    m.SetSums(0, ResistanceSums(Pt100(50)));
+    m.SetSums(1, ResistanceSums(Pt100(50)));
+    m.Izm().edIzm01_->setValue(50);
+
+    // The last block of the log: its sensor lines' fields.
+    const auto lastBlock = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromStdString(Cp1251ToUtf8(f.readAll().toStdString())).split("\r\n");
+        qsizetype at = lines.size() - 1;
+        while (at > 0 && lines[at - 1].startsWith('D'))
+            --at;
+        std::vector<QStringList> block;
+        for (qsizetype i = at; i < lines.size() && lines[i].startsWith('D'); ++i)
+            block.push_back(lines[i].mid(1).split(' ', Qt::SkipEmptyParts));
+        return block;
+    };
+
+    struct Stage {
+        const char* name;
+        std::function<void()> save;  // reaches the stage and writes a block
+        const char* value1;          // channel 1's value, "-": not measured
+    };
+    ThreadIzm* run = nullptr;
+    const Stage stages[] = {
+        {"just after the press", [&] {
+             run = &m.Start();
+             ASSERT_TRUE(WriteMeasurementLog(s, path));
+         }, "-"},
+        // Saved as the operator's command would be between the run's first reading
+        // of channel 1 and its reading of channel 2; the run then stops.
+        {"at the run's first reading of channel 1", [&] {
+             bool posted = false;
+             bool saved = false;
+             m.onValues = [&](int channel) {
+                 if (channel != 1 || posted)
+                     return;
+                 posted = true;
+                 QMetaObject::invokeMethod(
+                     QCoreApplication::instance(),
+                     [&] {
+                         EXPECT_TRUE(WriteMeasurementLog(s, path));
+                         saved = true;
+                         s.IzmThread->StopFlag = 1;
+                     },
+                     Qt::QueuedConnection);
+             };
+             ASSERT_TRUE(WaitUntil([&] { return saved; }));
+             ASSERT_TRUE(m.WaitForEnd(*run));
+             m.onValues = nullptr;
+         }, "119.39712"},
+        {"after the run's end", [&] { ASSERT_TRUE(WriteMeasurementLog(s, path)); }, "119.39712"},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        stage.save();
+        const std::vector<QStringList> block = lastBlock();
+        ASSERT_EQ(block.size(), 2u);
+        // Name, serial, characteristic, reference, value, deviation, range, length.
+        ASSERT_EQ(block[0].size(), 9) << block[0].join(' ').toStdString();
+        ASSERT_EQ(block[1].size(), 9) << block[1].join(' ').toStdString();
+        EXPECT_EQ(block[0][4], stage.value1);
+        if (std::string(stage.value1) == "-") {
+            EXPECT_EQ(block[0].mid(3, 3), (QStringList{"-", "-", "-"}));
+        }
+        // Channel 2 is never read by run 2: its run-1 value and reference stay out.
+        EXPECT_EQ(block[1].mid(0, 6),
+                  (QStringList{QString::fromUtf8("ТС-2"), "1002", "Pt100", "-", "-", "-"}));
+        for (const QStringList& line : block)
+            EXPECT_FALSE(line.contains("109.73466")) << line.join(' ').toStdString();
     }
 }
 

@@ -393,28 +393,73 @@ TEST_F(IniFileTest, FileThatCannotBeReadOrWrittenIsNeverReplaced)
     }
 }
 
+// At the file-size limit (ulimit -f) with SIGXFSZ ignored, as the program runs, a
+// save fails part-way through its temporary file as on a full disk: the old file
+// stays whole, the temporary file goes and the error says why. Each save runs in a
+// child, whose limit stays there; the child may write only 16 bytes to any file.
 TEST_F(IniFileTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileWhole)
 {
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"an ini file", [&] {
+             IniFile f(path.toStdString());
+             for (int i = 0; i < 100; ++i)
+                 f.WriteString("Measure Results", "Point" + std::to_string(i), "a long record text");
+             f.UpdateFile();
+         }},
+        {"a file written in pieces", [&] {
+             kord4::WholeFileWriter w(path.toStdString());
+             for (int i = 0; i < 100; ++i)
+                 w.Write("a long record text\r\n");
+             w.Commit();
+         }},
+    };
     const std::string old = "[A]\r\nk=1\r\n";
-    WriteBytes(path, old);
-    // The child may write only 16 bytes to any file: the save fails part-way through
-    // the temporary file, as on a full disk.
-    int code = InChild(
-        [] {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{16, 16};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        },
-        [&] {
-            IniFile f(path.toStdString());
-            for (int i = 0; i < 100; ++i)
-                f.WriteString("Measure Results", "Point" + std::to_string(i), "a long record text");
-            f.UpdateFile();
-        });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"})
-        << "the temporary file must not be left behind";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, old);
+        int code = InChild(
+            [] {
+                kord4::IgnoreFileSizeSignal();
+                rlimit limit{16, 16};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            },
+            [&] {
+                try {
+                    c.save();
+                } catch (const IniWriteError& e) {
+                    if (e.Reason() != "превышен предельный размер файла")
+                        _exit(5);
+                    throw;
+                }
+            });
+        EXPECT_EQ(code, 0) << "1: saved after all, 2: another exception, 5: another reason, -1: killed";
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kord4.ini"})
+            << "the temporary file must not be left behind";
+    }
+}
+
+// Why a save failed, in the operator's words for the three a lab meets.
+TEST(IniWriteFailure, TheReasonNamesAFullDiskAReadOnlyFileAndTheSizeLimit)
+{
+    const struct {
+        int err;
+        const char* reason;
+    } cases[] = {
+        {ENOSPC, "диск заполнен"},
+        {EDQUOT, "диск заполнен"},
+        {EROFS, "запись запрещена (только для чтения)"},
+        {EACCES, "запись запрещена (только для чтения)"},
+        {EFBIG, "превышен предельный размер файла"},
+        {ENOENT, "папка не найдена"},
+        {EIO, "write: Input/output error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kord4::WriteFailureReason("write", c.err), c.reason) << c.err;
 }
 
 // ---- where a save writes: links, read-only files, leftovers, names ------------------

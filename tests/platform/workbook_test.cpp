@@ -15,6 +15,7 @@
 #include <zip.h>
 #include "sanitizers.h"
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -643,6 +644,50 @@ TEST_F(WorkbookTest, TemplateThatExhaustsMemoryIsAFailedResult)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: loaded after all, 2: failed for another reason, 3: no limit set, "
                                            "4: an exception escaped";
 #endif
+}
+
+// At the file-size limit (ulimit -f) with SIGXFSZ ignored, as the program runs, a
+// workbook save fails part-way through: the error is a failed result and no file of
+// the save, passing or temporary, stays in the folder. The child may write 2 KB to
+// any file.
+TEST_F(WorkbookTest, ASaveAtTheFileSizeLimitFailsAndLeavesNoFile)
+{
+    struct Case {
+        const char* name;
+        std::function<wb::Result(const QString& folder)> save;
+    };
+    const Case cases[] = {
+        {"saved under its name", [&](const QString& folder) { return book->SaveAs(folder + "/p.xlsx"); }},
+        {"saved as a new file", [&](const QString& folder) {
+             QString saved;
+             return book->SaveNew(folder, QStringLiteral("p"), saved);
+         }},
+    };
+    wb::Worksheet* s = NewSheet(templatePath);
+    ASSERT_NE(s, nullptr);
+    OK(s->SetText(2, 2, QString(4000, QChar('x'))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{2048, 2048};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+            try {
+                _exit(c.save(folder).ok() ? 1 : 0);
+            } catch (...) {
+                _exit(4);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved after all, 3: no limit set, 4: an exception escaped";
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{});
+    }
 }
 
 // A workbook saved as a new file takes the first free name of "<name>.xlsx",

@@ -12,10 +12,14 @@
 
 #include "close_signals.h"
 #include "fstart.h"
+#include "inifile.h"
 #include "main_u.h"
 
 int main(int argc, char** argv)
 {
+    // A save that reaches the file-size limit fails with its error and is cleaned
+    // up and reported, rather than killing the program mid-write.
+    kord4::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     // Qt's own texts (the buttons of message boxes, the file dialogs) in Russian, as
     // the program speaks; without the translations installed they stay English.

@@ -251,8 +251,8 @@ TEST_F(CloseTest, SettingsFileThatCannotBeWritten)
         EXPECT_FALSE(Close(w));
         ASSERT_EQ(prompts.questions.size(), 1u);
         EXPECT_TRUE(prompts.questions[0].text.contains(SettingsFile()));
-        // The reason as the system gives it, in the operator's language.
-        EXPECT_TRUE(prompts.questions[0].text.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+        // The reason in the operator's words: the folder may not be written.
+        EXPECT_TRUE(prompts.questions[0].text.contains(U("запись запрещена (только для чтения)")))
             << prompts.questions[0].text.toStdString();
         EXPECT_EQ(prompts.lastDefault, QMessageBox::No);
         EXPECT_TRUE(w.spMessage->text().startsWith(U("Настройки не сохранены")));

@@ -175,8 +175,8 @@ TEST_F(CommandsTest, StateCommandAnswersAndSaveOutcome)
         if (c.told && !prompts.messages.empty()) {
             EXPECT_EQ(prompts.messages[0].caption, U("КЛВ - версия 4.22"));
             EXPECT_TRUE(prompts.messages[0].text.contains(R)) << prompts.messages[0].text.toStdString();
-            // The reason as the system gives it, in the operator's language.
-            EXPECT_TRUE(prompts.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+            // The reason in the operator's words: the folder may not be written.
+            EXPECT_TRUE(prompts.messages[0].text.contains(U("запись запрещена (только для чтения)")))
                 << prompts.messages[0].text.toStdString();
             EXPECT_TRUE(w.spMessage->text().startsWith(U("Проект не сохранен"))) << w.spMessage->text().toStdString();
         }
