@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <array>
+#include <iterator>
 
 #include "app_state.h"
 #include "forms.h"
@@ -75,23 +76,54 @@ QString TCalibrat::ToText() const
            "|" + JoinReals(values.data(), values.size()) + "|";
 }
 
-bool TCalibrat::FromText(const QString& text)
+QString TCalibrat::FieldCaption(int field)
+{
+    static const char* const captions[] = {"имя", "модификация", "класс", "значения"};
+    return field >= 1 && field <= static_cast<int>(std::size(captions))
+               ? QString::fromUtf8(captions[field - 1])
+               : QString::number(field);
+}
+
+bool TCalibrat::FromText(const QString& text, QStringList* unread)
 {
     RecordReader r(text);
-    if (!r.HasBar())
-        return false;
-    QString f;
-    if (!r.Next(f))
-        return false;
-    name = f;
-    if (!r.Next(f) || !ParseByte(f, modification))
-        return false;
-    if (!r.Next(f) || !ParseByte(f, accuracyClass))
-        return false;
-    if (!r.Next(f) || !SplitReals(f, values.data(), values.size()))
-        return false;
+    QStringList bad;
+    int fieldNo = 0;
+    const auto field = [&](auto read) {
+        ++fieldNo;
+        QString f;
+        if (!r.HasBar() || !r.Next(f) || !read(f))
+            bad << FieldCaption(fieldNo);
+    };
+    field([&](const QString& f) {
+        name = f;
+        return true;
+    });
+    field([&](const QString& f) { return ParseByte(f, modification); });
+    field([&](const QString& f) { return ParseByte(f, accuracyClass); });
+    field([&](const QString& f) { return SplitReals(f, values.data(), values.size()); });
+    if (unread != nullptr)
+        *unread = bad;
+    if (bad.isEmpty())
+        modified = false;
+    return bad.isEmpty();
+}
+
+void TCalibrat::KeepStoredText(const QString& text)
+{
+    kept_ = true;
+    keptText_ = text;
+    keptName_ = name;
     modified = false;
-    return true;
+}
+
+QString TCalibrat::StoreText()
+{
+    if (kept_ && !modified && name == keptName_)
+        return keptText_;
+    kept_ = false;
+    keptText_.clear();
+    return ToText();
 }
 
 void TCalibrat::ReadFromForm()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -41,9 +42,16 @@ public:
     // "|" name "|" modification "|" class "|" the four values joined by ";" "|"; the
     // kind and the in-use mark are not part of it.
     QString ToText() const;
-    // Stops at the first bad field (false), the fields before it keeping their new
-    // values; clears `modified` on success.
-    bool FromText(const QString& text);
+    // Reads every field it can (true when all four read, which clears `modified`); a
+    // field that cannot be read, or that the text lacks, keeps its value and its
+    // caption goes into `unread`. The values are taken whole or not at all.
+    bool FromText(const QString& text, QStringList* unread = nullptr);
+    // The caption of record field 1..4 ("имя", "модификация", "класс", "значения").
+    static QString FieldCaption(int field);
+    // As for a thermometer: a record that did not read whole is written back as the
+    // settings file held it until the calibrator is edited (TTerm::StoreText).
+    void KeepStoredText(const QString& text);
+    QString StoreText();
     // Reads back exactly what ShowInForm writes for the kind (the page's hidden
     // controls still hold the previous calibrator's values): kinds 0 and 7 nothing
     // but the in-use mark; 1 the class and values 0..3; 2, 3 the modification, the
@@ -56,6 +64,8 @@ public:
 
 private:
     AppState& state_;
+    bool kept_ = false;
+    QString keptText_, keptName_;
 };
 
 }  // namespace kord4

@@ -163,10 +163,23 @@ bool IsRecordText(const QString& text)
     for (const QChar c : text)
         if (c == '|' || c == '\r' || c == '\n')
             return false;
+    return IsCp1251Text(text);
+}
+
+bool IsCp1251Text(const QString& text)
+{
     // Judged by the files' own conversion: what does not come back from Windows-1251
     // unchanged would be stored as "?" (or U+FFFD for the one unused byte).
     const std::string utf8 = text.toStdString();
     return QString::fromStdString(Cp1251ToUtf8(Utf8ToCp1251(utf8))) == text;
+}
+
+QString UnheldCharactersText(size_t count)
+{
+    if (count == 0)
+        return {};
+    return QStringLiteral("знаков, которых нет в кодировке Windows-1251, - %1 (прочитаны и будут записаны как «?»)")
+        .arg(count);
 }
 
 Real6 ToReal6(long double value)

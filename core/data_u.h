@@ -86,6 +86,12 @@ uint8_t CharacteristicCode(uint8_t kind, uint8_t nsh);
 // True when a text may be a field of a record line: no "|", no line break, and
 // only characters that Windows-1251 holds (anything else would reach the file as "?").
 bool IsRecordText(const QString& text);
+// True when Windows-1251 holds every character of the text, so that a file keeps it.
+bool IsCp1251Text(const QString& text);
+// What an opening tells of characters that a file in UTF-8 held and Windows-1251
+// lacks (IniFile::UnheldCharacters): they read as "?" and a save writes them so.
+// Empty for none.
+QString UnheldCharactersText(size_t count);
 
 // The interface's 6-byte real. A value too large or not finite gives NoValue.
 Real6 ToReal6(long double value);

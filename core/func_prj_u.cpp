@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "data_u.h"
 #include "entry_ref.h"
 #include "func_term_u.h"
 #include "grid.h"
@@ -404,7 +405,10 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
 
     state.PrjFileName = fileName;
     forms.ShowProjectCaption(fileName);
-    state.ShowMessage(QStringLiteral("Открыт проект - ") + FileNameOnly(fileName) + report.Text());
+    // A file in UTF-8 may hold characters that a save cannot keep: told with the opening.
+    const QString unheld = UnheldCharactersText(ini.UnheldCharacters());
+    state.ShowMessage(QStringLiteral("Открыт проект - ") + FileNameOnly(fileName) + report.Text() +
+                      (unheld.isEmpty() ? QString() : QStringLiteral(". В файле ") + unheld));
     state.PrjState = 1;
     state.UpdateStatus();
     forms.ShowPage(activePage);

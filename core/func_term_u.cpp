@@ -172,6 +172,16 @@ void DeleteEntry(ListView<T> l, int index)
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// "термометр «Эталон» - полином, Uэ": the first few fields, then how many more.
+QString RecordDamage(const QString& what, const QString& name, const QStringList& fields)
+{
+    constexpr qsizetype Named = 3;
+    QString text = what + QStringLiteral(" «") + name + QStringLiteral("» - ") + fields.mid(0, Named).join(", ");
+    if (fields.size() > Named)
+        text += QStringLiteral(" и еще %1").arg(fields.size() - Named);
+    return text;
+}
+
 std::string IniPath(const AppState& state, const QString& fileName)
 {
     return Utf8(state.SettingsPath(fileName));
@@ -254,7 +264,7 @@ void SaveThermometers(AppState& state, IniFile& ini)
     StoreSelected(l);
     KeyValues values;
     for (int i = 0; i < l.Count(); ++i)
-        values.emplace_back(TermKeyPrefix + std::to_string(i), Utf8(state.TermList[i]->ToText()));
+        values.emplace_back(TermKeyPrefix + std::to_string(i), Utf8(state.TermList[i]->StoreText()));
     ini.WriteSectionValues(TermSection, values);
 }
 
@@ -272,11 +282,11 @@ void SaveCalibrators(AppState& state, IniFile& ini)
     StoreSelected(l);
     KeyValues values;
     for (int i = 0; i < l.Count(); ++i) {
-        const TCalibrat& c = *state.CalibrList[static_cast<size_t>(i)];
+        TCalibrat& c = *state.CalibrList[static_cast<size_t>(i)];
         const bool builtIn = c.kind >= 1 && c.kind <= BuiltInCalibratorCount;
         values.emplace_back(builtIn ? PrescribedKeyPrefix + std::to_string(c.kind)
                                     : CalibratorKeyPrefix + std::to_string(i),
-                            Utf8(c.ToText()));
+                            Utf8(c.StoreText()));
     }
     ini.WriteSectionValues(CalibrSection, values);
 }
@@ -289,29 +299,40 @@ bool SaveCalibrators(AppState& state, const QString& fileName)
     return true;
 }
 
-bool LoadThermometers(AppState& state, const QString& fileName)
+bool LoadThermometers(AppState& state, const QString& fileName, QStringList* damage)
 {
     const IniFile ini(IniPath(state, fileName));
     auto l = Thermometers(state);
     ClearEntries(l);
-    // Keys are taken by their position, not their numbers; a line that does not parse
-    // leaves a thermometer named "T" and its position, written back at the next store.
+    // Keys are taken by their position, not their numbers; a line without any field
+    // leaves a thermometer named "T" and its position.
     const KeyValues values = ini.ReadSectionValues(TermSection);
     for (size_t k = 0; k < values.size(); ++k) {
         auto term = std::make_unique<TTerm>(state, "T" + QString::number(k));
-        term->FromText(QString::fromStdString(values[k].second));
+        const QString text = QString::fromStdString(values[k].second);
+        QStringList unread;
+        if (!term->FromText(text, &unread) && damage != nullptr)
+            *damage << RecordDamage(QStringLiteral("термометр"), term->name, unread);
+        term->KeepStoredText(text);
         InsertEntry(l, l.Count(), std::move(term));
     }
     ShowPage(l, l.Count() > 0);
     return true;
 }
 
-bool LoadCalibrators(AppState& state, const QString& fileName)
+bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* damage)
 {
     const IniFile ini(IniPath(state, fileName));
     auto l = Calibrators(state);
     ClearEntries(l);
     KeyValues values = ini.ReadSectionValues(CalibrSection);
+    const auto read = [&](TCalibrat& calibrator, const std::string& value) {
+        const QString text = QString::fromStdString(value);
+        QStringList unread;
+        if (!calibrator.FromText(text, &unread) && damage != nullptr)
+            *damage << RecordDamage(QStringLiteral("калибратор"), calibrator.name, unread);
+        calibrator.KeepStoredText(text);
+    };
     // The built-in calibrators are made anew at every load, each from the first
     // "Prescribed" key of its kind when there is one.
     for (uint8_t kind = 1; kind <= BuiltInCalibratorCount; ++kind) {
@@ -321,7 +342,7 @@ bool LoadCalibrators(AppState& state, const QString& fileName)
             return SameNameIgnoringCase(kv.first, key);
         });
         if (found != values.end()) {
-            calibrator->FromText(QString::fromStdString(found->second));
+            read(*calibrator, found->second);
             values.erase(found);
         }
         InsertEntry(l, l.Count(), std::move(calibrator));
@@ -329,11 +350,29 @@ bool LoadCalibrators(AppState& state, const QString& fileName)
     for (size_t k = 0; k < values.size(); ++k) {
         auto calibrator =
             std::make_unique<TCalibrat>(state, "C" + QString::number(k), CalibratorUser);
-        calibrator->FromText(QString::fromStdString(values[k].second));
+        read(*calibrator, values[k].second);
         InsertEntry(l, l.Count(), std::move(calibrator));
     }
     ShowPage(l, l.Count() > 0);
     return true;
+}
+
+QString SettingsDamageText(const QStringList& records, size_t unheldCharacters)
+{
+    QStringList parts;
+    if (!records.isEmpty()) {
+        constexpr qsizetype Named = 3;
+        QString text = QStringLiteral("не прочитано: ") + records.mid(0, Named).join("; ");
+        if (records.size() > Named)
+            text += QStringLiteral("; и еще записей - %1").arg(records.size() - Named);
+        parts << text + QStringLiteral(" (в файле записи остаются как были)");
+    }
+    if (const QString unheld = UnheldCharactersText(unheldCharacters); !unheld.isEmpty())
+        parts << unheld;
+    if (parts.isEmpty())
+        return {};
+    return (records.isEmpty() ? QStringLiteral("Файл настроек: ") : QStringLiteral("Файл настроек поврежден, ")) +
+           parts.join("; ");
 }
 
 // ---- names -------------------------------------------------------------------------

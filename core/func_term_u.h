@@ -51,9 +51,15 @@ void SaveThermometers(AppState& state, IniFile& settings);
 void SaveCalibrators(AppState& state, IniFile& settings);
 // The loads rebuild a list and its check list from the file, every entry unchecked,
 // each value taken from the position of its key. The calibrators always begin with
-// the seven built-in ones.
-bool LoadThermometers(AppState& state, const QString& fileName);
-bool LoadCalibrators(AppState& state, const QString& fileName);
+// the seven built-in ones. Every record read is written back by the stores as the
+// file holds it until it is edited (StoreText); a record with fields that cannot be
+// read keeps the others and is named in `damage` with its fields: "термометр
+// «Эталон» - полином, Uэ".
+bool LoadThermometers(AppState& state, const QString& fileName, QStringList* damage = nullptr);
+bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* damage = nullptr);
+// The start's word on the settings file: the records the loads named (the first few,
+// then how many more) and the characters Windows-1251 lacks. Empty when all is well.
+QString SettingsDamageText(const QStringList& records, size_t unheldCharacters);
 
 // ---- the name of a list entry ------------------------------------------------------
 // A name is a record field, the key of its thermometer's ADC pack and the key of

@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
+#include <iterator>
 
 #include "app_state.h"
 #include "forms.h"
@@ -114,44 +115,97 @@ QString TTerm::ToText() const
     return t;
 }
 
-bool TTerm::FromText(const QString& text)
+QString TTerm::FieldCaption(int field)
+{
+    static const char* const captions[] = {
+        "имя", "используется", "вид", "разряд", "тип", "номер", "метод", "полином",
+        "функция отклонения dW", "три точки", "унифицированный выход", "образцовое сопротивление",
+        "ток", "токовый кабель", "АЦП по умолчанию", "компенсация холодного спая", "тип термопары",
+        "таблица", "Uэ", "aт"};
+    return field >= 1 && field <= static_cast<int>(std::size(captions))
+               ? QString::fromUtf8(captions[field - 1])
+               : QString::number(field);
+}
+
+bool TTerm::FromText(const QString& text, QStringList* unread)
 {
     RecordReader r(text);
-    if (!r.HasBar())
-        return false;
-    QString f;
-    const auto textField = [&](QString& field) {
-        if (!r.Next(f))
-            return false;
-        field = f;
-        return true;
+    QStringList bad;
+    int fieldNo = 0;
+    // Each field in its turn: a field the text lacks or that does not read is named.
+    const auto field = [&](auto read) {
+        ++fieldNo;
+        QString f;
+        if (!r.HasBar() || !r.Next(f) || !read(f))
+            bad << FieldCaption(fieldNo);
     };
-    const auto byteField = [&](uint8_t& field) {
-        return r.Next(f) && ParseByte(f, field);
+    const auto textField = [&](QString& value) {
+        field([&](const QString& f) {
+            value = f;
+            return true;
+        });
     };
-    const auto flagField = [&](bool& field) {
-        uint8_t b = 0;
-        if (!r.Next(f) || !ParseByte(f, b))
-            return false;
-        field = b != 0;
-        return true;
+    const auto byteField = [&](uint8_t& value) {
+        field([&](const QString& f) { return ParseByte(f, value); });
+    };
+    const auto flagField = [&](bool& value) {
+        field([&](const QString& f) {
+            uint8_t b = 0;
+            if (!ParseByte(f, b))
+                return false;
+            value = b != 0;
+            return true;
+        });
     };
     const auto arrayField = [&](auto& values) {
-        return r.Next(f) && SplitReals(f, values.data(), values.size());
+        field([&](const QString& f) { return SplitReals(f, values.data(), values.size()); });
     };
-    const auto realField = [&](long double& field) {
-        return r.Next(f) && ParseReal(f, field);
+    const auto realField = [&](long double& value) {
+        field([&](const QString& f) { return ParseReal(f, value); });
     };
 
-    const bool ok = textField(name) && flagField(inUse) && byteField(kind) && textField(grade) &&
-                    textField(type) && textField(number) && byteField(method) &&
-                    arrayField(polynomial) && arrayField(deviation) && arrayField(threePoints) &&
-                    arrayField(unified) && byteField(resistor) && byteField(current) &&
-                    textField(cable) && flagField(defaultAdc) && flagField(coldJunction) &&
-                    byteField(tcType) && arrayField(table) && realField(ue) && realField(at);
-    if (ok)
+    textField(name);
+    flagField(inUse);
+    byteField(kind);
+    textField(grade);
+    textField(type);
+    textField(number);
+    byteField(method);
+    arrayField(polynomial);
+    arrayField(deviation);
+    arrayField(threePoints);
+    arrayField(unified);
+    byteField(resistor);
+    byteField(current);
+    textField(cable);
+    flagField(defaultAdc);
+    flagField(coldJunction);
+    byteField(tcType);
+    arrayField(table);
+    realField(ue);
+    realField(at);
+    if (unread != nullptr)
+        *unread = bad;
+    if (bad.isEmpty())
         modified = false;
-    return ok;
+    return bad.isEmpty();
+}
+
+void TTerm::KeepStoredText(const QString& text)
+{
+    kept_ = true;
+    keptText_ = text;
+    keptName_ = name;
+    modified = false;
+}
+
+QString TTerm::StoreText()
+{
+    if (kept_ && !modified && name == keptName_)
+        return keptText_;
+    kept_ = false;
+    keptText_.clear();
+    return ToText();
 }
 
 void TTerm::ReadFromForm()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -64,10 +65,25 @@ public:
     // The record line: 20 "|"-terminated fields, byte codes unsigned ("255"), reals
     // with 15 significant digits, arrays joined by ";".
     QString ToText() const;
-    // Reads the fields in order and stops at the first bad one (false): the fields
-    // before it keep their new values, the bad one and the rest keep theirs (an array
-    // field is taken whole or not at all). Clears `modified` on success.
-    bool FromText(const QString& text);
+    // Reads every field it can (true when all 20 read, which clears `modified`). A
+    // field that cannot be read, or that the text lacks, keeps the thermometer's value
+    // and its caption goes into `unread`; the fields around it are taken all the same,
+    // so a settings file edited by hand loses no more than the field it spoiled. An
+    // array field is taken whole or not at all: a characteristic with one coefficient
+    // in place of another would convert without a sign that it is wrong.
+    bool FromText(const QString& text, QStringList* unread = nullptr);
+    // The caption of record field 1..20 as the operator knows it ("полином", "Uэ").
+    static QString FieldCaption(int field);
+
+    // A record is written back as the settings file held it until the operator edits
+    // the thermometer: a store never replaces values it could not read by those of a
+    // new thermometer, nor rounds what the editor shows with fewer digits.
+    // KeepStoredText keeps the line read and marks the thermometer unedited;
+    // StoreText gives the line a store writes: the kept one while the thermometer is
+    // unedited (modified clear, its name unchanged), else ToText, and then the kept
+    // line is dropped for good.
+    void KeepStoredText(const QString& text);
+    QString StoreText();
     // The editor page into the object, then the measuring parameters into every
     // channel bound to this name (their rows redrawn). Reads the limits of the
     // unified output (asgMinMax) only for a kind-10 thermometer, the one kind the page
@@ -91,6 +107,8 @@ private:
     static bool Unchanged(const QComboBox* chooser, const ShownChoice& shown);
 
     AppState& state_;
+    bool kept_ = false;
+    QString keptText_, keptName_;
     ShownChoice shownCable_, shownResistor_, shownCurrent_, shownTcType_;
 };
 

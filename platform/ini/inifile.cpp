@@ -202,12 +202,34 @@ std::string Cp1251ToUtf8(std::string_view bytes)
     return conv.Run(bytes, "\xEF\xBF\xBD", [](const char*, size_t) { return size_t{1}; });
 }
 
-std::string Utf8ToCp1251(std::string_view text)
+std::string Utf8ToCp1251(std::string_view text, size_t* unheld)
 {
     if (IsAscii(text))
         return std::string(text);
     thread_local Converter conv("WINDOWS-1251", "UTF-8");
-    return conv.Run(text, "?", Utf8SequenceLength);
+    return conv.Run(text, "?", [unheld](const char* p, size_t left) {
+        if (unheld != nullptr)
+            ++*unheld;
+        return Utf8SequenceLength(p, left);
+    });
+}
+
+namespace {
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+}  // namespace
+
+bool IsUtf8File(std::string_view bytes)
+{
+    return bytes.substr(0, Utf8Bom.size()) == Utf8Bom || IsUtf8Text(bytes);
+}
+
+std::string DecodeFileText(std::string_view bytes)
+{
+    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom)
+        return std::string(bytes.substr(Utf8Bom.size()));
+    if (IsUtf8Text(bytes))
+        return std::string(bytes);
+    return Cp1251ToUtf8(bytes);
 }
 
 bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
@@ -228,10 +250,12 @@ IniFile::Line IniFile::ParseLine(std::string raw)
     std::string_view t = Trim(raw);
     if (!t.empty() && t.front() == ';') {
         line.kind = LineKind::Comment;
-    } else if (!t.empty() && t.front() == '[') {
+    } else if (!t.empty() && t.front() == '[' && t.find(']') == t.size() - 1) {
+        // A header is "[name]" with nothing but blanks after its "]". Files that
+        // earlier versions wrote hold keys that begin with "[" (a thermometer named
+        // "[Old] 7" as the key "[Old] 7=…"): those are key lines.
         line.kind = LineKind::Section;
-        size_t close = t.find(']');
-        line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+        line.name = std::string(Trim(t.substr(1, t.size() - 2)));
     } else if (size_t eq = t.find('='); eq != std::string_view::npos) {
         line.kind = LineKind::Key;
         line.name = std::string(Trim(t.substr(0, eq)));
@@ -270,11 +294,11 @@ IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)
 {
     std::string content;
     unreadable_ = !ReadWholeFile(fileName_, content);
-    // A text editor may have saved the file as UTF-8 with a byte-order mark: without
-    // it the first section header would not read as one.
-    static constexpr std::string_view Bom = "\xEF\xBB\xBF";
-    if (std::string_view(content).substr(0, Bom.size()) == Bom)
-        content = Utf8ToCp1251(std::string_view(content).substr(Bom.size()));
+    // A text editor may have saved the file as UTF-8, with a byte-order mark or
+    // (on Linux) without one. The lines are kept in Windows-1251, as they are
+    // written; what that code page lacks becomes "?" and is counted.
+    if (IsUtf8File(content))
+        content = Utf8ToCp1251(DecodeFileText(content), &unheld_);
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -381,7 +405,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double defaultValue) const
 {
-    return NumberOf<double>(ReadString(section, key, "")).value_or(defaultValue);
+    return NumberOf<double>(DecimalCommaAsPoint(ReadString(section, key, ""))).value_or(defaultValue);
 }
 
 bool IniFile::SectionExists(std::string_view section) const

@@ -39,8 +39,17 @@ private:
 // becomes U+FFFD.
 std::string Cp1251ToUtf8(std::string_view bytes);
 // UTF-8 to Windows-1251 bytes. A character the code page lacks (or a broken UTF-8
-// sequence) becomes "?", as the Windows ANSI conversion does.
-std::string Utf8ToCp1251(std::string_view text);
+// sequence) becomes "?", as the Windows ANSI conversion does; `unheld`, when given,
+// is increased by the number of such characters.
+std::string Utf8ToCp1251(std::string_view text, size_t* unheld = nullptr);
+// The text of a file (settings, project, log, ADC configuration) as UTF-8, whichever
+// way it was saved: a UTF-8 byte-order mark is dropped and the rest taken as UTF-8; a
+// file that is well-formed UTF-8 with something beyond ASCII (IsUtf8Text: editors on
+// Linux save so, without a mark) is taken as it is; any other file is Windows-1251,
+// as the program writes every file.
+std::string DecodeFileText(std::string_view bytes);
+// True when DecodeFileText takes the bytes as UTF-8 (with or without the mark).
+bool IsUtf8File(std::string_view bytes);
 
 // Case-insensitive equality as the profile functions compare section and key
 // names: Latin and Cyrillic letters (Windows-1251 repertoire) fold to lower case.
@@ -63,7 +72,8 @@ public:
     int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
     // An integer other than 0 is true; a value that is no integer gives the default.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
-    // "." is the decimal separator whatever the locale; anything else gives the default.
+    // "." is the decimal separator whatever the locale, and a decimal comma reads as
+    // it ("0,01", as a Russian hand writes it); anything else gives the default.
     double ReadFloat(std::string_view section, std::string_view key, double defaultValue) const;
 
     bool SectionExists(std::string_view section) const;
@@ -115,6 +125,12 @@ public:
     // value, a comment nor blank, and keys standing before the first section.
     size_t UnreadableLines() const;
 
+    // A file saved in UTF-8 (with or without a byte-order mark) is read as UTF-8 and
+    // written back in Windows-1251. The characters of such a file that Windows-1251
+    // lacks ("Ω") read as "?" and are counted here, so that the opening can tell
+    // that a save will not keep them.
+    size_t UnheldCharacters() const { return unheld_; }
+
 private:
     enum class LineKind { Other, Comment, Section, Key };
     struct Line {
@@ -142,6 +158,7 @@ private:
     std::filesystem::path fileName_;
     std::vector<Line> lines_;
     bool unreadable_ = false;  // the file exists but could not be read
+    size_t unheld_ = 0;        // characters of a UTF-8 file that Windows-1251 lacks
 };
 
 // Writes content as the whole of the file, as IniFile::UpdateFile writes an ini

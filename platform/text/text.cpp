@@ -136,9 +136,62 @@ long double StrictNumberOr(std::string_view text, long double defaultValue)
     return ParseStrictNumber(text, v) ? v : defaultValue;
 }
 
-bool ParseRecordReal(std::string_view text, long double& value)
+std::string DecimalCommaAsPoint(std::string_view text)
 {
-    text = TrimBlanks(text);
+    std::string out(text);
+    const size_t comma = out.find(',');
+    if (comma != std::string::npos && out.find(',', comma + 1) == std::string::npos &&
+        out.find('.') == std::string::npos)
+        out[comma] = '.';
+    return out;
+}
+
+bool IsUtf8Text(std::string_view bytes)
+{
+    bool beyondAscii = false;
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        size_t length = 0;
+        uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
+        }
+        if (n - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return beyondAscii;
+}
+
+bool ParseRecordReal(std::string_view whole, long double& value)
+{
+    const std::string pointed = DecimalCommaAsPoint(TrimBlanks(whole));
+    std::string_view text = pointed;
     if (text == "NAN" || text == "nan") {
         value = std::numeric_limits<long double>::quiet_NaN();
         return true;

@@ -34,8 +34,20 @@ long double StrictNumberOr(std::string_view text, long double defaultValue);
 
 // A real as the record texts and files hold it: blanks around it allowed, an
 // optional sign, digits with at most one "." (".5" and "5." included), an optional
-// exponent; "NAN", "INF" and "-INF" as FormatGeneral writes them.
+// exponent; "NAN", "INF" and "-INF" as FormatGeneral writes them. A decimal comma
+// reads as the point (DecimalCommaAsPoint): a file edited by a Russian hand holds
+// "25,5".
 bool ParseRecordReal(std::string_view text, long double& value);
+// The text with its decimal comma as a point: the one "," of a text without "."
+// becomes "."; any other text comes back as it stands ("1,2,3", "1.2,3").
+std::string DecimalCommaAsPoint(std::string_view text);
+
+// True when the bytes hold at least one byte beyond ASCII and are well-formed UTF-8
+// throughout (no overlong form, no surrogate, nothing beyond U+10FFFF, no cut-off
+// sequence). A Windows-1251 Russian text practically never is: its letters are
+// bytes 0xC0..0xFF, which UTF-8 allows only as the lead of a sequence, followed by
+// bytes 0x80..0xBF, which in Windows-1251 are rare signs and a few letters.
+bool IsUtf8Text(std::string_view bytes);
 // A decimal integer of the record texts: blanks around it allowed, an optional
 // sign, digits; refused beyond the 32-bit range.
 bool ParseRecordInt(std::string_view text, long long& value);

@@ -30,22 +30,27 @@ struct CalibParseCase {
     uint8_t kind;
     const char* text;
     bool ok;
-    const char* after;  // ToText afterwards
+    const char* after;   // ToText afterwards
+    const char* unread;  // the captions of the fields not read, joined by ", "
 };
 
+// A field that cannot be read keeps its value and is named; the others are taken.
 TEST_F(ModelTest, CalibratorText)
 {
     const CalibParseCase cases[] = {
-        {"a user calibrator", 8, "|A|0|1|0.03;0.0003;0.02;0|", true, "|A|0|1|0.03;0.0003;0.02;0|"},
-        {"a built-in one takes the stored name", 1, "|Другой=1; x|1|0|1;2;3;4|", true, "|Другой=1; x|1|0|1;2;3;4|"},
-        {"three values: name, modification and class already set", 8, "|A|1|1|1;2;3|", false,
-         "|A|1|1|9;9;9;9|"},
-        {"five values", 8, "|A|1|1|1;2;3;4;5|", false, "|A|1|1|9;9;9;9|"},
-        {"a bad class", 8, "|A|1|x|1;2;3;4|", false, "|A|1|5|9;9;9;9|"},
-        {"no closing bar after the values", 8, "|A|1|1|1;2;3;4", false, "|A|1|1|9;9;9;9|"},
-        {"no bar at all", 8, "A", false, "|B|5|5|9;9;9;9|"},
+        {"a user calibrator", 8, "|A|0|1|0.03;0.0003;0.02;0|", true, "|A|0|1|0.03;0.0003;0.02;0|", ""},
+        {"a built-in one takes the stored name", 1, "|Другой=1; x|1|0|1;2;3;4|", true, "|Другой=1; x|1|0|1;2;3;4|",
+         ""},
+        {"three values: name, modification and class set", 8, "|A|1|1|1;2;3|", false, "|A|1|1|9;9;9;9|",
+         "значения"},
+        {"five values", 8, "|A|1|1|1;2;3;4;5|", false, "|A|1|1|9;9;9;9|", "значения"},
+        {"a bad class: the values after it are taken", 8, "|A|1|x|1;2;3;4|", false, "|A|1|5|1;2;3;4|", "класс"},
+        {"no closing bar after the values", 8, "|A|1|1|1;2;3;4", false, "|A|1|1|9;9;9;9|", "значения"},
+        {"no bar at all", 8, "A", false, "|B|5|5|9;9;9;9|", "имя, модификация, класс, значения"},
         {"modulo 256, -1 as 255, text after the values ignored", 8, "x|A|-1|257|1E-6;-0;.5;2|more|", true,
-         "|A|255|1|1E-6;0;0.5;2|"},
+         "|A|255|1|1E-6;0;0.5;2|", ""},
+        {"decimal commas, as a Russian hand writes them", 8, "|A|0|1|0,03;0,0003;2,5E-2;0|", true,
+         "|A|0|1|0.03;0.0003;0.025;0|", ""},
     };
     for (const CalibParseCase& c : cases) {
         TCalibrat cal(state, "B", c.kind);
@@ -54,8 +59,10 @@ TEST_F(ModelTest, CalibratorText)
         cal.accuracyClass = 5;
         cal.values = {9, 9, 9, 9};
         cal.inUse = true;
-        EXPECT_EQ(cal.FromText(U(c.text)), c.ok) << c.name;
+        QStringList unread;
+        EXPECT_EQ(cal.FromText(U(c.text), &unread), c.ok) << c.name;
         EXPECT_EQ(cal.ToText(), U(c.after)) << c.name;
+        EXPECT_EQ(unread.join(", "), U(c.unread)) << c.name;
         EXPECT_EQ(cal.modified, !c.ok) << c.name;
         EXPECT_EQ(cal.kind, c.kind) << "the kind is not in the text";
         EXPECT_TRUE(cal.inUse) << "nor the in-use mark";

@@ -309,7 +309,7 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
          "Termo X=|Эталон 3|0|9|\r\n",
          {U("Эталон 1"), U("Эталон 2"), U("Эталон 3")}, builtIn,
          {{"Thermometer 0", ""}, {"Thermometer 1", ""}, {"Thermometer 2", ""}}, builtInKeys({})},
-        {"a line without \"|\" gives \"T\" and its position, written back",
+        {"a line without \"|\" gives \"T\" and its position, and stays as it was",
          "[Exemplary Termometers]\r\nThermometer 0=|A|0|8|\r\nThermometer 1=broken\r\n",
          {"A", "T1"}, builtIn, {{"Thermometer 0", ""}, {"Thermometer 1", ""}}, builtInKeys({})},
         {"\"Calibrator 9\" and \"Prescribed 3\": seven built-ins and one user calibrator",
@@ -336,13 +336,15 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
         EXPECT_EQ(EntryTexts(state.clbCalibr), c.calibrators);
         EXPECT_EQ(state.term.page->isHidden(), c.thermometers.isEmpty());
 
+        // Records nobody edited go back as the file held them, short ones too.
+        const KeyValues read = Section(TermSection);
         EXPECT_TRUE(SaveThermometers(state, SettingsFileName));
         EXPECT_TRUE(SaveCalibrators(state, SettingsFileName));
         const KeyValues terms = Section(TermSection);
         ASSERT_EQ(terms.size(), c.termKeys.size());
         for (size_t i = 0; i < terms.size(); ++i) {
             EXPECT_EQ(terms[i].first, c.termKeys[i].first);
-            EXPECT_EQ(QString::fromStdString(terms[i].second), state.TermList[i]->ToText());
+            EXPECT_EQ(terms[i].second, read[i].second);
         }
         std::vector<std::string> keys;
         for (const auto& [key, value] : Section(CalibrSection))

@@ -215,6 +215,83 @@ TEST_F(SettingsFileTest, TheOriginalsFileLoadsAndStoresBackUnchanged)
     EXPECT_EQ(Bytes(), original) << "the same bytes, Windows-1251 and CRLF";
 }
 
+// A reference thermometer's record edited by hand: a decimal comma reads as a point;
+// a field that still cannot be read is named with its record, the record's other
+// fields are kept, and the stores write the line back as the file holds it until the
+// thermometer is edited.
+TEST_F(SettingsFileTest, AHandEditedThermometerLosesNoField)
+{
+    const struct {
+        const char* name;
+        int field;          // 1..20 of "Thermometer 0"
+        const char* text;   // put in its place
+        const char* damage; // what the load names; empty when the record reads whole
+    } cases[] = {
+        {"a decimal comma in the polynomial", 8, "25,5;0,0039083;-5,775E-7;0;0;0;0;0;0;0;0;0", ""},
+        {"a polynomial that still cannot be read", 8, "25.5.5;0.0039083;-5.775E-7;0;0;0;0;0;0;0;0;0",
+         "термометр «Эталон ПТС-10 №123» - полином"},
+        {"two fields in words", 13, "три", "термометр «Эталон ПТС-10 №123» - ток, Uэ"},
+        {"a record cut after its polynomial", 9, nullptr,
+         "термометр «Эталон ПТС-10 №123» - функция отклонения dW, три точки, унифицированный выход и еще 9"},
+    };
+    PutOriginalFile();
+    const std::string pristine = Section("Exemplary Termometers")[0].second;
+    const std::string next = Section("Exemplary Termometers")[1].second;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList fields = QString::fromStdString(pristine).split('|');
+        if (c.text == nullptr) {
+            fields = fields.mid(0, c.field);
+        } else {
+            fields[c.field] = U(c.text);
+            if (c.field == 13)
+                fields[19] = U("ноль целых");
+        }
+        const std::string line = fields.join('|').toStdString() + (c.text == nullptr ? "|" : "");
+        {
+            IniFile ini(Path().toStdString());
+            ini.WriteString("Exemplary Termometers", "Thermometer 0", line);
+            ini.UpdateFile();
+        }
+        QStringList damage;
+        LoadThermometers(state, SettingsFileName, &damage);
+        // As at start-up: the first entry shown on the editor.
+        state.clbTerm->setCurrentRow(0);
+        SwitchThermometer(state, 0, -1);
+        EXPECT_EQ(damage.join("; "), U(c.damage));
+        const TTerm& t = *state.TermList[0];
+        EXPECT_EQ(t.name, U("Эталон ПТС-10 №123"));
+        EXPECT_FALSE(t.modified) << "loaded, not edited";
+        if (c.field != 8) {
+            EXPECT_EQ(t.polynomial[0], 25.5L);
+            EXPECT_EQ(t.polynomial[2], -5.775E-7L);
+        }
+        if (c.field != 9) {
+            EXPECT_EQ(t.deviation[0], 25.54961L) << "the fields after a bad one are read";
+            EXPECT_EQ(t.resistor, 1);
+            EXPECT_EQ(t.cable, "01");
+        }
+        if (c.field == 8 && c.damage[0] == '\0') {
+            EXPECT_EQ(t.polynomial[0], 25.5L);
+            EXPECT_EQ(t.polynomial[1], 0.0039083L);
+        }
+
+        // A store without an edit writes the record back as the file holds it.
+        SaveThermometers(state, SettingsFileName);
+        EXPECT_EQ(Section("Exemplary Termometers")[0].second, line);
+        EXPECT_EQ(Section("Exemplary Termometers")[1].second, next);
+
+        // An edit writes the thermometer as the program holds it, from then on.
+        state.TermList[0]->ue = 0.05L;
+        state.TermList[0]->modified = true;
+        SaveThermometers(state, SettingsFileName);
+        state.TermList[0]->modified = false;
+        SaveThermometers(state, SettingsFileName);
+        EXPECT_EQ(Section("Exemplary Termometers")[0].second, state.TermList[0]->ToText().toStdString());
+        test::WriteBytes(Path(), original);
+    }
+}
+
 // The closing stores in one save: the lists and the packs written into one file
 // object reach the disc only with its one write, and give the file that a save per
 // store gives.

@@ -83,9 +83,10 @@ struct FieldCase {
     const char* readAs;     // the field as written back, when ok
 };
 
-// A bad field stops the parse there: the fields before it are taken, it and the
-// rest keep the thermometer's values, and so does the modified mark.
-TEST_F(ModelTest, ThermometerTextStopsAtTheFirstBadField)
+// A field that cannot be read keeps the thermometer's value and is named; every other
+// field is taken, before and after it (a settings file edited by hand loses no more
+// than the field it spoiled). The modified mark is cleared only by a whole read.
+TEST_F(ModelTest, ThermometerTextKeepsEveryReadableField)
 {
     const FieldCase cases[] = {
         {8, "1;2;3;4;5;6;7;8;9;10;11", false, nullptr},
@@ -95,7 +96,7 @@ TEST_F(ModelTest, ThermometerTextStopsAtTheFirstBadField)
         {3, "x", false, nullptr},
         {2, "", false, nullptr},
         {7, "1.0", false, nullptr},
-        {19, "1,5", false, nullptr},
+        {19, "1.5.0", false, nullptr},
         {20, "", false, nullptr},
         {12, "-1", true, "255"},
         {2, "2", true, "1"},
@@ -103,6 +104,10 @@ TEST_F(ModelTest, ThermometerTextStopsAtTheFirstBadField)
         {17, "-1", true, "255"},
         {3, "266", true, "10"},
         {18, " 1;2;3;4;5;6;7;8;9;10;11;12;13;14;1E-300 ", true, "1;2;3;4;5;6;7;8;9;10;11;12;13;14;1E-300"},
+        // A decimal comma, as a Russian hand writes it.
+        {8, "25,5;3,9083E-3;-5,775E-7;0;0;0;0;0;0;0;0;0", true,
+         "25.5;0.0039083;-5.775E-7;0;0;0;0;0;0;0;0;0"},
+        {19, "0,02", true, "0.02"},
     };
     TTerm source(state, "S");
     FillDistinct(source);
@@ -115,15 +120,18 @@ TEST_F(ModelTest, ThermometerTextStopsAtTheFirstBadField)
         fields[c.field - 1] = c.text;
         const QString text = "|" + fields.join('|') + "|";
 
-        EXPECT_EQ(t.FromText(text), c.ok) << c.field << ": " << c.text;
+        QStringList unread;
+        EXPECT_EQ(t.FromText(text, &unread), c.ok) << c.field << ": " << c.text;
         EXPECT_EQ(t.modified, !c.ok);
+        EXPECT_EQ(unread.size(), c.ok ? 0 : 1) << unread.join(", ").toStdString();
+        if (!c.ok) {
+            EXPECT_EQ(unread.value(0), TTerm::FieldCaption(c.field));
+        }
         const QStringList after = Fields(t.ToText());
         for (int i = 0; i < 20; ++i) {
-            QString expected;
-            if (c.ok)
-                expected = i == c.field - 1 ? U(c.readAs) : sourceFields[i];
-            else
-                expected = i < c.field - 1 ? sourceFields[i] : before[i];
+            QString expected = sourceFields[i];
+            if (i == c.field - 1)
+                expected = c.ok ? U(c.readAs) : before[i];
             EXPECT_EQ(after[i], expected) << "case " << c.field << " " << c.text << ", field " << i + 1;
         }
     }
@@ -145,10 +153,18 @@ TEST_F(ModelTest, ThermometerTextEnds)
     EXPECT_EQ(t.ToText(), text);
 
     TTerm cut(state, "T");
-    EXPECT_FALSE(cut.FromText(text.left(text.size() - 1)));  // aт lacks its "|"
+    QStringList unread;
+    EXPECT_FALSE(cut.FromText(text.left(text.size() - 1), &unread));  // aт lacks its "|"
     QStringList expected = Fields(text);
     expected[19] = "0";
     EXPECT_EQ(Fields(cut.ToText()), expected);
+    EXPECT_EQ(unread, QStringList(TTerm::FieldCaption(20)));
+
+    // A record cut after its sixth field names every field it lacks.
+    TTerm shorter(state, "T");
+    EXPECT_FALSE(shorter.FromText("|" + Fields(text).mid(0, 6).join('|') + "|", &unread));
+    EXPECT_EQ(unread.size(), 14);
+    EXPECT_EQ(unread.value(0), TTerm::FieldCaption(7));
 }
 
 // ---- the editor page ------------------------------------------------------------

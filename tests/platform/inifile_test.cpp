@@ -195,6 +195,13 @@ const ReadCase readCases[] = {
     {"no line end after the last line", "[A]\r\nk=last", "A", "k", "last"},
     {"a pack string as a value", "[KORD ADC Configuration]\r\nADCCfg=|1|0|6|\r\n",
      "kord adc configuration", "adccfg", "|1|0|6|"},
+    // Files that earlier versions wrote keep a thermometer named "[Old] 7" as a bare key.
+    {"a key that begins with \"[\"", "[Pack]\r\n[Old] 7=|1|\r\nNext=|2|\r\n", "Pack", "[Old] 7", "|1|"},
+    {"the key after it stays in its section", "[Pack]\r\n[Old] 7=|1|\r\nNext=|2|\r\n", "Pack", "Next",
+     "|2|"},
+    {"a bracketed key name", "[Pack]\r\n[Old]=|3|\r\n", "Pack", "[Old]", "|3|"},
+    {"a header with blanks after it", "[Pack]  \t\r\nk=1\r\n", "Pack", "k", "1"},
+    {"text after \"]\" makes no header", "[Pack]\r\n[Old] x\r\nk=1\r\n", "Pack", "k", "1"},
 };
 
 TEST_F(IniFileTest, ReadsValuesAsTheProfileFunctionsDo)
@@ -236,7 +243,8 @@ TEST_F(IniFileTest, TypedReadsFallBackToTheDefaultOnBadText)
         {"", 77, true, -1},
         {"0.5", 77, true, 0.5},
         {"1E-7", 77, true, 1e-7},
-        {"1,5", 77, true, -1},  // the decimal comma of a regional setting is no number here
+        {"1,5", 77, true, 1.5},  // a decimal comma, as a Russian hand writes it
+        {"1,5,0", 77, true, -1},
         {"99999999999", 77, true, 99999999999.0},
     };
     for (const TypedCase& c : cases) {
@@ -685,7 +693,7 @@ struct BomCase {
 
 }  // namespace
 
-TEST_F(IniFileTest, AFileWithAUtf8ByteOrderMarkReadsAsUtf8)
+TEST_F(IniFileTest, AFileInUtf8ReadsAsUtf8AndIsWrittenInWindows1251)
 {
     const std::string bom = "\xEF\xBB\xBF";
     const BomCase cases[] = {
@@ -694,6 +702,11 @@ TEST_F(IniFileTest, AFileWithAUtf8ByteOrderMarkReadsAsUtf8)
         {"the mark and LF line ends", bom + "[Common]\nk=1\n", "Common", "k", "1"},
         {"a Windows-1251 file is unchanged", Cp1251("[Каналы]\r\nКлюч=Значение\r\n"), "Каналы", "Ключ",
          "Значение"},
+        // Editors on Linux write UTF-8 without a mark.
+        {"UTF-8 without the mark", "[Каналы]\r\nКлюч=Значение\r\n", "Каналы", "Ключ", "Значение"},
+        {"\"И\" in UTF-8 (D0 98)", "[Common]\nFIO=Иванов И.И.\n", "Common", "FIO", "Иванов И.И."},
+        {"UTF-8 with CRLF and a pack", "[Exemplary Thermometers ADC Config]\r\nЭталон №1=|1|0|\r\n",
+         "Exemplary Thermometers ADC Config", "Эталон №1", "|1|0|"},
     };
     for (const BomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -701,10 +714,37 @@ TEST_F(IniFileTest, AFileWithAUtf8ByteOrderMarkReadsAsUtf8)
         EXPECT_EQ(f.ReadString(c.section, c.key, "<default>"), c.expected);
         EXPECT_EQ(f.UnreadableLines(), 0u);
         // Written back as every settings file is: Windows-1251, no mark.
+        EXPECT_EQ(f.UnheldCharacters(), 0u);
         f.UpdateFile();
         const std::string written = ReadBytes(path);
         EXPECT_NE(written.substr(0, 3), bom);
+        EXPECT_EQ(written.find("\xD0"), std::string::npos) << "no UTF-8 left";
+        EXPECT_EQ(written.find('?'), std::string::npos);
         EXPECT_EQ(IniFile(path.toStdString()).ReadString(c.section, c.key, "<default>"), c.expected);
+    }
+}
+
+// A character that Windows-1251 lacks reads as "?" and is counted, so that the
+// opening can tell that a save will not keep it.
+TEST_F(IniFileTest, CharactersOfAUtf8FileThatWindows1251LacksAreCounted)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+        size_t unheld;
+    } cases[] = {
+        {"\"Ω\" in a value", "[Common]\nR=100 Ω, 漢\n", "100 ?, ?", 2},
+        {"after the mark", "\xEF\xBB\xBF[Common]\nR=Ω\n", "?", 1},
+        {"in a comment and a key name", "; Ω\n[Common]\nR=1\nΩ=2\n", "1", 2},
+        {"Windows-1251 holds \"№\" and \"€\"", "[Common]\nR=№ €\n", "№ €", 0},
+        {"a Windows-1251 file", Cp1251("[Common]\r\nR=Ом\r\n"), "Ом", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile f = Open(c.bytes);
+        EXPECT_EQ(f.ReadString("Common", "R", "<default>"), c.expected);
+        EXPECT_EQ(f.UnheldCharacters(), c.unheld);
     }
 }
 
@@ -720,6 +760,7 @@ TEST_F(IniFileTest, CountsTheLinesNoReadCanUse)
         {"keys before the first section", "k=1\r\nj=2\r\n[A]\r\n", 2},
         {"blank lines and blanks only", "  \r\n[A]\r\n\t\r\n", 0},
         {"a cut line and a stray text", "[A]\r\nPoint1=|1|\r\n|2|3|\r\nxyz\r\n", 2},
+        {"text after a bracketed name, no \"=\"", "[A]\r\n[Old] 7\r\nk=1\r\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

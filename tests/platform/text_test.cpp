@@ -156,7 +156,14 @@ TEST(ParseRecordReal, Cases)
         {" 12.5 ", true, 12.5L},
         {"1E15", true, 1E15L},
         {"0", true, 0},
-        {"12,5", false, 0},
+        // A decimal comma, as a Russian hand writes a number into a file.
+        {"12,5", true, 12.5L},
+        {" -1,5E-3 ", true, -1.5E-3L},
+        {",5", true, 0.5L},
+        {"1,2,3", false, 0},
+        {"1.2,3", false, 0},
+        {"1,2.3", false, 0},
+        {",", false, 0},
         {"", false, 0},
         {"-", false, 0},
         {"1;2", false, 0},
@@ -205,6 +212,33 @@ TEST(ParseRecordInt, Cases)
         EXPECT_EQ(ParseRecordInt(c.text, v), c.isNumber) << '"' << c.text << '"';
         EXPECT_EQ(v, c.isNumber ? c.value : -42) << c.text;
     }
+}
+
+// Which file texts are read as UTF-8: well-formed UTF-8 with something beyond ASCII.
+TEST(IsUtf8Text, Cases)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"Russian in UTF-8", "[\xD0\x9A\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB\xD1\x8B]", true},  // [Каналы]
+        {"\"И\" (D0 98)", "\xD0\x98", true},
+        {"\"Ω\" and a sign of four bytes", "\xCE\xA9 \xF0\x9F\x8C\xA1", true},
+        {"ASCII alone", "[Common]\r\nk=1\r\n", false},
+        {"empty", "", false},
+        {"Russian in Windows-1251", "[\xCA\xE0\xED\xE0\xEB\xFB]\r\n\xD2\xE5\xF0\xEC\xEE\xEC\xE5\xF2\xF0", false},
+        {"Windows-1251 \"Ом\"", "\xCE\xEC", false},
+        {"a cut-off sequence at the end", "\xD0\x9A\xD0", false},
+        {"a continuation byte alone", "a\x98" "b", false},
+        {"an overlong form", "\xC0\xAF", false},
+        {"an overlong of three bytes", "\xE0\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"UTF-8 then one Windows-1251 letter", "\xD0\x9A \xEA", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUtf8Text(c.bytes), c.utf8) << c.name;
 }
 
 }  // namespace

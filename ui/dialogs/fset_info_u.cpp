@@ -3,7 +3,12 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "data_u.h"
 
 namespace kord4 {
 
@@ -51,6 +56,7 @@ TfrmSetInfo::TfrmSetInfo(QString& info, QWidget* parent) : QDialog(parent), info
     column->addLayout(buttons);
     for (QPushButton* b : {btnOk, btnCancel, btnClear})
         connect(b, &QPushButton::clicked, this, [this, b] { btnClick(b); });
+    connect(Memo, &QPlainTextEdit::textChanged, this, [this] { RefuseUnheld(); });
     resize(420, 260);
 }
 
@@ -60,7 +66,27 @@ void TfrmSetInfo::showEvent(QShowEvent* event)
     FormShow();
 }
 
-void TfrmSetInfo::FormShow() { Memo->setPlainText(AdditionalInfoLines(info_).join('\n')); }
+void TfrmSetInfo::FormShow()
+{
+    held_ = AdditionalInfoLines(info_).join('\n');
+    Memo->setPlainText(held_);
+}
+
+void TfrmSetInfo::RefuseUnheld()
+{
+    const QString text = Memo->toPlainText();
+    if (IsCp1251Text(text)) {
+        held_ = text;
+        return;
+    }
+    // The typed (or pasted) text goes; the cursor stays where the typing began.
+    const int at = std::max(0, Memo->textCursor().position() - static_cast<int>(text.size() - held_.size()));
+    const QSignalBlocker quiet(Memo);
+    Memo->setPlainText(held_);
+    QTextCursor cursor = Memo->textCursor();
+    cursor.setPosition(std::min(at, static_cast<int>(held_.size())));
+    Memo->setTextCursor(cursor);
+}
 
 QStringList TfrmSetInfo::MemoLines() const
 {

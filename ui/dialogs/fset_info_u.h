@@ -39,7 +39,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A character that Windows-1251 lacks is refused as it is typed, as the line
+    // edits' validator refuses it: the project keeps the text in that code page.
+    void RefuseUnheld();
+
     QString& info_;
+    QString held_;  // the memo's last text that Windows-1251 holds
 };
 
 }  // namespace kord4

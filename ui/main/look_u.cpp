@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data_u.h"
 #include "grid.h"
 #include "text.h"
 
@@ -164,6 +165,11 @@ void FloatSpinEdit::stepBy(int steps)
     QDoubleSpinBox::stepBy(steps);
     if (value() != before)
         emit edited();
+}
+
+QValidator::State Cp1251Validator::validate(QString& input, int&) const
+{
+    return IsCp1251Text(input) ? Acceptable : Invalid;
 }
 
 }  // namespace kord4

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QSpinBox>
+#include <QValidator>
 
 class QLabel;
 class QLineEdit;
@@ -43,6 +44,14 @@ void FillPanel(QWidget* panel, QWidget* page);
 // taking what the rounding leaves. A grid not laid out yet (no height) keeps its
 // rows as they are until it has one.
 void ShareHeight(Grid* grid);
+
+// Refuses, as it is typed, a character that Windows-1251 lacks ("Ω"): the files keep
+// their texts in that code page, where it would become "?".
+class Cp1251Validator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
 
 // The forms' numeric edit: shows "###0.00000" ("." always) while keeping the value
 // it was given or typed whole (a value of 2.5E-6 is not rounded away by showing

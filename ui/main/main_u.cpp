@@ -170,7 +170,9 @@ void TfrmMain::FormCreate(const MainOptions& options)
     Progress(7);
     s.TermList.clear();
     clbTerm->clear();
-    LoadThermometers(s, SettingsFileName);
+    // What the settings file holds that cannot be read is told once the start is done.
+    QStringList settingsDamage;
+    LoadThermometers(s, SettingsFileName, &settingsDamage);
     s.CurTerm = -1;
     if (clbTerm->count() > 0) {
         const QSignalBlocker quiet(clbTerm);
@@ -184,7 +186,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
     Progress(15);
     s.CalibrList.clear();
     clbCalibr->clear();
-    LoadCalibrators(s, SettingsFileName);
+    LoadCalibrators(s, SettingsFileName, &settingsDamage);
     s.CurCalibr = -1;
     if (clbCalibr->count() > 0) {
         const QSignalBlocker quiet(clbCalibr);
@@ -262,6 +264,10 @@ void TfrmMain::FormCreate(const MainOptions& options)
         NewProject();
     if (settings.ReadBool(program, "AutoRead", false) && s.PrjState != 2)
         frmSettings->StartInitialize();
+    if (const QString damage = SettingsDamageText(settingsDamage, settings.UnheldCharacters()); !damage.isEmpty()) {
+        const QString before = spMessage->text();
+        ShowMessage(before.isEmpty() ? damage : before + ". " + damage);
+    }
 
     clockTimer_ = new QTimer(this);
     connect(clockTimer_, &QTimer::timeout, this, [this] { ShowClock(); });

@@ -240,6 +240,9 @@ void TfrmSettings::BuildControls()
     systemRow->addWidget(Label("номер", gbCommon));
     systemRow->addWidget(edSet09, 1);
     systemRow->addWidget(btnInfo);
+    // The project keeps these texts in Windows-1251.
+    for (QLineEdit* e : {edSet01, edSet02, edSet03, edSet04, edSet05, edSet07, edSet09})
+        e->setValidator(new Cp1251Validator(e));
     g->addWidget(Label("Измерительная система", gbCommon), 4, 0);
     g->addLayout(systemRow, 4, 1);
 

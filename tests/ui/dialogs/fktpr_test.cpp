@@ -106,8 +106,9 @@ TEST(KtprDialog, SectionCases)
           {"dT[1]", "50"}, {"Deviation[1]", "0.1025"}},
          true, 0.1L, 0.0025L, 0.35L, 2, {150}},
         {"numbers that are not numbers take their defaults",
-         {{"Cold&Hot", "yes"}, {"X0", "0,1"}, {"R", "abc"}, {"Formula", "x"}, {"Tx[1]", "1e"}},
+         {{"Cold&Hot", "yes"}, {"X0", "0,1,0"}, {"R", "abc"}, {"Formula", "x"}, {"Tx[1]", "1e"}},
          false, 0, 0, 0, 0, {}},
+        {"a decimal comma, as a Russian hand writes it", {{"X0", "0,1"}}, false, 0.1L, 0, 0, 0, {}},
     };
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // test against the simulated instrument, with a worker the exchange flag no longer
 // shows, with a settings file or a project that cannot be written, and on SIGTERM.
 #include <QMessageBox>
+#include <QStringDecoder>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "main_fixture.h"
 #include "qx_com.h"
 #include "term_u.h"
+#include "text.h"
 #include "thread_izm.h"
 #include "wait_until.h"
 
@@ -403,6 +405,131 @@ TEST_F(CloseTest, StartAndCloseChangeNoSetting)
             EXPECT_EQ(now, previous) << "a start and a close rewrite the file as it was";
         }
         previous = now;
+    }
+}
+
+// A settings file edited by hand, in Windows-1251 or saved by an editor in UTF-8:
+// a decimal comma reads as a point, a field that still cannot be read is told at
+// start with its record, a record the operator did not edit is written back as the
+// file holds it, and a file in UTF-8 is read as such and written back in
+// Windows-1251, with what that code page lacks told at start.
+TEST_F(CloseTest, SettingsFileEditedByHandIsToldAndLosesNothingUntold)
+{
+    const char* const pts = "Эталон ПТС-10 №123";
+    const struct {
+        const char* name;
+        const char* from;   // replaced in the installation's file (UTF-8 text) ...
+        const char* to;     // ... by this
+        bool utf8;          // the file saved in UTF-8 without a byte-order mark
+        const char* told;   // what the message pane says of the settings file
+        const char* line;   // "Thermometer 0" after the close, a part of it
+    } cases[] = {
+        {"a decimal comma", "25.5;0.0039083;-5.775E-7", "25,5;0,0039083;-5,775E-7", false, "",
+         "|25,5;0,0039083;-5,775E-7;"},
+        {"a polynomial that cannot be read", "25.5;0.0039083;-5.775E-7", "25.5.5;0.0039083;-5.775E-7", false,
+         "Файл настроек поврежден, не прочитано: термометр «Эталон ПТС-10 №123» - полином (в файле записи "
+         "остаются как были)",
+         "|25.5.5;0.0039083;-5.775E-7;"},
+        {"UTF-8 without the mark", "ПТС-10", "ИТС-10", true, "", "|Эталон ИТС-10 №123|"},
+        {"UTF-8 with a character Windows-1251 lacks", "|ПТС-10|123|", "|Ω-10|123|", true,
+         "Файл настроек: знаков, которых нет в кодировке Windows-1251, - 1 (прочитаны и будут записаны как «?»)",
+         "|?-10|123|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationWithoutProject();
+        QString text = QStringDecoder("windows-1251").decode(FileBytes(SettingsFile()));
+        ASSERT_TRUE(text.contains(U(c.from)));
+        text.replace(U(c.from), U(c.to));
+        WriteBytes(SettingsFile(), c.utf8 ? text.toUtf8() : QByteArray::fromStdString(Cp1251(text.toStdString())));
+
+        TfrmMain& w = Start();
+        EXPECT_EQ(w.spMessage->text(), U(c.told));
+        ASSERT_EQ(State().TermList.size(), 3u);
+        const TTerm& t = *State().TermList[0];
+        EXPECT_EQ(t.name, QString(U(pts)).replace(U(c.from), U(c.to)));
+        EXPECT_EQ(t.deviation[0], 25.54961L) << "the fields after a bad one are read";
+        EXPECT_EQ(t.cable, "01");
+        if (QString(c.to).startsWith("25,")) {
+            EXPECT_EQ(t.polynomial[0], 25.5L);
+        }
+        // Every pack found its thermometer, whatever the file's code.
+        EXPECT_EQ(MeasuredChannel(t.adcCfg), 13);
+        ASSERT_TRUE(Close(w));
+        main.reset();
+
+        const QByteArray bytes = FileBytes(SettingsFile());
+        EXPECT_FALSE(IsUtf8Text(bytes.toStdString())) << "written back in Windows-1251";
+        const QString after = QStringDecoder("windows-1251").decode(bytes);
+        const QString line = QString::fromStdString(Settings().ReadString("Exemplary Termometers", "Thermometer 0", ""));
+        EXPECT_TRUE(line.contains(U(c.line))) << line.toStdString();
+        EXPECT_TRUE(after.contains(QString(U(pts)).replace(U(c.from), U(c.to)).replace(U("Ω"), "?")));
+    }
+}
+
+// Files that earlier versions wrote keep a thermometer's ADC pack under its bare name,
+// also a name that begins with "[": such a key line is no section header, so that
+// thermometer and every one after it keep their packs, and the file settles after
+// the first close.
+TEST_F(CloseTest, PackKeysThatEarlierVersionsWroteKeepTheirPacks)
+{
+    const struct {
+        const char* name;  // of the first thermometer
+        const char* key;   // its pack's key as the older file has it
+    } cases[] = {
+        {"[Old] 7", "[Old] 7"},
+        {"[Old]", "[Old]"},
+        {"[Old] 7", "%5BOld] 7"},  // as this program writes it
+    };
+    const std::string zeros12 = "0;0;0;0;0;0;0;0;0;0;0;0", zeros6 = "0;0;0;0;0;0",
+                      zeros15 = "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0";
+    const auto record = [&](const std::string& name) {
+        return "|" + name + "|0|8|1|ПТС|7|0|" + zeros12 + "|" + zeros6 + "|" + zeros6 + "|0;0;0;0|1|3|01|0|1|0|" +
+               zeros15 + "|0|0|";
+    };
+    const auto packFor = [](uint8_t channel) {
+        AdcCfgHandle h = KORD_ADCCfg_Create();
+        std::array<uint8_t, 6> values;
+        values.fill(channel);
+        EXPECT_EQ(KORD_ADCCfg_SetMeasureChannel(h, values.data(), 5), StatusOk);
+        std::array<char, KORD_TEXT_BUFFER_SIZE> buffer{};
+        char* text = buffer.data();
+        EXPECT_EQ(KORD_ADCCfg_GetPack(h, &text), StatusOk);
+        KORD_ADCCfg_Free(&h);
+        return std::string(buffer.data());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        InstallationWithoutProject();
+        {
+            IniFile ini(SettingsFile().toStdString());
+            ini.WriteSectionValues("Exemplary Termometers", {{"Thermometer 0", record(c.name)},
+                                                             {"Thermometer 1", record("Next")},
+                                                             {"Thermometer 2", record("Last")}});
+            ini.WriteSectionValues("Exemplary Thermometers ADC Config",
+                                   {{c.key, packFor(12)}, {"Next", packFor(13)}, {"Last", packFor(14)}});
+            ini.UpdateFile();
+        }
+        QByteArray previous;
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            TfrmMain& w = Start();
+            ASSERT_EQ(State().TermList.size(), 3u);
+            EXPECT_EQ(State().TermList[0]->name, U(c.name));
+            for (uint8_t i = 0; i < 3; ++i)
+                EXPECT_EQ(MeasuredChannel(State().TermList[i]->adcCfg), 12 + i) << "thermometer " << int(i);
+            ASSERT_TRUE(Close(w));
+            main.reset();
+            const IniFile ini = Settings();
+            EXPECT_EQ(ini.ReadSection("Exemplary Thermometers ADC Config").size(), 3u);
+            for (const std::string& section : ini.ReadSections())
+                EXPECT_EQ(section.find("Old"), std::string::npos) << section;
+            const QByteArray now = FileBytes(SettingsFile());
+            if (run > 1) {
+                EXPECT_EQ(now, previous) << "a further start and close leave the file as it was";
+            }
+            previous = now;
+        }
     }
 }
 

@@ -181,8 +181,9 @@ TEST_F(ListsTest, UntickingAThermometerFreesItsChannelsAndCorruptsNoOther)
     Bind(5, Reference1);
     ClickItem(w.clbTerm, 1);
     ASSERT_EQ(w.frmTermometr->ed01->text(), Reference1);
-    // The first thermometer's own line (the editor has just stored it).
-    const QString line0 = State().TermList[0]->ToText();
+    // The first thermometer's own line: nobody edits it, so it goes back to the file
+    // as the file holds it.
+    const QString line0 = TermLine(*this, 0);
 
     ClickTick(w.clbTerm, 1);
     EXPECT_EQ(w.clbTerm->item(1)->checkState(), Qt::Unchecked);

@@ -3,6 +3,7 @@
 // reaches every control; a killed save leaves the old file or the new one, whole.
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QThread>
 #include <csignal>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include "main_fixture.h"
 #include "rez_u.h"
 #include "term_ex_u.h"
+#include "text.h"
 
 namespace kord4::test {
 namespace {
@@ -309,6 +311,48 @@ TEST_F(HandmadeProjectTest, ReferenceAndModeKeys)
         EXPECT_EQ(w.cbIzm2->currentIndex(), c.calibrator ? 2 : 0);
         QRadioButton* modes[] = {w.rb01, w.rb02, w.rb03};
         EXPECT_TRUE(modes[c.mode]->isChecked());
+    }
+}
+
+// A project saved by a Linux editor in UTF-8, without a byte-order mark: read as
+// UTF-8, written back in Windows-1251 ("И" is the bytes D0 98 in UTF-8, and 0x98 is
+// no character of Windows-1251); a character Windows-1251 lacks is told at the
+// opening and saved as "?" no sooner.
+TEST_F(HandmadeProjectTest, AProjectInUtf8IsReadAsUtf8AndSavedInWindows1251)
+{
+    const struct {
+        const char* name;
+        const char* org;    // "Кем представлен" in the file
+        const char* shown;  // as the page shows it
+        const char* told;   // what the opening's message ends with (of the code page)
+    } cases[] = {
+        {"Cyrillic text", "ИП Иванов И.И.", "ИП Иванов И.И.", ""},
+        {"a character Windows-1251 lacks", "ООО «Ω-Термо»", "ООО «?-Термо»",
+         ". В файле знаков, которых нет в кодировке Windows-1251, - 1 (прочитаны и будут записаны как «?»)"},
+    };
+    TfrmMain& w = Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = QStringDecoder("windows-1251").decode(FileBytes(HandmadeProject()));
+        ASSERT_TRUE(text.contains(U("Org=ООО \"Термоконтроль\"")));
+        text.replace(U("Org=ООО \"Термоконтроль\""), U("Org=") + U(c.org));
+        const QString file = docs + "/variant.prj";
+        WriteBytes(file, text.toUtf8());
+
+        EXPECT_TRUE(LoadProject(State(), w, file));
+        EXPECT_EQ(w.frmSettings->edSet01->text(), U("Петров П.П."));
+        EXPECT_EQ(w.frmSettings->edSet02->text(), U(c.shown));
+        EXPECT_EQ(State().set.AdditionalInfo, U("|Поверка по ГОСТ 6651-2009|Свидетельство № 17|"));
+        const QString told = w.spMessage->text();
+        EXPECT_EQ(told.contains("Windows-1251"), c.told[0] != '\0') << told.toStdString();
+        EXPECT_TRUE(told.endsWith(U(c.told))) << told.toStdString();
+
+        ASSERT_TRUE(SaveProject(State(), w, file, docs));
+        const QByteArray saved = FileBytes(file);
+        EXPECT_FALSE(IsUtf8Text(saved.toStdString())) << "written back in Windows-1251";
+        EXPECT_TRUE(saved.contains(QByteArray::fromStdString(Cp1251("FIO=Петров П.П.\r\n"))));
+        EXPECT_TRUE(saved.contains(QByteArray::fromStdString(Cp1251(std::string("Org=") + c.shown + "\r\n"))));
+        w.CloseProject();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -386,6 +387,39 @@ TEST_F(SettingsPageTest, ChangesThatMarkTheProject)
         }
     }
     EXPECT_EQ(state.set.AdditionalInfo, "|x|");
+}
+
+// The project keeps the page's texts in Windows-1251: a character that code page
+// lacks is refused as it is typed, never stored as "?".
+TEST_F(SettingsPageTest, TextsRefuseWhatWindows1251Lacks)
+{
+    // Key by key, as a keyboard layout gives them (QTest knows Latin keys only).
+    const auto type = [](QWidget* w, const QString& text) {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &release);
+        }
+    };
+    window->show();
+    for (QLineEdit* e : {page->edSet01, page->edSet02, page->edSet03, page->edSet04, page->edSet05,
+                         page->edSet07, page->edSet09}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        e->clear();
+        type(e, QString::fromUtf8("R=5Ω №1 漢"));
+        EXPECT_EQ(e->text(), QString::fromUtf8("R=5 №1 "));
+    }
+    QString additional = "|a|";
+    TfrmSetInfo dialog(additional, window.get());
+    dialog.FormShow();
+    dialog.Memo->moveCursor(QTextCursor::End);
+    type(dialog.Memo, QString::fromUtf8("bΩc"));
+    EXPECT_EQ(dialog.Memo->toPlainText(), QString::fromUtf8("abc"));
+    dialog.Memo->insertPlainText(QString::fromUtf8(" 100 Ω"));  // a paste goes whole
+    EXPECT_EQ(dialog.Memo->toPlainText(), QString::fromUtf8("abc"));
+    dialog.btnClick(dialog.btnOk);
+    EXPECT_EQ(additional, "|abc|");
 }
 
 TEST_F(SettingsPageTest, LogChooserStartsInTheLogsFolderOrTheDocuments)
