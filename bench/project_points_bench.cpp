@@ -5,6 +5,10 @@
 //
 // - LoadProjectPoints/N: a project of 16 sensors and N points, each with its
 //   sensors' descriptions, opened into the main window's closed pages.
+// - RecordPoint/N: one "Записать" (the main window's command, "Новая запись"
+//   selected) in a project of N points; the counter record_ms_at_N is the time of
+//   one. Recording should cost about the same at 10,000 points as at 1,000 (goal:
+//   record_ms_at_10000 at most three times record_ms_at_1000).
 //
 // Run: build/bench/project_points_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
@@ -101,6 +105,31 @@ void LoadProjectPoints(benchmark::State& st)
 }
 BENCHMARK(LoadProjectPoints)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)
     ->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity(benchmark::oN);
+
+void RecordPoint(benchmark::State& st)
+{
+    QTemporaryDir dir;
+    SilentPrompts prompts;
+    MainOptions o;
+    o.settingsDir = dir.path() + "/config";
+    o.documentsDir = dir.path();
+    o.prompts = &prompts;
+    TfrmMain w(o);
+    const QString path = dir.path() + "/points.prj";
+    const int points = static_cast<int>(st.range(0));
+    WriteProject(w.State(), path, points);
+    LoadProject(w.State(), w, path);
+    // The worst case of the smallest free number: every number up to N is taken.
+    for (auto _ : st) {
+        w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+        w.pmIzmClick(w.btnIzmWrite);
+    }
+    st.counters["record_ms_at_" + std::to_string(points)] = benchmark::Counter(
+        static_cast<double>(st.iterations()) / 1000.0,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["points"] = static_cast<double>(w.State().PointList.size());
+}
+BENCHMARK(RecordPoint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
