@@ -492,12 +492,36 @@ std::vector<KeptLines> LinesToKeep(const IniFile& ini)
         {ChannelsStateSection, [&](const std::string& key) { return IsOneOf(key, states); }},
         {ResultsSection, pointKey},
     };
+    // A record that did not read whole, or a point text after the first of its
+    // number, is rewritten from what was read or dropped: the line as it stood stays
+    // beside it as a comment, which every reader passes over.
+    std::unordered_map<int, bool> pointSeen;
+    const auto unread = [&](const char* section, const std::string& key, const std::string& line) {
+        const QString value = Q(IniFile::ValueOfLine(line));
+        if (section == ProjectChannelsSection)
+            return !IsWholeChannelText(value);
+        bool tick = false;
+        const int n = section == ResultsSection ? ParsePointKey(key, tick) : 0;
+        if (n <= 0 || tick || value.isEmpty())
+            return false;
+        return !TPointRez::IsWholeText(value) || !pointSeen.emplace(n, true).second;
+    };
     std::vector<KeptLines> kept;
     for (const auto& [section, known] : sections) {
         KeptLines k{section, {}};
-        for (const std::string& line : ini.SectionLines(section))
-            if (const std::string key = KeyOfLine(line); key.empty() || !known(key))
+        for (const std::string& line : ini.SectionLines(section)) {
+            const std::string key = KeyOfLine(line);
+            if (key.empty() || !known(key))
                 k.lines.push_back(line);
+            else if (unread(section, key, line))
+                k.lines.push_back(";" + line.substr(line.find_first_not_of(" \t")));
+        }
+        // A comment kept at an earlier save is not added twice.
+        std::vector<std::string> once;
+        for (std::string& line : k.lines)
+            if (std::find(once.begin(), once.end(), line) == once.end())
+                once.push_back(std::move(line));
+        k.lines = std::move(once);
         kept.push_back(std::move(k));
     }
 

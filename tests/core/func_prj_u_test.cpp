@@ -157,6 +157,13 @@ private:
     QFile file_;
 };
 
+// One list for every test of this program, begun anew at its first use.
+DamageList& Damaged()
+{
+    static DamageList list;
+    return list;
+}
+
 TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
 {
     const std::string bom = "\xEF\xBB\xBF";
@@ -180,14 +187,14 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
         {"an empty point text", results + "Point1=@1\r\nPoint2=\r\nPoint3=@3\r\n", {1, 3}, {false, false},
          ". Файл поврежден: пропущено ключей - 1 (Point2)", ""},
         {"a number given twice: the first key holds", results + "Point1On=1\r\nPoint1On=0\r\nPoint1=@1\r\nPoint1=@9\r\n",
-         {1}, {true}, ". Файл поврежден: пропущено ключей - 1 (Point1)", ""},
+         {1}, {true}, ". Файл поврежден: пропущено ключей - 1 (Point1)", "", {";Point1=@9"}},
         {"a UTF-8 byte-order mark", bom + results + "Point1On=1\r\nPoint1=@1\r\n", {1}, {true}, "", ""},
         {"a line that is no key", results + "Point1=@1\r\n|0;0;0|\r\n", {1}, {false},
          ". Файл поврежден: пропущено строк - 1", ". Файл поврежден: пропущено строк - 1", {"|0;0;0|"}},
         {"a cut point text", results + "Point1=|5|-1|\r\nPoint2=@2\r\n", {5, 2}, {false, false},
-         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", ""},
+         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=|5|-1|"}},
         {"a position out of range", results + "Point1=" + farPosition + "\r\n", {5}, {false},
-         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", ""},
+         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=" + farPosition}},
         {"channel 17 and mode 5",
          "[Measuring]\r\nMeasureType=5\r\n[Measure Channels State]\r\nChannel 1=1\r\nChannel 17=1\r\n", {}, {},
          ". Файл поврежден: пропущено ключей - 2 (Channel 17, MeasureType)",
@@ -210,7 +217,7 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          ". Файл поврежден: повторенных разделов - 2 ([Common], [Measure Results])", ""},
         {"CR-only line ends", results + "Point1On=1\rPoint1=@1\rPoint2=@2\r", {1, 2}, {true, false}, "", ""},
         {"a flipped \"|\" in a channel", "[Channels]\r\nChan1=" + channel + "\r\nChan3=" + shifted + "\r\n", {}, {},
-         ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3)", ""},
+         ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3)", "", {";Chan3=" + shifted}},
         {"\"Point2\" read as \"Poiot2\"", results + "Point1=@1\r\nPoiot2=@2\r\n", {1}, {false},
          ". Файл поврежден: пропущено ключей - 1 (Poiot2)", ". Файл поврежден: пропущено ключей - 1 (Poiot2)",
          {"Poiot2=@2"}},
@@ -220,9 +227,9 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          {"Drfit=0.1", ";by hand"}},
         {"\"NAN\" and \"INF\" are no temperatures", results + "Point1=@nan\r\nPoint2=@inf\r\nPoint3=@3\r\n",
          {NoValue, NoValue, 3}, {false, false, false},
-         ". Файл поврежден: точек прочитано не полностью - 2 (Точка №1, Точка №2)", ""},
+         ". Файл поврежден: точек прочитано не полностью - 2 (Точка №1, Точка №2)", "",
+         {";Point1=@nan", ";Point2=@inf"}},
     };
-    DamageList damaged;
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         Project m;
@@ -265,7 +272,7 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
         EXPECT_EQ(m.Ticks(), c.ticks);
         EXPECT_EQ(m.message, U("Открыт проект - p.prj") + U(c.toldAgain));
         if (*c.told != '\0')
-            damaged.Add(c.name, told, before, m.Temperatures().size());
+            Damaged().Add(c.name, told, before, m.Temperatures().size());
     }
 }
 
@@ -434,6 +441,7 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         m.Open(path);
         ASSERT_EQ(s.PointList.size(), c.points);
         EXPECT_EQ(m.message, U("Открыт проект - reload.prj") + U(c.told));
+        const QString told = m.message;
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
         const QString after = m.KeepArtefact(c.artefacts ? QString(c.artefacts) + "-after.xlsx"
                                                          : QStringLiteral("points-reload-scratch-after.xlsx"));
@@ -449,6 +457,15 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
             EXPECT_NE(books[1].cells, books[0].cells);
         }
         EXPECT_EQ(s.PointList[0]->results[0]->serial, QString(c.serial));
+
+        if (*c.told != '\0') {
+            // Saved and opened again, the point keeps the sensors it was recorded with.
+            ASSERT_TRUE(SaveProject(s, m.pages, path, m.configHome.path()));
+            m.Open(path);
+            EXPECT_EQ(m.message, U("Открыт проект - reload.prj"));
+            EXPECT_EQ(s.PointList[0]->results[0]->serial, QString(c.serial));
+            Damaged().Add(c.name, told, c.points, s.PointList.size());
+        }
     }
 }
 
