@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "chan_u.h"
 #include "entry_ref.h"
 #include "func_term_u.h"
 #include "grid.h"
@@ -282,10 +283,13 @@ void CountKeys(const IniFile& ini, LoadReport& report)
 }
 
 // A channel record as a save writes it: "|", twenty fields each followed by "|",
-// its codes whole numbers and its resistance a finite number. A record that is not
-// reads with shifted or default fields, which the operator must be told of.
+// its codes whole numbers and its resistance a finite number; or the text a cleared
+// channel is given, which files written by hand hold. A record that is neither reads
+// with shifted or default fields, which the operator must be told of.
 bool IsWholeChannelText(const QString& text)
 {
+    if (text == QString::fromUtf8(DefaultChannelText))
+        return true;
     if (!text.startsWith('|') || !text.endsWith('|'))
         return false;
     const QStringList f = text.mid(1, text.size() - 2).split('|');
