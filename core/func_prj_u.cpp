@@ -463,7 +463,7 @@ std::string KeyOfLine(const std::string& line)
 {
     const size_t start = line.find_first_not_of(" \t");
     const size_t eq = line.find('=');
-    if (start == std::string::npos || line[start] == ';' || line[start] == '[' || eq == std::string::npos)
+    if (start == std::string::npos || line[start] == ';' || eq == std::string::npos)
         return {};
     const size_t end = line.find_last_not_of(" \t", eq == 0 ? 0 : eq - 1);
     return end == std::string::npos || end < start || eq == start ? std::string() : line.substr(start, end - start + 1);
