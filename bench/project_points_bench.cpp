@@ -5,11 +5,18 @@
 //
 // - LoadProjectPoints/N: a project of 16 sensors and N points, each with its
 //   sensors' descriptions, opened into the main window's closed pages.
+// - RecordPoint/N: "Записать" (the main window's command, "Новая запись"
+//   selected) in an opened project of N points; record_ms_at_N is the wall time of
+//   one recording, first_record_ms that of the first after the opening (which reads
+//   the point names once). Recording should cost about the same at 10,000 points as
+//   at 1,000 (goal: record_ms_at_10000 at most three times record_ms_at_1000).
 //
 // Run: build/bench/project_points_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -101,6 +108,41 @@ void LoadProjectPoints(benchmark::State& st)
 }
 BENCHMARK(LoadProjectPoints)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)
     ->Unit(benchmark::kMillisecond)->Iterations(2)->Complexity(benchmark::oN);
+
+void RecordPoint(benchmark::State& st)
+{
+    QTemporaryDir dir;
+    SilentPrompts prompts;
+    MainOptions o;
+    o.settingsDir = dir.path() + "/config";
+    o.documentsDir = dir.path();
+    o.prompts = &prompts;
+    TfrmMain w(o);
+    const QString path = dir.path() + "/points.prj";
+    const int points = static_cast<int>(st.range(0));
+    WriteProject(w.State(), path, points);
+    LoadProject(w.State(), w, path);
+    // The worst case of the smallest free number: every number up to N is taken.
+    // The first recording after the opening reads the point names once; it is told
+    // apart from the recordings of the day that follow.
+    QElapsedTimer clock;
+    w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+    clock.start();
+    w.pmIzmClick(w.btnIzmWrite);
+    st.counters["first_record_ms"] = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    qint64 ns = 0;
+    for (auto _ : st) {
+        w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+        clock.start();
+        w.pmIzmClick(w.btnIzmWrite);
+        ns += clock.nsecsElapsed();
+    }
+    // Wall time of one recording in milliseconds, as the operator waits for it.
+    st.counters["record_ms_at_" + std::to_string(points)] =
+        static_cast<double>(ns) / 1e6 / static_cast<double>(st.iterations());
+    st.counters["points"] = static_cast<double>(w.State().PointList.size());
+}
+BENCHMARK(RecordPoint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

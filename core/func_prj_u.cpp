@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <string>
@@ -17,12 +18,14 @@
 #include <vector>
 
 #include "app_state.h"
+#include "chan_u.h"
 #include "data_u.h"
 #include "entry_ref.h"
 #include "func_term_u.h"
 #include "grid.h"
 #include "inifile.h"
 #include "pointrez_u.h"
+#include "record_text.h"
 #include "text.h"
 
 namespace kord4 {
@@ -190,41 +193,140 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
 }
 
 // What an opening had to leave aside, told after the usual message so that a damaged
-// file does not pass for a whole one.
+// file does not pass for a whole one. Each kind of damage is counted and its first
+// few are named.
 struct LoadReport {
+    struct Count {
+        int count = 0;
+        QStringList names;  // the first few
+        void Add(const QString& name)
+        {
+            ++count;
+            if (names.size() < 3)
+                names << name;
+        }
+        QString Text(const char* what) const
+        {
+            QString text = QString::fromUtf8(what) + QStringLiteral(" - %1").arg(count);
+            if (!names.isEmpty())
+                text += " (" + names.join(", ") + (count > names.size() ? ", …)" : ")");
+            return text;
+        }
+    };
     size_t lines = 0;   // lines that are no section, key or comment
-    int points = 0;     // point texts (or their sensors) that did not read whole
-    int keys = 0;       // keys out of range or of no known form
+    Count repeated;     // sections that stand more than once
+    Count sections;     // sections of no project
+    Count channels;     // channel records that did not read whole
+    Count points;       // point texts (or their sensors) that did not read whole
+    Count foreign;      // points whose sensors' fingerprint names another text
+    Count keys;         // keys out of range or of no known form
 
     QString Text() const
     {
         QStringList parts;
         if (lines > 0)
             parts << QStringLiteral("пропущено строк - %1").arg(lines);
-        if (points > 0)
-            parts << QStringLiteral("точек прочитано не полностью - %1").arg(points);
-        if (keys > 0)
-            parts << QStringLiteral("пропущено ключей - %1").arg(keys);
+        if (repeated.count > 0)
+            parts << repeated.Text("повторенных разделов");
+        if (sections.count > 0)
+            parts << sections.Text("неизвестных разделов");
+        if (channels.count > 0)
+            parts << channels.Text("каналов прочитано не полностью");
+        if (points.count > 0)
+            parts << points.Text("точек прочитано не полностью");
+        if (foreign.count > 0)
+            parts << foreign.Text("точек с описанием датчиков другого текста");
+        if (keys.count > 0)
+            parts << keys.Text("пропущено ключей");
         return parts.isEmpty() ? QString() : QStringLiteral(". Файл поврежден: ") + parts.join(", ");
     }
 };
 
-// Keys of "Measure Channels State" that name no channel 1..16, and a "MeasureType"
-// that is no mode.
-int KeysOutOfRange(const IniFile& ini)
+// The keys of "Measuring", as a save writes them.
+const char* const MeasuringKeys[] = {"Drift", "TimeWait", "Average", "AverageOn", "Termometer",
+                                     "TemperConst", "Calibrator", "MeasureType"};
+
+bool IsOneOf(const std::string& key, const std::vector<std::string>& known)
 {
-    int count = 0;
-    for (const auto& [key, value] : ini.ReadSectionValues(ChannelsStateSection)) {
-        bool known = false;
-        for (int n = 1; n <= ChanCount && !known; ++n)
-            known = SameNameIgnoringCase(key, ChannelKey(n));
-        count += known ? 0 : 1;
-    }
+    return std::any_of(known.begin(), known.end(),
+                       [&](const std::string& k) { return SameNameIgnoringCase(key, k); });
+}
+
+std::vector<std::string> ChannelKeys(const char* prefix)
+{
+    std::vector<std::string> keys;
+    for (int n = 1; n <= ChanCount; ++n)
+        keys.push_back(prefix + std::to_string(n));
+    return keys;
+}
+
+// Keys of "Measure Channels State" that name no channel 1..16, a "MeasureType" that
+// is no mode, keys "Measuring" and "Channels" do not know.
+void CountKeys(const IniFile& ini, LoadReport& report)
+{
+    const std::vector<std::string> states = ChannelKeys("Channel ");
+    for (const auto& [key, value] : ini.ReadSectionValues(ChannelsStateSection))
+        if (!IsOneOf(key, states))
+            report.keys.Add(Q(key));
+    const std::vector<std::string> measuring(std::begin(MeasuringKeys), std::end(MeasuringKeys));
+    for (const auto& [key, value] : ini.ReadSectionValues(MeasuringSection))
+        if (!IsOneOf(key, measuring))
+            report.keys.Add(Q(key));
     if (ini.ValueExists(MeasuringSection, "MeasureType")) {
         const int mode = ini.ReadInteger(MeasuringSection, "MeasureType", -1);
-        count += mode >= 0 && mode <= 2 ? 0 : 1;
+        if (mode < 0 || mode > 2)
+            report.keys.Add(QStringLiteral("MeasureType"));
     }
-    return count;
+    const std::vector<std::string> channels = ChannelKeys("Chan");
+    for (const auto& [key, value] : ini.ReadSectionValues(ProjectChannelsSection))
+        if (!IsOneOf(key, channels))
+            report.keys.Add(Q(key));
+}
+
+// A channel record as a save writes it: "|", twenty fields each followed by "|",
+// its codes whole numbers and its resistance a finite number; or the text a cleared
+// channel is given, which files written by hand hold. A record that is neither reads
+// with shifted or default fields, which the operator must be told of.
+bool IsWholeChannelText(const QString& text)
+{
+    if (text == QString::fromUtf8(DefaultChannelText))
+        return true;
+    if (!text.startsWith('|') || !text.endsWith('|'))
+        return false;
+    const QStringList f = text.mid(1, text.size() - 2).split('|');
+    if (f.size() != 20)
+        return false;
+    long long code = 0;
+    for (const int i : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16})
+        if (!ParseRecordInt(f[i].toStdString(), code))
+            return false;
+    long double resistance = 0;
+    return ParseFiniteReal(f[19], resistance);
+}
+
+void CountChannels(const IniFile& ini, LoadReport& report)
+{
+    for (int n = 1; n <= ChanCount; ++n) {
+        const std::string key = "Chan" + std::to_string(n);
+        if (ini.ValueExists(ProjectChannelsSection, key) &&
+            !IsWholeChannelText(Q(ini.ReadString(ProjectChannelsSection, key, ""))))
+            report.channels.Add(Q(key));
+    }
+}
+
+// The sections a project holds.
+const char* const ProjectSections[] = {ProjectCommonSection, ProjectChannelsSection, ProjectGraphSection,
+                                       ProjectTermSection,   ProjectCalibrSection,    MeasuringSection,
+                                       ChannelsStateSection, ResultsSection,          PointSensorsSection};
+
+void CountSections(const IniFile& ini, LoadReport& report)
+{
+    for (const std::string& name : ini.RepeatedSections())
+        report.repeated.Add("[" + Q(name) + "]");
+    const std::vector<std::string> known(std::begin(ProjectSections), std::end(ProjectSections));
+    for (const std::string& name : ini.ReadSections())
+        if (!IsOneOf(name, known))
+            report.sections.Add("[" + Q(name) + "]");
 }
 
 void ReadChannelsState(const IniFile& ini, IzmControls& izm)
@@ -271,17 +373,34 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
     UnescapeSavedNames(saved.terms, [&](const QString& n) { return TermNamed(state, n); });
     UnescapeSavedNames(saved.calibrators, [&](const QString& n) { return CalibratorNamed(state, n); });
     const StoredPoints stored = ReadStoredPoints(ini);
-    report.keys += stored.skippedKeys;
+    for (const std::string& key : stored.skippedNames)
+        report.keys.Add(Q(key));
 
     // The sensors as recorded, by the stored point number. Descriptions left over
     // from points that a program which does not keep them deleted are no damage.
-    std::unordered_map<int, QString> sensors;
+    struct Sensors {
+        QString text;
+        bool used = false;
+    };
+    std::unordered_map<int, Sensors> sensors;
+    std::unordered_multimap<QString, int> byFingerprint;
     for (const auto& [key, value] : ini.ReadSectionValues(PointSensorsSection)) {
         bool tick = false;
         const int n = ParsePointKey(key, tick);
-        if (n <= 0 || tick || !sensors.emplace(n, Q(value)).second)
-            ++report.keys;
+        if (n <= 0 || tick || !sensors.emplace(n, Sensors{Q(value)}).second)
+            report.keys.Add(Q(key));
+        else
+            byFingerprint.emplace(TPointRez::FingerprintOf(Q(value)), n);
     }
+    // A point takes the descriptions of its own text: under its number, or under
+    // another (a program that keeps no descriptions renumbered the points).
+    const auto ownSensors = [&](const QString& text) -> Sensors* {
+        const auto [from, to] = byFingerprint.equal_range(TPointRez::Fingerprint(text));
+        for (auto it = from; it != to; ++it)
+            if (Sensors& s = sensors.at(it->second); !s.used)
+                return &s;
+        return nullptr;
+    };
 
     // Points are numbered anew in their order: a gap in the file's numbering closes.
     int n = 0;
@@ -297,14 +416,29 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         point->Capture();
         point->FromText(p.text, &saved);
         bool whole = TPointRez::IsWholeText(p.text);
-        if (const auto it = sensors.find(p.number); it != sensors.end()) {
-            // Descriptions of another point text are left aside: the points were
-            // saved since by a program that does not keep them.
-            const auto read = point->SensorsFromText(it->second, p.text);
-            whole = read != TPointRez::SensorsRead::Unreadable && whole;
-            sensors.erase(it);
+        const auto it = sensors.find(p.number);
+        Sensors* numbered = it != sensors.end() && !it->second.used ? &it->second : nullptr;
+        if (Sensors* own = numbered != nullptr && TPointRez::FingerprintOf(numbered->text) ==
+                                                      TPointRez::Fingerprint(p.text)
+                               ? numbered
+                               : ownSensors(p.text)) {
+            if (point->SensorsFromText(own->text, p.text) == TPointRez::SensorsRead::Unreadable)
+                whole = false;
+            own->used = true;
+        } else if (numbered != nullptr) {
+            // The descriptions under the point's number belong to another text: the
+            // point text was changed since (a damaged digit, an edit by hand). The
+            // sensors recorded under its number stay the point's, not today's
+            // channel table, and the operator is told.
+            const auto read = point->SensorsFromText(numbered->text, p.text, true);
+            numbered->used = true;
+            if (read == TPointRez::SensorsRead::Unreadable)
+                whole = false;
+            else
+                report.foreign.Add(name);
         }
-        report.points += whole ? 0 : 1;
+        if (!whole)
+            report.points.Add(name);
         state.PointList.push_back(std::move(point));
     }
     if (lbIzm1 != nullptr && !state.PointList.empty())
@@ -322,6 +456,103 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         for (int i = 0; i < clbRez->count() && i < static_cast<int>(stored.points.size()); ++i)
             clbRez->item(i)->setCheckState(stored.points[static_cast<size_t>(i)].ticked ? Qt::Checked
                                                                                          : Qt::Unchecked);
+}
+
+// The key of a line as the ini file reads one; empty for a comment or a line that is
+// no key.
+std::string KeyOfLine(const std::string& line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    const size_t eq = line.find('=');
+    if (start == std::string::npos || line[start] == ';' || eq == std::string::npos)
+        return {};
+    const size_t end = line.find_last_not_of(" \t", eq == 0 ? 0 : eq - 1);
+    return end == std::string::npos || end < start || eq == start ? std::string() : line.substr(start, end - start + 1);
+}
+
+// What a save keeps of the file it replaces besides what it writes: the lines of the
+// project's sections that no opening could read — comments, lines that are no key,
+// keys of no known form — and the sensors' descriptions of points that the file holds
+// no readable text of (a damaged section name hides them). They are written back as
+// they stood, so that what an opening told as damage can still be mended by hand.
+struct KeptLines {
+    const char* section;
+    std::vector<std::string> lines;
+};
+
+std::vector<KeptLines> LinesToKeep(const IniFile& ini)
+{
+    const std::vector<std::string> measuring(std::begin(MeasuringKeys), std::end(MeasuringKeys));
+    const std::vector<std::string> states = ChannelKeys("Channel ");
+    const std::vector<std::string> channels = ChannelKeys("Chan");
+    const auto pointKey = [](const std::string& key) {
+        bool tick = false;
+        return SameNameIgnoringCase(key, "ProtocolKTPR") || ParsePointKey(key, tick) > 0;
+    };
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> sections = {
+        {ProjectCommonSection, [](const std::string&) { return true; }},
+        {ProjectGraphSection, [](const std::string&) { return true; }},
+        {ProjectChannelsSection, [&](const std::string& key) { return IsOneOf(key, channels); }},
+        {MeasuringSection, [&](const std::string& key) { return IsOneOf(key, measuring); }},
+        {ChannelsStateSection, [&](const std::string& key) { return IsOneOf(key, states); }},
+        {ResultsSection, pointKey},
+    };
+    // A record that did not read whole, or a point text after the first of its
+    // number, is rewritten from what was read or dropped: the line as it stood stays
+    // beside it as a comment, which every reader passes over.
+    std::unordered_map<int, bool> pointSeen;
+    const auto unread = [&](const char* section, const std::string& key, const std::string& line) {
+        const QString value = Q(IniFile::ValueOfLine(line));
+        if (section == ProjectChannelsSection)
+            return !IsWholeChannelText(value);
+        bool tick = false;
+        const int n = section == ResultsSection ? ParsePointKey(key, tick) : 0;
+        if (n <= 0 || tick || value.isEmpty())
+            return false;
+        return !TPointRez::IsWholeText(value) || !pointSeen.emplace(n, true).second;
+    };
+    std::vector<KeptLines> kept;
+    for (const auto& [section, known] : sections) {
+        KeptLines k{section, {}};
+        for (const std::string& line : ini.SectionLines(section)) {
+            const std::string key = KeyOfLine(line);
+            if (key.empty() || !known(key))
+                k.lines.push_back(line);
+            else if (unread(section, key, line))
+                k.lines.push_back(";" + line.substr(line.find_first_not_of(" \t")));
+        }
+        // A comment kept at an earlier save is not added twice.
+        std::vector<std::string> once;
+        for (std::string& line : k.lines)
+            if (std::find(once.begin(), once.end(), line) == once.end())
+                once.push_back(std::move(line));
+        k.lines = std::move(once);
+        kept.push_back(std::move(k));
+    }
+
+    // Descriptions whose point text this file does not hold under their number nor
+    // anywhere else.
+    std::unordered_map<int, bool> numbers;
+    std::unordered_map<QString, bool> fingerprints;
+    for (const StoredPoints::Point& p : ReadStoredPoints(ini).points) {
+        numbers[p.number] = true;
+        fingerprints[TPointRez::Fingerprint(p.text)] = true;
+    }
+    KeptLines orphans{PointSensorsSection, {}};
+    for (const std::string& line : ini.SectionLines(PointSensorsSection)) {
+        const std::string key = KeyOfLine(line);
+        bool tick = false;
+        const int n = key.empty() ? 0 : ParsePointKey(key, tick);
+        if (n <= 0 || tick) {
+            orphans.lines.push_back(line);
+            continue;
+        }
+        const QString value = Q(IniFile::ValueOfLine(line));
+        if (!numbers.count(n) && !fingerprints.count(TPointRez::FingerprintOf(value)))
+            orphans.lines.push_back(line);
+    }
+    kept.push_back(std::move(orphans));
+    return kept;
 }
 
 }  // namespace
@@ -349,6 +580,7 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
     }
 
     IniFile ini(std::filesystem::path(name.toStdString()));
+    const std::vector<KeptLines> kept = LinesToKeep(ini);
     // Every section of the project goes to the end in the order below, whatever
     // order an older file had; sections this program does not know stay first.
     for (const char* section : {ProjectCommonSection, ProjectChannelsSection, ProjectGraphSection,
@@ -363,6 +595,14 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
     WriteMeasuring(ini, state.izm);
     WriteChannelsState(ini, state.izm);
     WriteResults(ini, state);
+    for (const KeptLines& k : kept) {
+        std::vector<std::string> lines;
+        // A description kept for a number the points use now would stand second.
+        for (const std::string& line : k.lines)
+            if (const std::string key = KeyOfLine(line); key.empty() || !ini.ValueExists(k.section, key))
+                lines.push_back(line);
+        ini.AppendLines(k.section, lines);
+    }
     ini.UpdateFile();  // the one write; a failure leaves the old file and the state
 
     state.PrjFileName = name;
@@ -396,7 +636,9 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     ReadChannelsState(ini, state.izm);
     LoadReport report;
     report.lines = ini.UnreadableLines();
-    report.keys = KeysOutOfRange(ini);
+    CountSections(ini, report);
+    CountChannels(ini, report);
+    CountKeys(ini, report);
     ReadPoints(ini, state, report);
 
     forms.SetResultsVisible(!state.PointList.empty());

@@ -173,10 +173,8 @@ int ParsePointKey(const std::string& key, bool& tick)
     return n;
 }
 
-namespace {
-
 // FNV-1a over the text's UTF-8 bytes: the same number on every machine and run.
-QString Fingerprint(const QString& text)
+QString TPointRez::Fingerprint(const QString& text)
 {
     uint32_t h = 2166136261u;
     for (const char c : text.toUtf8()) {
@@ -186,7 +184,10 @@ QString Fingerprint(const QString& text)
     return QStringLiteral("%1").arg(h, 8, 16, QChar('0')).toUpper();
 }
 
-}  // namespace
+QString TPointRez::FingerprintOf(const QString& sensorsText)
+{
+    return sensorsText.indexOf('|') == 8 ? sensorsText.left(8).toUpper() : QString();
+}
 
 QString TPointRez::SensorsText() const
 {
@@ -196,7 +197,8 @@ QString TPointRez::SensorsText() const
     return s;
 }
 
-TPointRez::SensorsRead TPointRez::SensorsFromText(const QString& text, const QString& pointText)
+TPointRez::SensorsRead TPointRez::SensorsFromText(const QString& text, const QString& pointText,
+                                                  bool otherPointToo)
 {
     const qsizetype bar = text.indexOf('|');
     if (bar != 8 || !text.endsWith('|'))
@@ -211,11 +213,12 @@ TPointRez::SensorsRead TPointRez::SensorsFromText(const QString& text, const QSt
         if (!trial.DescriptionFromText(fields[static_cast<qsizetype>(i)]))
             return SensorsRead::Unreadable;
     }
-    if (text.left(bar).compare(Fingerprint(pointText), Qt::CaseInsensitive) != 0)
+    const bool other = text.left(bar).compare(Fingerprint(pointText), Qt::CaseInsensitive) != 0;
+    if (other && !otherPointToo)
         return SensorsRead::OtherPoint;
     for (size_t i = 0; i < results.size(); ++i)
         results[i]->DescriptionFromText(fields[static_cast<qsizetype>(i)]);
-    return SensorsRead::Applied;
+    return other ? SensorsRead::OtherPoint : SensorsRead::Applied;
 }
 
 bool TPointRez::IsWholeText(const QString& text)
@@ -230,13 +233,13 @@ bool TPointRez::IsWholeText(const QString& text)
     const auto position = [&](const QString& field) {
         return ParseRecordInt(field.toStdString(), index) && index >= -128 && index <= 127;
     };
-    if (!ParseReal(f[0], v) || !position(f[1]) || !position(f[ChanCount + 2]))
+    if (!ParseFiniteReal(f[0], v) || !position(f[1]) || !position(f[ChanCount + 2]))
         return false;
     for (int i = 0; i < ChanCount; ++i)
         if (!TChanRez::IsWholeText(f[2 + i]))
             return false;
     for (int i = ChanCount + 3; i < ChanCount + 6; ++i)
-        if (!ParseReal(f[i], v))
+        if (!ParseFiniteReal(f[i], v))
             return false;
     return true;
 }
@@ -259,11 +262,13 @@ StoredPoints ReadStoredPoints(const IniFile& project)
         const int n = ParsePointKey(key, tick);
         if (n <= 0) {
             ++stored.skippedKeys;
+            stored.skippedNames.push_back(key);
         } else if (tick) {
             long long v = 0;
             ticks.emplace_back(n, ParseRecordInt(value, v) && v != 0);
         } else if (value.empty()) {
             ++stored.skippedKeys;
+            stored.skippedNames.push_back(key);
         } else {
             stored.points.push_back({n, QString::fromStdString(value), false});
         }
@@ -273,10 +278,17 @@ StoredPoints ReadStoredPoints(const IniFile& project)
     if (!std::is_sorted(stored.points.begin(), stored.points.end(), byNumber))
         std::stable_sort(stored.points.begin(), stored.points.end(), byNumber);
     // The first key of a number is the one a lookup by name finds.
-    const auto sameNumber = [](const auto& a, const auto& b) { return a.number == b.number; };
-    const auto end = std::unique(stored.points.begin(), stored.points.end(), sameNumber);
-    stored.skippedKeys += static_cast<int>(stored.points.end() - end);
-    stored.points.erase(end, stored.points.end());
+    std::vector<StoredPoints::Point> first;
+    first.reserve(stored.points.size());
+    for (StoredPoints::Point& p : stored.points) {
+        if (!first.empty() && first.back().number == p.number) {
+            ++stored.skippedKeys;
+            stored.skippedNames.push_back("Point" + std::to_string(p.number));
+        } else {
+            first.push_back(std::move(p));
+        }
+    }
+    stored.points = std::move(first);
 
     std::vector<bool> tickRead(stored.points.size(), false);
     for (const auto& [n, on] : ticks) {
@@ -284,6 +296,7 @@ StoredPoints ReadStoredPoints(const IniFile& project)
                                          [](const StoredPoints::Point& p, int k) { return p.number < k; });
         if (it == stored.points.end() || it->number != n) {
             ++stored.skippedKeys;
+            stored.skippedNames.push_back("Point" + std::to_string(n) + "On");
             continue;
         }
         const size_t at = static_cast<size_t>(it - stored.points.begin());

@@ -65,8 +65,14 @@ public:
                      // descriptions saved the points since): nothing changed
         Unreadable   // no such text: nothing changed
     };
-    // Restores the descriptions of SensorsText when they belong to pointText.
-    SensorsRead SensorsFromText(const QString& text, const QString& pointText);
+    // Restores the descriptions of SensorsText when they belong to pointText; with
+    // otherPointToo also when the fingerprint names another text (the point text was
+    // changed since, by damage or by hand: the sensors recorded stay the point's).
+    SensorsRead SensorsFromText(const QString& text, const QString& pointText, bool otherPointToo = false);
+    // The fingerprint a SensorsText carries for this point text.
+    static QString Fingerprint(const QString& pointText);
+    // The fingerprint a SensorsText holds; empty when the text is no such text.
+    static QString FingerprintOf(const QString& sensorsText);
     // The point text reads back whole: every field present and readable, positions
     // within the signed 8-bit range the texts keep, nothing after the last field.
     static bool IsWholeText(const QString& text);
@@ -94,6 +100,7 @@ struct StoredPoints {
     // Keys that could not be used: empty point texts, a number given twice, ticks of
     // points that are not there, numbers out of range, keys of no known form.
     int skippedKeys = 0;
+    std::vector<std::string> skippedNames;  // their names, in file order
 };
 // n of a key "Point" n (tick false) or "Point" n "On" (tick true), letter case
 // ignored as the file's keys are; 0 for a key of another form or n out of range.

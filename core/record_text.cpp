@@ -1,5 +1,6 @@
 #include "record_text.h"
 
+#include <cmath>
 #include <vector>
 
 #include "data_u.h"
@@ -50,10 +51,19 @@ bool ParseReal(const QString& text, long double& value)
     return ParseRecordReal(text.toStdString(), value);
 }
 
+bool ParseFiniteReal(const QString& text, long double& value)
+{
+    long double v = 0;
+    if (!ParseReal(text, v) || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
 long double RealOrNoValue(const QString& field)
 {
     long double v = 0;
-    if (field.isNull() || !ParseReal(field, v))
+    if (field.isNull() || !ParseFiniteReal(field, v))
         return NoValue;
     return v;
 }

@@ -37,7 +37,10 @@ bool ParseByte(const QString& text, uint8_t& value);
 // A real of a record ("." as separator, general format as written).
 bool ParseReal(const QString& text, long double& value);
 
-// A real of a record; NoValue for a missing (null) field or one that is no number.
+// A finite real of a record: "NAN", "INF" and "-INF" are no measured value.
+bool ParseFiniteReal(const QString& text, long double& value);
+// A finite real of a record; NoValue for a missing (null) field, one that is no
+// number, "NAN" or "INF".
 long double RealOrNoValue(const QString& field);
 
 // Values joined by ";" in the general format with 15 significant digits.

@@ -207,7 +207,7 @@ bool TChanRez::IsWholeText(const QString& text)
         return false;
     long double v = 0;
     for (int i = 3; i < 7; ++i)
-        if (!ParseReal(f[i], v))
+        if (!ParseFiniteReal(f[i], v))
             return false;
     return true;
 }

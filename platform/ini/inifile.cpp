@@ -299,14 +299,16 @@ IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)
     // written; what that code page lacks becomes "?" and is counted.
     if (IsUtf8File(content))
         content = Utf8ToCp1251(DecodeFileText(content), &unheld_);
+    // CRLF, LF and a lone CR (an old Mac editor's) each end a line: a file of lone
+    // CRs would otherwise read as one line and open empty.
     size_t start = 0;
     while (start < content.size()) {
-        size_t end = content.find('\n', start);
+        size_t end = content.find_first_of("\r\n", start);
         size_t next = end == std::string::npos ? content.size() : end + 1;
         if (end == std::string::npos)
             end = content.size();
-        if (end > start && content[end - 1] == '\r')
-            --end;
+        else if (content[end] == '\r' && next < content.size() && content[next] == '\n')
+            ++next;
         lines_.push_back(ParseLine(content.substr(start, end - start)));
         start = next;
     }
@@ -350,13 +352,21 @@ void IniFile::AppendSection(const std::string& name, std::vector<Line> body)
     lines_.insert(lines_.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
 }
 
+size_t IniFile::NextSameSection(size_t header) const
+{
+    for (size_t i = SectionEnd(header); i < lines_.size(); i = SectionEnd(i))
+        if (lines_[i].folded == lines_[header].folded)
+            return i;
+    return npos;
+}
+
 size_t IniFile::FindKey(size_t header, const std::string& foldedKey) const
 {
-    if (header == npos)
-        return npos;
-    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-        if (lines_[i].kind == LineKind::Key && lines_[i].folded == foldedKey)
-            return i;
+    // A section that stands twice is read as one: the first key of a name holds.
+    for (; header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key && lines_[i].folded == foldedKey)
+                return i;
     return npos;
 }
 
@@ -430,12 +440,65 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
     std::string_view section) const
 {
     std::vector<std::pair<std::string, std::string>> result;
-    size_t header = FindSection(FoldedName(section));
-    if (header == npos)
-        return result;
-    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-        if (lines_[i].kind == LineKind::Key)
-            result.emplace_back(Cp1251ToUtf8(lines_[i].name), Cp1251ToUtf8(ValueOf(lines_[i].raw)));
+    for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key)
+                result.emplace_back(Cp1251ToUtf8(lines_[i].name), Cp1251ToUtf8(ValueOf(lines_[i].raw)));
+    return result;
+}
+
+std::vector<std::string> IniFile::SectionLines(std::string_view section) const
+{
+    std::vector<std::string> result;
+    for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (!Trim(lines_[i].raw).empty())
+                result.push_back(Cp1251ToUtf8(lines_[i].raw));
+    return result;
+}
+
+void IniFile::AppendLines(std::string_view section, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    std::vector<Line> body;
+    for (const std::string& line : lines)
+        body.push_back(ParseLine(Encode(line)));
+    const std::string sectionName = NameOf(section);
+    const size_t header = FindSection(Fold(sectionName));
+    if (header == npos) {
+        AppendSection(sectionName, std::move(body));
+        return;
+    }
+    const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header));
+    lines_.insert(at, std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+}
+
+std::string IniFile::ValueOfLine(std::string_view line)
+{
+    const size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string() : std::string(Unquote(Trim(line.substr(eq + 1))));
+}
+
+std::vector<std::string> IniFile::RepeatedSections() const
+{
+    // Each named once, as its first header spells it.
+    std::vector<std::string> result;
+    std::vector<const Line*> first;
+    std::vector<bool> told;
+    for (const Line& line : lines_) {
+        if (line.kind != LineKind::Section)
+            continue;
+        const auto same = [&](const Line* l) { return l->folded == line.folded; };
+        const auto at = std::find_if(first.begin(), first.end(), same);
+        if (at == first.end()) {
+            first.push_back(&line);
+            told.push_back(false);
+        } else if (const size_t i = static_cast<size_t>(at - first.begin()); !told[i]) {
+            told[i] = true;
+            result.push_back(Cp1251ToUtf8((*at)->name));
+        }
+    }
     return result;
 }
 

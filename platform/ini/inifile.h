@@ -63,9 +63,10 @@ public:
 
     const std::filesystem::path& FileName() const { return fileName_; }
 
-    // Reads: the first section of that name, the first key of that name in it. The
-    // value comes trimmed of blanks and of one pair of surrounding quotes. Names are
-    // looked up as they are written: trimmed, a line break inside read as a blank.
+    // Reads: the first key of that name in the section (a section that stands more
+    // than once is read as one, in file order). The value comes trimmed of blanks and
+    // of one pair of surrounding quotes. Names are looked up as they are written:
+    // trimmed, a line break inside read as a blank.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // A whole decimal number (optional sign); anything else gives the default.
@@ -81,11 +82,22 @@ public:
 
     // Key names of the section in file order, duplicates kept.
     std::vector<std::string> ReadSection(std::string_view section) const;
-    // Keys and values of the section in file order, duplicates kept.
+    // Keys and values of the section (all of its sections) in file order, duplicates kept.
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(
         std::string_view section) const;
     // Section names in file order (a name repeated in the file is listed once).
     std::vector<std::string> ReadSections() const;
+    // Names of the sections that stand more than once in the file, in file order;
+    // their keys are read as those of one section, which a save writes once.
+    std::vector<std::string> RepeatedSections() const;
+    // Every line of the section (all of its sections) as it stands, blank lines left
+    // out: keys, comments and lines that are neither.
+    std::vector<std::string> SectionLines(std::string_view section) const;
+    // Appends the lines as they stand at the end of the section's own lines (the
+    // section appended when missing). For lines a save keeps that no write knows.
+    void AppendLines(std::string_view section, const std::vector<std::string>& lines);
+    // The value of a key line as a read gives it (trimmed, one pair of quotes off).
+    static std::string ValueOfLine(std::string_view line);
 
     // Replaces the value of the first key of that name in place; else appends the key
     // at the end of the section; else appends the section at the end of the file.
@@ -153,7 +165,11 @@ private:
     // Appends the section (its name in Windows-1251) at the end of the file, a blank
     // line before it.
     void AppendSection(const std::string& name, std::vector<Line> body);
+    // The first key of that name in the section starting there or a later section
+    // of the same name.
     size_t FindKey(size_t header, const std::string& foldedKey) const;
+    // The header of the next section of the same name, or npos.
+    size_t NextSameSection(size_t header) const;
 
     std::filesystem::path fileName_;
     std::vector<Line> lines_;

@@ -1,5 +1,6 @@
 // Opening a project into the model without its pages: what the core reads of the
 // project file itself.
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <string>
@@ -123,21 +124,58 @@ public:
 
 struct OpenCase {
     const char* name;
-    std::string file;  // bytes on disk; "@n" stands for a whole point text of n °C
+    std::string file;  // bytes on disk; "@n" stands for a whole point text of n °C,
+                       // "$n" for the sensors' descriptions of that text
     std::vector<long double> temperatures;
     std::vector<bool> ticks;
     const char* told;       // after "Открыт проект - p.prj"
     const char* toldAgain;  // after a save over the file and another opening
+    std::vector<std::string> kept = {};  // lines the save keeps as they stood ("@n", "$n" as above)
 };
+
+// One line per damaged project for a person to read: the case, what the opening told,
+// the points before and after a save and a reopening.
+class DamageList {
+public:
+    DamageList()
+    {
+        const QString dir = QStringLiteral(KORD4_BINARY_DIR "/artifacts");
+        QDir().mkpath(dir);
+        file_.setFileName(dir + "/damaged-projects.txt");
+        file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    }
+    void Add(const char* name, const QString& told, size_t before, size_t after)
+    {
+        const QString line = QStringLiteral("%1: \"%2\"; points %3, after a save and reopening %4\n")
+                                 .arg(QString::fromUtf8(name), told)
+                                 .arg(before)
+                                 .arg(after);
+        file_.write(line.toUtf8());
+    }
+
+private:
+    QFile file_;
+};
+
+// One list for every test of this program, begun anew at its first use.
+DamageList& Damaged()
+{
+    static DamageList list;
+    return list;
+}
 
 TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
 {
     const std::string bom = "\xEF\xBB\xBF";
     const std::string results = "[Measure Results]\r\n";
+    const std::string sensors = "[Measure Results Sensors]\r\n";
     std::string channels;
     for (int n = 0; n < ChanCount; ++n)
         channels += "0;0;0;0;0;0;0|";
     const std::string farPosition = "|5|300|" + channels + "-1|5|9999|0|";
+    const std::string channel = "|3|TSP-1|A-101|15|15|0|0|0|1|1|0|0|-50|100|250|1|3|07||100.5|";
+    std::string shifted = channel;
+    shifted[shifted.find("|100|")] = '}';  // one bit of "|" flipped
     const OpenCase cases[] = {
         {"a whole file", results + "ProtocolKTPR=0\r\nPoint1On=1\r\nPoint2On=0\r\nPoint1=@1\r\nPoint2=@2\r\n",
          {1, 2}, {true, false}, "", ""},
@@ -147,52 +185,94 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          {false, false, true}, "", ""},
         {"keys out of order", results + "Point3=@3\r\nPoint1=@1\r\n", {1, 3}, {false, false}, "", ""},
         {"an empty point text", results + "Point1=@1\r\nPoint2=\r\nPoint3=@3\r\n", {1, 3}, {false, false},
-         ". Файл поврежден: пропущено ключей - 1", ""},
+         ". Файл поврежден: пропущено ключей - 1 (Point2)", ""},
         {"a number given twice: the first key holds", results + "Point1On=1\r\nPoint1On=0\r\nPoint1=@1\r\nPoint1=@9\r\n",
-         {1}, {true}, ". Файл поврежден: пропущено ключей - 1", ""},
+         {1}, {true}, ". Файл поврежден: пропущено ключей - 1 (Point1)", "", {";Point1=@9"}},
         {"a UTF-8 byte-order mark", bom + results + "Point1On=1\r\nPoint1=@1\r\n", {1}, {true}, "", ""},
         {"a line that is no key", results + "Point1=@1\r\n|0;0;0|\r\n", {1}, {false},
-         ". Файл поврежден: пропущено строк - 1", ""},
+         ". Файл поврежден: пропущено строк - 1", ". Файл поврежден: пропущено строк - 1", {"|0;0;0|"}},
         {"a cut point text", results + "Point1=|5|-1|\r\nPoint2=@2\r\n", {5, 2}, {false, false},
-         ". Файл поврежден: точек прочитано не полностью - 1", ""},
+         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=|5|-1|"}},
         {"a position out of range", results + "Point1=" + farPosition + "\r\n", {5}, {false},
-         ". Файл поврежден: точек прочитано не полностью - 1", ""},
+         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=" + farPosition}},
         {"channel 17 and mode 5",
          "[Measuring]\r\nMeasureType=5\r\n[Measure Channels State]\r\nChannel 1=1\r\nChannel 17=1\r\n", {}, {},
-         ". Файл поврежден: пропущено ключей - 2", ""},
+         ". Файл поврежден: пропущено ключей - 2 (Channel 17, MeasureType)",
+         ". Файл поврежден: пропущено ключей - 1 (Channel 17)", {"Channel 17=1"}},
         {"a tick of no point and a line before the sections",
          "stray=1\r\n" + results + "Point1=@1\r\nPoint7On=1\r\n", {1}, {false},
-         ". Файл поврежден: пропущено строк - 1, пропущено ключей - 1",
+         ". Файл поврежден: пропущено строк - 1, пропущено ключей - 1 (Point7On)",
          ". Файл поврежден: пропущено строк - 1"},
+        // A flipped bit in the section's name hides the points; the section and the
+        // sensors of its points stay in the file for a hand to mend.
+        {"a flipped bit in \"[Measure Results]\"",
+         "[Measure Resultq]\r\nProtocolKTPR=1\r\nPoint1=@1\r\nPoint2=@2\r\n" + sensors + "Point1=$1\r\nPoint2=$2\r\n",
+         {}, {}, ". Файл поврежден: неизвестных разделов - 1 ([Measure Resultq])",
+         ". Файл поврежден: неизвестных разделов - 1 ([Measure Resultq])",
+         {"[Measure Resultq]", "Point1=@1", "Point1=$1", "Point2=$2"}},
+        {"a second [Common] and [Measure Results]",
+         "[Common]\r\nActivePage=2\r\n" + results + "Point1On=1\r\nPoint1=@1\r\n[Common]\r\nActivePage=3\r\n" +
+             results + "Point2=@2\r\nPoint3=@3\r\n",
+         {1, 2, 3}, {true, false, false},
+         ". Файл поврежден: повторенных разделов - 2 ([Common], [Measure Results])", ""},
+        {"CR-only line ends", results + "Point1On=1\rPoint1=@1\rPoint2=@2\r", {1, 2}, {true, false}, "", ""},
+        {"a flipped \"|\" in a channel", "[Channels]\r\nChan1=" + channel + "\r\nChan3=" + shifted + "\r\n", {}, {},
+         ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3)", "", {";Chan3=" + shifted}},
+        {"\"Point2\" read as \"Poiot2\"", results + "Point1=@1\r\nPoiot2=@2\r\n", {1}, {false},
+         ". Файл поврежден: пропущено ключей - 1 (Poiot2)", ". Файл поврежден: пропущено ключей - 1 (Poiot2)",
+         {"Poiot2=@2"}},
+        {"unknown keys of the measuring sections and a comment",
+         "[Measuring]\r\nDrift=0.5\r\nDrfit=0.1\r\n;by hand\r\n", {}, {},
+         ". Файл поврежден: пропущено ключей - 1 (Drfit)", ". Файл поврежден: пропущено ключей - 1 (Drfit)",
+         {"Drfit=0.1", ";by hand"}},
+        {"\"NAN\" and \"INF\" are no temperatures", results + "Point1=@nan\r\nPoint2=@inf\r\nPoint3=@3\r\n",
+         {NoValue, NoValue, 3}, {false, false, false},
+         ". Файл поврежден: точек прочитано не полностью - 2 (Точка №1, Точка №2)", "",
+         {";Point1=@nan", ";Point2=@inf"}},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         Project m;
         const QString path = m.configHome.filePath("p.prj");
-        std::string bytes = c.file;
-        for (size_t at = bytes.find('@'); at != std::string::npos; at = bytes.find('@')) {
-            const size_t end = bytes.find('\r', at);
-            const long double t = std::stold(bytes.substr(at + 1, end - at - 1));
-            bytes.replace(at, end - at, m.PointText(t));
-        }
-        WriteFile(path, bytes);
+        // "@n" and "$n" up to the line's end (or the next "@").
+        const auto expand = [&](std::string bytes) {
+            for (size_t at = bytes.find_first_of("@$"); at != std::string::npos; at = bytes.find_first_of("@$")) {
+                const size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+                const long double t = std::stold(bytes.substr(at + 1, end - at - 1));
+                TPointRez p(m.State(), "p");
+                p.refTemperature = t;
+                p.prevRefTemperature = t;
+                bytes.replace(at, end - at, (bytes[at] == '@' ? p.ToText() : p.SensorsText()).toStdString());
+            }
+            return bytes;
+        };
+        WriteFile(path, expand(c.file));
 
         m.Open(path);
+        const size_t before = m.Temperatures().size();
         EXPECT_EQ(m.Temperatures(), c.temperatures);
         EXPECT_EQ(m.Ticks(), c.ticks);
         EXPECT_EQ(m.message, U("Открыт проект - p.prj") + U(c.told));
+        const QString told = m.message;
         QStringList names;
         for (size_t i = 1; i <= c.temperatures.size(); ++i)
             names << U("Точка №") + QString::number(i);
         EXPECT_EQ(m.PointNames(), names);
 
-        // Saved over its own file and opened again: every point stays, and the file
-        // reads whole now.
+        // Saved over its own file and opened again: every point stays, what could
+        // not be read stays as it stood, and the rest of the file reads whole now.
         ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const std::string bytes = "\r\n" + saved.readAll().toStdString();
+        for (const std::string& line : c.kept)
+            EXPECT_NE(bytes.find("\r\n" + expand(line) + "\r\n"), std::string::npos) << line;
         m.Open(path);
         EXPECT_EQ(m.Temperatures(), c.temperatures);
         EXPECT_EQ(m.Ticks(), c.ticks);
         EXPECT_EQ(m.message, U("Открыт проект - p.prj") + U(c.toldAgain));
+        if (*c.told != '\0')
+            Damaged().Add(c.name, told, before, m.Temperatures().size());
     }
 }
 
@@ -259,6 +339,7 @@ enum class Between {
     NoDescriptions,   // a project of the older program: no sensors' section
     FirstPointGone,   // the older program deleted point 1 and saved: its points
                       // renumbered, the sensors' section kept as it was
+    ValueChanged,     // a digit of point 1's text changed (damage or a hand)
 };
 
 struct SensorEdit {
@@ -268,23 +349,30 @@ struct SensorEdit {
     size_t points;          // opened
     bool sameProtocol;
     const char* artefacts;  // base name, or nullptr
+    const char* serial;     // of channel 1 at the first point opened
+    const char* told;       // after "Открыт проект - reload.prj"
 };
 
 TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
 {
     const SensorEdit cases[] = {
         {"serial and class", [](TChan& c) { c.serial = "Z-999"; c.cls = 2; }, Between::Nothing, 2, true,
-         "points-reload"},
-        {"serial", [](TChan& c) { c.serial = "Z-999"; }, Between::Nothing, 2, true, nullptr},
-        {"class", [](TChan& c) { c.cls = 2; }, Between::Nothing, 2, true, nullptr},
-        {"characteristic", [](TChan& c) { c.nsh = 11; }, Between::Nothing, 2, true, nullptr},
+         "points-reload", "A-101", ""},
+        {"serial", [](TChan& c) { c.serial = "Z-999"; }, Between::Nothing, 2, true, nullptr, "A-101", ""},
+        {"class", [](TChan& c) { c.cls = 2; }, Between::Nothing, 2, true, nullptr, "A-101", ""},
+        {"characteristic", [](TChan& c) { c.nsh = 11; }, Between::Nothing, 2, true, nullptr, "A-101", ""},
         {"range and length", [](TChan& c) { c.tMin = "0"; c.tMax = "150"; c.length = "60"; }, Between::Nothing,
-         2, true, nullptr},
-        // Without descriptions of their own texts the points take the channels as
-        // they are now, as always.
-        {"an older project", [](TChan& c) { c.serial = "Z-999"; }, Between::NoDescriptions, 2, false, nullptr},
+         2, true, nullptr, "A-101", ""},
+        // Without descriptions the points take the channels as they are now, as always.
+        {"an older project", [](TChan& c) { c.serial = "Z-999"; }, Between::NoDescriptions, 2, false, nullptr,
+         "Z-999", ""},
+        // The descriptions of a text are found under another number.
         {"points the older program renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
-         false, nullptr},
+         false, nullptr, "A-101", ""},
+        // A point text that no longer matches its descriptions keeps the sensors
+        // recorded, and the opening says so.
+        {"a changed digit in a point text", [](TChan& c) { c.serial = "Z-999"; }, Between::ValueChanged, 2, false,
+         nullptr, "A-101", ". Файл поврежден: точек с описанием датчиков другого текста - 1 (Точка №1)"},
     };
     for (const SensorEdit& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +424,12 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
             IniFile ini(path.toStdString());
             if (c.between == Between::NoDescriptions) {
                 ini.EraseSection(PointSensorsSection);
+            } else if (c.between == Between::ValueChanged) {
+                std::string first = ini.ReadString(ResultsSection, "Point1", "");
+                const size_t at = first.find("100.04377");
+                ASSERT_NE(at, std::string::npos) << first;
+                first[at + 6] = '7';
+                ini.WriteString(ResultsSection, "Point1", first);
             } else {
                 const std::string second = ini.ReadString(ResultsSection, "Point2", "");
                 ini.DeleteKey(ResultsSection, "Point2");
@@ -346,7 +440,8 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         }
         m.Open(path);
         ASSERT_EQ(s.PointList.size(), c.points);
-        EXPECT_EQ(m.message, U("Открыт проект - reload.prj"));
+        EXPECT_EQ(m.message, U("Открыт проект - reload.prj") + U(c.told));
+        const QString told = m.message;
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
         const QString after = m.KeepArtefact(c.artefacts ? QString(c.artefacts) + "-after.xlsx"
                                                          : QStringLiteral("points-reload-scratch-after.xlsx"));
@@ -361,7 +456,16 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         } else {
             EXPECT_NE(books[1].cells, books[0].cells);
         }
-        EXPECT_EQ(s.PointList[0]->results[0]->serial, c.sameProtocol ? QString("A-101") : QString("Z-999"));
+        EXPECT_EQ(s.PointList[0]->results[0]->serial, QString(c.serial));
+
+        if (*c.told != '\0') {
+            // Saved and opened again, the point keeps the sensors it was recorded with.
+            ASSERT_TRUE(SaveProject(s, m.pages, path, m.configHome.path()));
+            m.Open(path);
+            EXPECT_EQ(m.message, U("Открыт проект - reload.prj"));
+            EXPECT_EQ(s.PointList[0]->results[0]->serial, QString(c.serial));
+            Damaged().Add(c.name, told, c.points, s.PointList.size());
+        }
     }
 }
 

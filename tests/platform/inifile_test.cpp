@@ -147,6 +147,21 @@ const WriteCase writeCases[] = {
      "[A]\nx=1\n",
      [](IniFile& f) { f.WriteString("A", "y", "2"); },
      "[A]\r\nx=1\r\ny=2\r\n"},
+    {"a file with lone CR line ends is read line by line and written back with CRLF",
+     "[A]\rx=1\r[B]\ry=2\r",
+     [](IniFile& f) { f.WriteString("A", "z", "3"); },
+     "[A]\r\nx=1\r\nz=3\r\n[B]\r\ny=2\r\n"},
+    {"a key of a section's second standing is written where it stands",
+     "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n",
+     [](IniFile& f) { f.WriteString("A", "y", "3"); },
+     "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=3\r\n"},
+    {"lines kept as they stood go to the end of the section's own lines",
+     "[A]\r\nx=1\r\n\r\n[B]\r\n",
+     [](IniFile& f) {
+         f.AppendLines("A", {"|0;0;0|", "Poiot2=|1|"});
+         f.AppendLines("C", {"; kept"});
+     },
+     "[A]\r\nx=1\r\n|0;0;0|\r\nPoiot2=|1|\r\n\r\n[B]\r\n\r\n[C]\r\n; kept\r\n"},
     {"a line break inside a value cannot start a line of its own",
      "",
      [](IniFile& f) { f.WriteString("A", "k", "one\r\n[Forged]\nk=2"); },
@@ -192,6 +207,10 @@ const ReadCase readCases[] = {
     {"a key before any section is not seen", "k=1\r\n[A]\r\n", "A", "k", "<default>"},
     {"a section header with blanks", "  [ A ]  \r\nk=1\r\n", "A", "k", "1"},
     {"bare LF line ends", "[A]\nk=1\n", "A", "k", "1"},
+    {"lone CR line ends", "[A]\rj=0\rk=1\r", "A", "k", "1"},
+    {"lone CR and CRLF mixed", "[A]\r\nj=0\rk=1\r\n", "A", "k", "1"},
+    {"a key in the second standing of a section is read", "[A]\r\nk=1\r\n[B]\r\n[a]\r\nj=2\r\n", "A",
+     "j", "2"},
     {"no line end after the last line", "[A]\r\nk=last", "A", "k", "last"},
     {"a pack string as a value", "[KORD ADC Configuration]\r\nADCCfg=|1|0|6|\r\n",
      "kord adc configuration", "adccfg", "|1|0|6|"},
@@ -266,6 +285,11 @@ TEST_F(IniFileTest, ListsKeysInFileOrderWithDuplicates)
     EXPECT_EQ(f.ReadSectionValues("calibrators"),
               (std::vector<KV>{{"Calibrator 9", "x"}, {"Prescribed 3", "y"}, {"Calibrator 9", "w"}}));
     EXPECT_EQ(f.ReadSections(), (std::vector<std::string>{"Other", "Calibrators"}));
+    // A section that stands twice is read as one and named once, as first spelt.
+    EXPECT_EQ(f.ReadSection("other"), (std::vector<std::string>{"z", "q"}));
+    EXPECT_EQ(f.RepeatedSections(), (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(f.SectionLines("Calibrators"),
+              (std::vector<std::string>{"Calibrator 9=x", ";Calibrator 8=c", "Prescribed 3=y", "Calibrator 9=w"}));
 }
 
 TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)

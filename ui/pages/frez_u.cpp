@@ -147,13 +147,14 @@ void TfrmRezults::RecordPoint()
     // point, as with "Новая запись": there is no point to overwrite.
     if (s < 0 || s >= n - 1 || static_cast<size_t>(s) >= points.size()) {
         // The smallest number not used by an item; names are never renumbered.
-        int k = 1;
-        while (k <= n && !lb->findItems(PointPrefix + QString::number(k), Qt::MatchExactly).isEmpty())
-            ++k;
+        KnowPointNumbers(lb);
+        const int k = TakeFreeNumber();
         const QString name = PointPrefix + QString::number(k);
+        recording_ = true;
         lb->item(n - 1)->setText(name);
         clb->addItem(CheckItem(name));
         lb->addItem(NewRecord);
+        recording_ = false;
         lb->setCurrentRow(lb->count() - 1);
         points.push_back(std::make_unique<TPointRez>(state, name));
         p = points.size() - 1;
@@ -173,6 +174,52 @@ void TfrmRezults::RecordPoint()
     }
     clb->setCurrentRow(static_cast<int>(p));
     point.ShowInForm();
+}
+
+void TfrmRezults::KnowPointNumbers(QListWidget* list)
+{
+    if (numbered_ != list) {
+        for (QMetaObject::Connection& c : watch_)
+            disconnect(c);
+        numbered_ = list;
+        numbersKnown_ = false;
+        const auto forget = [this] {
+            if (!recording_)
+                numbersKnown_ = false;
+        };
+        QAbstractItemModel* model = list->model();
+        watch_[0] = connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        watch_[1] = connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        watch_[2] = connect(model, &QAbstractItemModel::dataChanged, this, forget);
+        watch_[3] = connect(model, &QAbstractItemModel::modelReset, this, forget);
+        watch_[4] = connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+    }
+    if (numbersKnown_)
+        return;
+    // One pass over the names; only a name as this page writes it ("Точка №" and
+    // the bare number) uses its number, as an exact comparison of the names would.
+    usedNumbers_.clear();
+    for (int i = 0; i < list->count(); ++i) {
+        const QString text = list->item(i)->text();
+        if (!text.startsWith(PointPrefix))
+            continue;
+        bool ok = false;
+        const int number = QStringView(text).mid(PointPrefix.size()).toInt(&ok);
+        if (ok && number >= 1 && PointPrefix + QString::number(number) == text)
+            usedNumbers_.insert(number);
+    }
+    freeFrom_ = 1;
+    numbersKnown_ = true;
+}
+
+int TfrmRezults::TakeFreeNumber()
+{
+    int k = freeFrom_;
+    while (usedNumbers_.count(k) != 0)
+        ++k;
+    usedNumbers_.insert(k);
+    freeFrom_ = k + 1;
+    return k;
 }
 
 void TfrmRezults::DeletePoint()

@@ -8,7 +8,10 @@
 // the last item "Новая запись").
 #pragma once
 
+#include <QListWidget>
+#include <QPointer>
 #include <QWidget>
+#include <unordered_set>
 
 class QLabel;
 class QLineEdit;
@@ -72,7 +75,19 @@ private:
         TfrmRezults& page_;
     };
 
+    // The point numbers the names in lbIzm1 use, kept from one recording to the next
+    // so that a recording does not read every name again; any change of the list
+    // that a recording did not make (a deletion, a project opened) drops them.
+    void KnowPointNumbers(QListWidget* list);
+    int TakeFreeNumber();
+
     MainLink& link_;
+    QPointer<QListWidget> numbered_;       // the list the numbers are of
+    QMetaObject::Connection watch_[5];
+    std::unordered_set<int> usedNumbers_;
+    int freeFrom_ = 1;       // every number below is used
+    bool numbersKnown_ = false;
+    bool recording_ = false;  // the list changes are the recording's own
 };
 
 }  // namespace kord4

@@ -278,7 +278,7 @@ TEST_F(HandmadeProjectTest, EveryControlTakesItsKey)
     EXPECT_EQ(w.pcMain->currentIndex(), 4);
     EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - variant.prj"));
     // The tick key of the missing point 3 could not be used, and the pane says so.
-    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - variant.prj. Файл поврежден: пропущено ключей - 1"));
+    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - variant.prj. Файл поврежден: пропущено ключей - 1 (Point3On)"));
     EXPECT_EQ(State().PrjState, 1);
     EXPECT_EQ(State().PrjFileName, file);
 }

@@ -97,7 +97,8 @@ protected:
 
 TEST_F(ResultsPage, PointHoldersStayInStep)
 {
-    enum class Do { Record, Delete, Clear };
+    // Open: the holders refilled as the project reader fills them, not through the page.
+    enum class Do { Record, Delete, Clear, Open };
     struct Step {
         const char* name;
         int select;  // row of lbIzm1 to select first; -1 nothing, -2 "Новая запись"
@@ -117,6 +118,8 @@ TEST_F(ResultsPage, PointHoldersStayInStep)
         {"deleting the last point", 3, Do::Delete, {P(1), P(3), P(2)}},
         {"clearing", 1, Do::Clear, {}},
         {"a point after clearing is number 1", -2, Do::Record, {P(1)}},
+        {"a project of two points opened", -2, Do::Open, {P(1), P(2)}},
+        {"a point after the opening takes the next number", -2, Do::Record, {P(1), P(2), P(3)}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -131,6 +134,20 @@ TEST_F(ResultsPage, PointHoldersStayInStep)
         case Do::Record: page->RecordPoint(); break;
         case Do::Delete: page->DeletePoint(); break;
         case Do::Clear: page->ClearPoints(); break;
+        case Do::Open: {
+            QListWidget* lb = state.izm.lbIzm1;
+            state.PointList.clear();
+            state.rez.clbRez->clear();
+            lb->clear();
+            for (const QString& name : s.after) {
+                lb->addItem(name);
+                state.rez.clbRez->addItem(name);
+                state.PointList.push_back(std::make_unique<TPointRez>(state, name));
+            }
+            lb->addItem(New);
+            SelectNew();
+            break;
+        }
         }
         ExpectInStep(s.after);
         // "Новая запись" is selected after every step but a refused delete, which
