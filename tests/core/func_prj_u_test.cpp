@@ -256,8 +256,8 @@ TEST(LoadProject, NamesThatCannotStandAsKeysKeepTheirTicks)
 // What another program made of the saved file before it is opened again.
 enum class Between {
     Nothing,
-    NoDescriptions,   // a project of the older program: no sensors' section
-    FirstPointGone,   // the older program deleted point 1 and saved: its points
+    NoDescriptions,   // a project of an earlier version: no sensors' section
+    FirstPointGone,   // an earlier version deleted point 1 and saved: its points
                       // renumbered, the sensors' section kept as it was
 };
 
@@ -283,7 +283,7 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         // Without descriptions of their own texts the points take the channels as
         // they are now, as always.
         {"an older project", [](TChan& c) { c.serial = "Z-999"; }, Between::NoDescriptions, 2, false, nullptr},
-        {"points the older program renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
+        {"points an earlier version renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
          false, nullptr},
     };
     for (const SensorEdit& c : cases) {
