@@ -55,13 +55,16 @@ const char* const Length = "120";
 const char* const SystemNumber = "1507";
 constexpr int ReferenceChannel = 3;
 
-// The simulator's own program, started and stopped as the walk-through does it.
+// The simulator's own program, started and stopped as the walk-through does it,
+// replying at the instrument's rate.
 class SimulatorProgram {
 public:
+    static constexpr const char* Baud = "9600";
+
     ~SimulatorProgram() { Stop(); }
     bool Start(const QString& link, const char* sums)
     {
-        process_.start(QStringLiteral(KORD4_SIMULATOR), {"--link", link, "--sums", sums});
+        process_.start(QStringLiteral(KORD4_SIMULATOR), {"--link", link, "--baud", Baud, "--sums", sums});
         // It prints its pseudo-terminal once the link is made.
         return process_.waitForStarted(30000) && process_.waitForReadyRead(30000);
     }
@@ -337,7 +340,8 @@ TEST(EndToEndWalkThrough, ReadmeGivesTheTestsValues)
     const QString walk = readme.mid(from, readme.indexOf("\n## ", from) - from);
     QStringList values = {Reference, Reference + " (03)", U("150 Ом"), U("1.0 мА"), U("сопрот.4xW"),
                           "Pt100", U("класс A"), TMin, TMax, Length,
-                          U("Измерительная система КОРД № ") + SystemNumber};
+                          U("Измерительная система КОРД № ") + SystemNumber,
+                          QStringLiteral("--baud ") + SimulatorProgram::Baud};
     for (const char* c : Polynomial)
         values << c;
     for (const Point& p : Points)
