@@ -8,8 +8,8 @@ const QDateTime Epoch1899(QDate(1899, 12, 30), QTime(0, 0, 0));
 
 double DaysSince1899(const QDateTime& wall)
 {
-    // Local time, as the original program keeps it: the days are counted on the
-    // local calendar, not in UTC.
+    // Local time, as the files of earlier versions hold it: the days are counted on
+    // the local calendar, not in UTC.
     const QDateTime local = wall.toLocalTime();
     const qint64 days = Epoch1899.date().daysTo(local.date());
     const double fraction = local.time().msecsSinceStartOfDay() / 86400000.0;

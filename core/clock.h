@@ -44,7 +44,7 @@ private:
 };
 
 // Days since 30 December 1899 (the date and time format of the instrument's parameter
-// records and of the original program's times).
+// records and of the times in files that earlier versions wrote).
 double DaysSince1899(const QDateTime& wall);
 
 }  // namespace kord4

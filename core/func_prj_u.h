@@ -61,7 +61,7 @@ public:
 QString MainCaption(const QString& projectFile = QString());
 
 // True when the file is the never-saved project of that folder ("noname.prj",
-// letter case ignored as the Windows file names of the projects always were).
+// letter case ignored, as earlier versions, on Windows, saw project file names).
 bool IsNonameProject(const QString& fileName, const QString& projectFolder);
 
 // Writes the project. A never-saved project (IsNonameProject in projectFolder) asks

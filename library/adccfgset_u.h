@@ -107,7 +107,7 @@ public:
     bool RowEditable(int row) const { return rowsEditable_.test(static_cast<size_t>(row)); }
 
     // The ".adc" file as the file dialogs offer it.
-    static const QString FileFilter;      // as the original gives it ("…|*.adc|…")
+    static const QString FileFilter;      // in the "name|patterns" form ("…|*.adc|…")
     static QString QtFileFilter();        // the same for Qt's file dialogs ("…;;…")
     static QString DefaultFolder();       // the program's folder
     static constexpr const char* FileSection = "KORD ADC Configuration";

@@ -1,8 +1,8 @@
 // The ini file of the settings, project and ADC configuration files.
 //
 // Stands in for the Windows private-profile functions and Delphi's TIniFile: the
-// files stay byte-compatible with the Windows original (Windows-1251 text, CRLF line
-// ends), so they move freely between the two. The program side speaks UTF-8; the
+// files stay byte-compatible with the files that earlier versions wrote
+// (Windows-1251 text, CRLF line ends), so they move freely between the two. The program side speaks UTF-8; the
 // conversion happens at this class's boundary.
 //
 // One object per file: it reads the file once, keeps every line (comments and

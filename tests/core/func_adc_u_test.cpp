@@ -227,7 +227,7 @@ TEST_F(SettingsTest, NamesThatCannotStandAsKeysKeepTheirPacks)
     }
 }
 
-// Keys an older program wrote as the names stood are still found.
+// Keys that earlier versions wrote as the names stood are still found.
 TEST_F(SettingsTest, AnOlderFilesKeyIsFoundAsItStands)
 {
     m.AddThermometer(U("T%41"), TermResistance);

@@ -336,8 +336,8 @@ TEST(LoadProject, NamesThatCannotStandAsKeysKeepTheirTicks)
 // What another program made of the saved file before it is opened again.
 enum class Between {
     Nothing,
-    NoDescriptions,   // a project of the older program: no sensors' section
-    FirstPointGone,   // the older program deleted point 1 and saved: its points
+    NoDescriptions,   // a project of an earlier version: no sensors' section
+    FirstPointGone,   // an earlier version deleted point 1 and saved: its points
                       // renumbered, the sensors' section kept as it was
     ValueChanged,     // a digit of point 1's text changed (damage or a hand)
 };
@@ -367,7 +367,7 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         {"an older project", [](TChan& c) { c.serial = "Z-999"; }, Between::NoDescriptions, 2, false, nullptr,
          "Z-999", ""},
         // The descriptions of a text are found under another number.
-        {"points the older program renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
+        {"points an earlier version renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
          false, nullptr, "A-101", ""},
         // A point text that no longer matches its descriptions keeps the sensors
         // recorded, and the opening says so.

@@ -501,7 +501,7 @@ TEST_F(LogFailureTest, AReadOnlyFileIsNotReplaced)
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     WriteBytes(path, old);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
-    // Marked read-only, as the Windows original would never write it, for root too.
+    // Marked read-only, which no version ever writes over, for root too.
     ExpectRefusedAndUntouched(path, "файл только для чтения", false);
     ExpectRefusedAndUntouched(path, "файл только для чтения");
     EXPECT_EQ(ReadBytes(path), old);

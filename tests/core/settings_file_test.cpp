@@ -1,4 +1,4 @@
-// The settings file as a whole: a file as the Windows original writes it, read and
+// The settings file as a whole: a file as earlier versions wrote it, read and
 // stored back; stores that land whole or not at all; packs that keep their places
 // when one of them cannot be had; thermometers whose names differ only in letter
 // case. The files a person should look at are kept under artifacts/lists.
@@ -86,7 +86,7 @@ TEST_F(SettingsFileTest, FirstStartStoresBothListsAndEveryPack)
                          {"Calibration 3", PackFor(11)}}));
     EXPECT_EQ(Section(ThermometersAdcSection), (KeyValues{{"Термометр 1", PackFor(15)}}));
 
-    // On disk as the Windows original keeps it.
+    // On disk as earlier versions wrote it.
     const std::string bytes = Bytes();
     EXPECT_NE(bytes.find(test::ToCp1251("Thermometer 0=|Термометр 1|") ), std::string::npos);
     EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
@@ -167,7 +167,7 @@ TEST_F(SettingsFileTest, NamesEqualButForLetterCaseKeepTheirPacksApart)
     EXPECT_EQ(Section(TermSection).size(), 2u);
 }
 
-TEST_F(SettingsFileTest, TheOriginalsFileLoadsAndStoresBackUnchanged)
+TEST_F(SettingsFileTest, AnEarlierVersionsFileLoadsAndStoresBackUnchanged)
 {
     PutOriginalFile();
     // As at start-up: the cable chooser from the file, both lists with their first

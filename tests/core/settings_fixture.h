@@ -1,6 +1,6 @@
 // The model on its stand-ins with a settings file in the temporary settings folder:
-// the file written and read as bytes (Windows-1251, CRLF, as the Windows original
-// keeps it), ADC configurations set and read back through the library's interface,
+// the file written and read as bytes (Windows-1251, CRLF, as earlier versions
+// wrote it), ADC configurations set and read back through the library's interface,
 // and the folder made unwritable for the failure cases.
 #pragma once
 

@@ -84,7 +84,7 @@ bool ExpectStatus(const TADCCfg& cfg, int32_t returned, int32_t expected, const 
     return false;
 }
 
-TEST(AdcCfgPack, NewConfigurationHasTheDocumentedPack)
+TEST(AdcCfgPack, NewConfigurationHasTheDefaultPack)
 {
     TADCCfg cfg;
     const std::string pack = cfg.GetPack();
@@ -276,7 +276,9 @@ TEST(AdcCfgPack, FailureChangesNothing)
     }
 }
 
-TEST(AdcCfgPack, DocumentedQuirksAreKept)
+// Tokens the pack reads more leniently than its fields hold: they read as they always
+// have, so a pack in a settings file means what it meant.
+TEST(AdcCfgPack, LenientTokenRulesAreKept)
 {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 // The instrument exchange against the simulator: every injected fault ends in
-// its status with the port closed, the documented quirks hold, short replies
-// are refused, and a late reply is never taken for the next command's answer.
+// its status with the port closed, a refused reply leaves what callers rely on
+// (the frame received, their record, the sums), short replies are refused, and a
+// late reply is never taken for the next command's answer.
 #include <gtest/gtest.h>
 #include <thread>
 #include <fcntl.h>

@@ -431,7 +431,7 @@ TEST(ClassDecisionTest, AchievedClassIsTheFirstEveryPointPasses)
 
 // The verdict cases are worked out by hand, apart from the library: the sensor's
 // signal from the standard's equation at the temperature it reads, the expected
-// temperature by the documented inverse, the class limit by its formula.
+// temperature by the standard's inverse function, the class limit by its formula.
 
 // One point of a resistance thermometer, compared in a fixed-point cell whose
 // expanded uncertainty is 0.035 °C.

@@ -28,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Real6RoundTrip,
                       RoundTrip{std::ldexp(1.0L, -128)},                          // smallest normal
                       RoundTrip{-std::ldexp(1.0L, -128)}));
 
-TEST(Real6, TwentyHasTheDocumentedBytes)
+TEST(Real6, TwentyHasTheFormatsBytes)
 {
     Real6 r;
     ASSERT_TRUE(ToReal6(20.0L, r));

@@ -23,7 +23,7 @@ using kord4::IniWriteError;
 
 namespace {
 
-// Fixtures are written in UTF-8 here and stored as the Windows original stores them;
+// Fixtures are written in UTF-8 here and stored as earlier versions stored them;
 // Qt's codec does the conversion so the fixtures do not lean on the code under test.
 std::string Cp1251(const char* utf8)
 {
@@ -168,7 +168,7 @@ const WriteCase writeCases[] = {
      "[A]\r\nk=one  [Forged] k=2\r\n"},
 };
 
-TEST_F(IniFileTest, WritesFileBackAsTheWindowsOriginalWould)
+TEST_F(IniFileTest, WritesFileBackAsEarlierVersionsDid)
 {
     for (const WriteCase& c : writeCases) {
         SCOPED_TRACE(c.name);

@@ -40,8 +40,8 @@ constexpr int TitleBarRoom = 96;
 constexpr int CellTextMargin = 2;
 
 struct FitOptions {
-    // Grids that may scroll their rows (the Part gives them a scroll bar); their
-    // columns must still fit.
+    // Grids that may scroll their rows (they have a vertical scroll bar for it);
+    // their columns must still fit.
     QSet<const Grid*> rowsMayScroll;
 };
 

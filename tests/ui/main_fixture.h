@@ -71,8 +71,8 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A file as the Windows program would have written it: the UTF-8 lines given, in
-// Windows-1251 with CRLF line ends.
+// A file as earlier versions wrote it: the UTF-8 lines given, in Windows-1251 with
+// CRLF line ends.
 inline void WriteCp1251(const QString& path, const QString& text)
 {
     QString crlf = text;

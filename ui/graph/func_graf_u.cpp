@@ -31,7 +31,7 @@ struct NamedColor {
 
 // The desktop's colour names as the project files carry them; a colour is written
 // under the first name that has its value. The four after clWhite are read only:
-// files from the original workstation may hold them.
+// project files that earlier versions wrote may hold them.
 constexpr NamedColor ColorNames[] = {
     {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000},
     {"clOlive", 0x008080}, {"clNavy", 0x800000}, {"clPurple", 0x800080},

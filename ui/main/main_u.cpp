@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 
 #include "about_u.h"
@@ -31,6 +32,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "close_signals.h"
 #include "data_u.h"
 #include "faccess_u.h"
 #include "fcable_add_u.h"
@@ -663,6 +665,19 @@ bool TfrmMain::StoreSettings()
         const QString file = QString::fromStdString(e.FileName().string());
         const QString reason = QString::fromStdString(e.Reason());
         ShowMessage(U("Настройки не сохранены - ") + file + ": " + reason);
+        // The system asked the program to end (SIGTERM, SIGINT), before or while the
+        // question is up: nobody may be there to answer, so it ends without the
+        // settings and says so where a service manager or terminal keeps it.
+        const auto endWithoutSettings = [&] {
+            std::fprintf(stderr, "%s\n",
+                         (U("kord4: закрыта по сигналу завершения без сохранения настроек - ") + file + ": " + reason)
+                             .toLocal8Bit()
+                             .constData());
+            return true;
+        };
+        if (TerminationRequested(this))
+            return endWithoutSettings();
+        const EndedByTermination endedBySignal(this);
         const auto answer = s.prompts->Ask(
             this, U(ApplicationTitle),
             U("Не удалось записать файл настроек: списки термометров и калибраторов, "
@@ -670,6 +685,8 @@ bool TfrmMain::StoreSettings()
                 U("Файл: ") + file + "\n" + U("Причина: ") + reason + "\n\n" +
                 U("Закрыть программу без сохранения настроек?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (TerminationRequested(this))
+            return endWithoutSettings();
         return answer == QMessageBox::Yes;
     }
 }

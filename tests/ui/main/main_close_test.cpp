@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QTest>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <array>
 #include <cerrno>
@@ -335,6 +336,88 @@ TEST_F(CloseTest, TerminationSignalDuringAModalDialog)
     EXPECT_EQ(State().Closing, 1);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+}
+
+// A settings file that cannot be written during a close the system asked for: the
+// program ends without the settings and says so on standard error, whether the
+// signal came while the question about it was up or closed the window itself.
+TEST_F(CloseTest, TerminationWithSettingsFileThatCannotBeWritten)
+{
+    const struct {
+        const char* name;
+        int signal;
+        bool duringQuestion;  // else the signal itself closes the window
+    } cases[] = {
+        {"SIGTERM while the question is up", SIGTERM, true},
+        {"SIGINT while the question is up", SIGINT, true},
+        {"SIGTERM closes the window", SIGTERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationWithoutProject();
+        TfrmMain& w = Start();
+        LoadProject(State(), w, docs + "/signal.prj");
+        w.show();
+        ASSERT_TRUE(CloseOnTerminationSignals(&w));
+        const QByteArray before = FileBytes(SettingsFile());
+        const QByteArray folder = QFile::encodeName(settingsDir);
+        chmod(folder.constData(), 0555);
+        prompts.questions.clear();
+        bool questionUp = false;
+        bool questionEnded = false;
+        QElapsedTimer sinceSignal;
+        if (c.duringQuestion) {
+            // The question as the operator sees it: a real message box, modal until
+            // answered. The signal comes once it is up, twice; a box still up long
+            // after (or asked again) is answered No here, so a failing case ends.
+            prompts.onAsk = [&](const QString& text) {
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box == nullptr || !box->isVisible())
+                        return;
+                    if (!questionUp) {
+                        questionUp = true;
+                        sinceSignal.start();
+                        ::raise(c.signal);
+                        ::raise(c.signal);
+                    } else if (sinceSignal.elapsed() > 10000) {
+                        box->done(QMessageBox::No);
+                    }
+                });
+                poll.start(10);
+                const Button answer = Prompts().Ask(&w, U(ApplicationTitle), text,
+                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                questionEnded = sinceSignal.isValid() && sinceSignal.elapsed() <= 10000;
+                prompts.answers = {answer};
+            };
+        }
+        testing::internal::CaptureStderr();
+        {
+            const WithoutFileOverride asAnyone;
+            if (c.duringQuestion) {
+                w.MenuFileClick(w.miFile07);
+            } else {
+                ::raise(c.signal);
+            }
+            EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 10000));
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        chmod(folder.constData(), 0755);
+        prompts.onAsk = nullptr;
+        EXPECT_EQ(questionUp, c.duringQuestion);
+        EXPECT_EQ(questionEnded, c.duringQuestion);
+        if (!c.duringQuestion) {
+            EXPECT_TRUE(prompts.questions.empty());
+        }
+        EXPECT_EQ(State().Closing, 1);
+        EXPECT_EQ(FileBytes(SettingsFile()), before);
+        EXPECT_NE(told.find(SettingsFile().toStdString()), std::string::npos) << told;
+        EXPECT_NE(QString::fromStdString(told).indexOf(U("без сохранения настроек")), -1) << told;
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        main.reset();
+    }
 }
 
 // Starting and closing without an edit changes no setting: a kind-10 reference whose

@@ -51,15 +51,20 @@ const Sensor Sensors[] = {{1, "ТС-1", "10501"}, {2, "ТС-2", "10502"}};
 const char* const TMin = "-50";
 const char* const TMax = "200";
 const char* const Length = "120";
+// The instrument's number beside "Измерительная система".
+const char* const SystemNumber = "1507";
 constexpr int ReferenceChannel = 3;
 
-// The simulator's own program, started and stopped as the walk-through does it.
+// The simulator's own program, started and stopped as the walk-through does it,
+// replying at the instrument's rate.
 class SimulatorProgram {
 public:
+    static constexpr const char* Baud = "9600";
+
     ~SimulatorProgram() { Stop(); }
     bool Start(const QString& link, const char* sums)
     {
-        process_.start(QStringLiteral(KORD4_SIMULATOR), {"--link", link, "--sums", sums});
+        process_.start(QStringLiteral(KORD4_SIMULATOR), {"--link", link, "--baud", Baud, "--sums", sums});
         // It prints its pseudo-terminal once the link is made.
         return process_.waitForStarted(30000) && process_.waitForReadyRead(30000);
     }
@@ -202,7 +207,7 @@ TEST_F(EndToEndTest, TwoSensorsVerifiedAtTwoPoints)
     TypeInto(set.edSet03, "21.5");
     TypeInto(set.edSet04, "752");
     TypeInto(set.edSet05, "48");
-    TypeInto(set.edSet09, "1507");
+    TypeInto(set.edSet09, SystemNumber);
     prompts.saveNames = {LogFile()};
     Click(set.edSet14Button);
     ASSERT_EQ(set.edSet14->text(), LogFile());
@@ -334,7 +339,9 @@ TEST(EndToEndWalkThrough, ReadmeGivesTheTestsValues)
     ASSERT_GE(from, 0);
     const QString walk = readme.mid(from, readme.indexOf("\n## ", from) - from);
     QStringList values = {Reference, Reference + " (03)", U("150 Ом"), U("1.0 мА"), U("сопрот.4xW"),
-                          "Pt100", U("класс A"), TMin, TMax, Length};
+                          "Pt100", U("класс A"), TMin, TMax, Length,
+                          U("Измерительная система КОРД № ") + SystemNumber,
+                          QStringLiteral("--baud ") + SimulatorProgram::Baud};
     for (const char* c : Polynomial)
         values << c;
     for (const Point& p : Points)

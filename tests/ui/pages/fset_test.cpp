@@ -45,7 +45,7 @@ protected:
     TfrmSettings* page = nullptr;
 };
 
-// The section as the Windows original writes it, every key in its place.
+// The section as earlier versions wrote it, every key in its place.
 const char* const CommonSection =
     "[Common]\r\n"
     "ActivePage=4\r\n"
