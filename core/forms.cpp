@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "data_u.h"
+#include "grid.h"
 
 namespace kord4 {
 
@@ -17,6 +18,12 @@ void SelectCode(QComboBox* chooser, uint8_t code)
 {
     const QSignalBlocker quiet(chooser);
     chooser->setCurrentIndex(code < chooser->count() ? code : -1);
+}
+
+bool RowTicked(const Grid* grid, int row)
+{
+    return grid != nullptr && grid->hasCheckBox(row, IzmColMeasure) &&
+           grid->isChecked(row, IzmColMeasure);
 }
 
 }  // namespace kord4

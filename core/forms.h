@@ -110,6 +110,26 @@ public:
     virtual void ShowWindow() = 0;
 };
 
+// A table's column as its page builds it: the id the code addresses it by, its
+// heading and its width in pixels at the window's opening size (0: the column
+// takes the rest of the table's width).
+struct GridColumn {
+    int id;
+    const char* title;  // UTF-8
+    int width;
+};
+
+// Whether a table's columns stand in the order of their ids, so the list can be
+// indexed by id.
+template <size_t N>
+constexpr bool InIdOrder(const std::array<GridColumn, N>& columns)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (columns[i].id != static_cast<int>(i))
+            return false;
+    return true;
+}
+
 // Columns of the measurement table (row = channel number): the page builds them,
 // the run writes its readings into them and the log copies them out.
 enum IzmCol {
@@ -117,6 +137,25 @@ enum IzmCol {
     IzmColValue = 5, IzmColDeviation = 6, IzmColSd = 7, IzmColDrift = 8, IzmColReady = 9,
     IzmColCount = 10
 };
+
+// "°С" with a Cyrillic "С". The ready column is stretched to the table's width.
+inline constexpr std::array<GridColumn, IzmColCount> IzmColumns{{
+    {IzmColMarker, "", 14},
+    {IzmColMeasure, "", 19},  // the header cell holds the tick-all box
+    {IzmColChan, "Кан.", 36},
+    {IzmColSerial, "№", 34},
+    {IzmColNsh, "НСХ", 60},
+    {IzmColValue, "Значение", 77},
+    {IzmColDeviation, "Откл. НСХ,°С", 101},
+    {IzmColSd, "СКО(1),°С", 77},
+    {IzmColDrift, "Др-ф,°С/мин", 103},
+    {IzmColReady, "Гот.", 34},
+}};
+static_assert(InIdOrder(IzmColumns));
+
+// Whether the row's channel is measured: its box in the tick column is there and
+// ticked.
+bool RowTicked(const Grid* grid, int row);
 
 // The measurement page: the live table and the main window's measurement controls
 // beside it (parameters, reference choosers, modes, point list, start button).

@@ -111,7 +111,7 @@ void WriteChannelsState(IniFile& ini, const IzmControls& izm)
     const std::string s = ChannelsStateSection;
     for (int n = 1; n <= ChanCount; ++n) {
         const bool ticked = izm.asgIzm != nullptr && n < izm.asgIzm->rowCount() &&
-                            izm.asgIzm->isChecked(n, 1);
+                            RowTicked(izm.asgIzm, n);
         ini.WriteBool(s, ChannelKey(n), ticked);
     }
 }
@@ -231,8 +231,8 @@ void ReadChannelsState(const IniFile& ini, IzmControls& izm)
     if (izm.asgIzm == nullptr)
         return;
     for (int n = 1; n <= ChanCount && n < izm.asgIzm->rowCount(); ++n)
-        if (izm.asgIzm->hasCheckBox(n, 1))
-            izm.asgIzm->setChecked(n, 1, ini.ReadBool(ChannelsStateSection, ChannelKey(n), false));
+        if (izm.asgIzm->hasCheckBox(n, IzmColMeasure))
+            izm.asgIzm->setChecked(n, IzmColMeasure, ini.ReadBool(ChannelsStateSection, ChannelKey(n), false));
 }
 
 QListWidgetItem* PointItem(const QString& name)

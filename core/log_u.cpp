@@ -374,7 +374,7 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
                        : nullptr;
         };
         const auto ticked = [&](int row) {
-            return grid->hasCheckBox(row, 1) && grid->isChecked(row, 1);
+            return RowTicked(grid, row);
         };
         bool allReferences = true;
         for (int row = 1; row < grid->rowCount(); ++row) {

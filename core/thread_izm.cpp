@@ -50,12 +50,6 @@ QByteArray Cp1251Of(const QString& text)
 
 bool Checked(const QAbstractButton* box) { return box != nullptr && box->isChecked(); }
 
-bool RowTicked(const Grid* grid, int row)
-{
-    return grid != nullptr && grid->hasCheckBox(row, IzmColMeasure) &&
-           grid->isChecked(row, IzmColMeasure);
-}
-
 // A control the run reads that no page registered: the run ends and names it,
 // rather than measure with values nobody chose.
 template <class Control>

@@ -180,7 +180,12 @@ inline void CheckGrid(const Grid* g, const FitOptions& options, QStringList& fau
                 width += g->columnWidth(k);
             const QFontMetrics fm(g->cellLook(r, c).font);
             const int deco = g->hasCheckBox(r, c) ? 16 : 0;
-            const QRect need = fm.boundingRect(QRect(0, 0, 10000, 10000), 0, text);
+            // A heading may be drawn in lines; together they must be its whole text.
+            const QStringList lines = g->shownLines(r, c);
+            if (QString(lines.join(QString())).remove(' ') != QString(text).remove(' '))
+                faults << QString("%1: cell (%2, %3) \"%4\" drawn as \"%5\"")
+                              .arg(NameOf(g)).arg(r).arg(c).arg(text, lines.join('|'));
+            const QRect need = fm.boundingRect(QRect(0, 0, 10000, 10000), 0, lines.join('\n'));
             CheckText(g, QString("width of cell (%1, %2) \"%3\"").arg(r).arg(c).arg(text),
                       need.width() + 2 * CellTextMargin + deco, width, faults);
             CheckText(g, QString("height of cell (%1, %2) \"%3\"").arg(r).arg(c).arg(text), need.height(),

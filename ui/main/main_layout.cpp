@@ -378,14 +378,17 @@ void TfrmMain::BuildPages()
         edIzm01_->setRange(-275, 9999);
         edIzm01_->setValue(0);
         cbIzm2 = new QComboBox(gbRef);
-        gr->addWidget(new QLabel(U("Термометр"), gbRef), 0, 0);
-        gr->addWidget(cbIzm1, 0, 1, 1, 2);
-        gr->addWidget(new QLabel(U("Температура"), gbRef), 1, 0);
-        gr->addWidget(edIzm01, 1, 1);
-        gr->addWidget(edIzm01_, 1, 1);
-        gr->addWidget(new QLabel(U("°C"), gbRef), 1, 2);
-        gr->addWidget(new QLabel(U("Калибратор"), gbRef), 2, 0);
-        gr->addWidget(cbIzm2, 2, 1, 1, 2);
+        // The choosers under their labels, the group's whole width: a thermometer's
+        // or calibrator's name with the row number fits whole.
+        gr->setVerticalSpacing(2);
+        gr->addWidget(new QLabel(U("Термометр"), gbRef), 0, 0, 1, 3);
+        gr->addWidget(cbIzm1, 1, 0, 1, 3);
+        gr->addWidget(new QLabel(U("Температура"), gbRef), 2, 0);
+        gr->addWidget(edIzm01, 2, 1);
+        gr->addWidget(edIzm01_, 2, 1);
+        gr->addWidget(new QLabel(U("°C"), gbRef), 2, 2);
+        gr->addWidget(new QLabel(U("Калибратор"), gbRef), 3, 0, 1, 3);
+        gr->addWidget(cbIzm2, 4, 0, 1, 3);
         gr->setColumnStretch(1, 1);
         edIzm01->setVisible(false);
         rightColumn->addWidget(gbRef);
