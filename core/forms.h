@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QString>
 
+#include "entry_ref.h"
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -27,6 +29,7 @@ class QWidget;
 
 namespace kord4 {
 
+class AppState;
 class Grid;
 
 // A chooser's selection as the 8-bit code a record keeps: no selection is 255.
@@ -152,6 +155,27 @@ inline constexpr std::array<GridColumn, IzmColCount> IzmColumns{{
     {IzmColReady, "Гот.", 34},
 }};
 static_assert(InIdOrder(IzmColumns));
+
+// The reference chosen in cbIzm1: the measurement-table row of a bound reference
+// thermometer and the thermometer's name; row 0 and no name for the manual
+// temperature ("Реперная темп-ра").
+struct ReferenceChoice {
+    int row = 0;
+    QString name;
+};
+// Adds a reference row's item: the text "name (NN)" the operator reads (and project
+// files keep), the name and the row in the item's data, where the readers take them.
+void AddReferenceItem(QComboBox* cbIzm1, const QString& name, int row);
+// The selected item's reference; the manual temperature for an item without one.
+ReferenceChoice ChosenReference(const QComboBox* cbIzm1);
+// The reference of the item at index i.
+ReferenceChoice ReferenceOfItem(const QComboBox* cbIzm1, int i);
+// Fills the calibrator chooser cbIzm2 with CalibratorItems ("-", then the ticked
+// calibrators), each calibrator's item holding its entry's identity.
+void FillCalibratorChooser(QComboBox* cbIzm2, const AppState& state);
+// The calibrator chosen in cbIzm2, as it stands in CalibrList now; no entry
+// (position -1) for "-", no selection or a calibrator deleted since.
+EntryRef ChosenCalibrator(const AppState& state, const QComboBox* cbIzm2);
 
 // Whether the row's channel is measured: its box in the tick column is there and
 // ticked.

@@ -165,10 +165,8 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
     if (izm.edIzm01_)
         izm.edIzm01_->setValue(static_cast<double>(
             StrictNumberOr(ini.ReadString(s, "TemperConst", "0.00000"), 0)));
-    if (izm.cbIzm2) {
-        izm.cbIzm2->clear();
-        izm.cbIzm2->addItems(state.lists.CalibratorItems);
-    }
+    if (izm.cbIzm2)
+        FillCalibratorChooser(izm.cbIzm2, state);
     const QString calibrator = Q(ini.ReadString(s, "Calibrator", ""));
     int position = 0;
     for (int i = 0; i < state.lists.CalibratorItems.size(); ++i)

@@ -337,13 +337,8 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
         return failed();
     QStringList lines;
 
-    // The chooser lists a reference as its name, " (", the row as two digits and ")".
-    int termIndex = -1;
-    if (state.izm.cbIzm1 != nullptr) {
-        QString name = state.izm.cbIzm1->currentText();
-        name.chop(5);
-        termIndex = TermNamed(state, name);
-    }
+    const ReferenceChoice reference = ChosenReference(state.izm.cbIzm1);
+    const int termIndex = reference.row != 0 ? TermNamed(state, reference.name) : -1;
     LogHeader header;
     BuildLogHeader(state, {termIndex}, {}, header);
     const QString& termLine = header.thermometers[0];

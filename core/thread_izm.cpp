@@ -669,11 +669,7 @@ void ThreadIzm::ReadStepParams(StepParams& p) const
 
 void ThreadIzm::InitTracker()
 {
-    TTermEx::Chooser chooser;
-    const QComboBox* cb = Bound(state_.izm.cbIzm1, "cbIzm1");
-    chooser.count = cb->count();
-    chooser.selected = cb->currentIndex();
-    chooser.text = cb->currentText();
+    const ReferenceChoice chooser = ChosenReference(Bound(state_.izm.cbIzm1, "cbIzm1"));
     const long double manual = Bound(state_.izm.edIzm01_, "edIzm01_")->value();
     tracker_.Init(state_, chooser, manual, state_.clock->Now());
 }

@@ -73,6 +73,13 @@ inline void CheckLabel(const QLabel* l, QStringList& faults)
 {
     if (l->text().isEmpty() || !l->pixmap().isNull())
         return;
+    // A label that draws a long text with its middle left out holds it whole and
+    // offers it whole in its hint.
+    if (l->property("elidesMiddle").toBool()) {
+        if (l->toolTip() != l->text())
+            faults << NameOf(l) + ": its hint is not its whole text";
+        return;
+    }
     const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     if (l->wordWrap() || Qt::mightBeRichText(l->text())) {
         CheckText(l, "height of its text", l->heightForWidth(l->width()), l->height(), faults);

@@ -249,7 +249,7 @@ void TfrmMain::BuildStatusBar()
     gsExchangeStatus = new QLabel;
     exchange->addWidget(gsExchangeGlyph);
     exchange->addWidget(gsExchangeStatus, 1);
-    spMessage = new QLabel(sbMain);
+    spMessage = new ElidingLabel(sbMain);
     spMessage->setMinimumWidth(10);
     sbMain->addWidget(spMessage, 1);
 }

@@ -152,9 +152,9 @@ void TfrmIzmer::RefreshRows()
     const Grid* chan = state_.asgChan;
     const QStringList& kinds = state_.lists.KindItems;
 
-    QString reference;
+    ReferenceChoice reference;
     if (izm.cbIzm1 != nullptr) {
-        reference = izm.cbIzm1->currentText();
+        reference = ChosenReference(izm.cbIzm1);
         izm.cbIzm1->clear();
         izm.cbIzm1->addItem(QString::fromUtf8(ManualReference));
     }
@@ -174,9 +174,8 @@ void TfrmIzmer::RefreshRows()
                     asgIzm->addCheckBox(r, IzmColMeasure, true);
                 const bool ticked = asgIzm->isChecked(r, IzmColMeasure);
                 PaintRow(r, ticked);
-                // "name (NN)": the reference tracker and the log take the row back out.
                 if (ticked && izm.cbIzm1 != nullptr)
-                    izm.cbIzm1->addItem(ch.termName + " (" + asgIzm->text(r, IzmColChan) + ")");
+                    AddReferenceItem(izm.cbIzm1, ch.termName, r);
                 continue;
             }
             asgIzm->unmergeRow(r);
@@ -199,8 +198,14 @@ void TfrmIzmer::RefreshRows()
     }
 
     if (izm.cbIzm1 != nullptr) {
-        const int i = izm.cbIzm1->findText(reference, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        izm.cbIzm1->setCurrentIndex(i >= 0 ? i : 0);
+        // The reference chosen before, when its row still lists it.
+        int again = 0;
+        for (int i = 1; i < izm.cbIzm1->count() && again == 0 && reference.row != 0; ++i) {
+            const ReferenceChoice item = ReferenceOfItem(izm.cbIzm1, i);
+            if (item.row == reference.row && item.name == reference.name)
+                again = i;
+        }
+        izm.cbIzm1->setCurrentIndex(again);
     }
 
     if (izm.cbIzm2 != nullptr) {
@@ -210,8 +215,7 @@ void TfrmIzmer::RefreshRows()
         const QString remembered = CalibratorIndex >= 0 && CalibratorIndex < izm.cbIzm2->count()
                                        ? izm.cbIzm2->itemText(CalibratorIndex)
                                        : QString();
-        izm.cbIzm2->clear();
-        izm.cbIzm2->addItems(state_.lists.CalibratorItems);
+        FillCalibratorChooser(izm.cbIzm2, state_);
         const qsizetype carried = state_.lists.CalibratorItems.indexOf(remembered);
         CalibratorIndex = carried > 0 ? static_cast<int32_t>(carried) : 0;
         if (izm.cbIzm1 != nullptr && izm.cbIzm1->currentIndex() != 0) {

@@ -163,8 +163,29 @@ TEST_F(DefaultSizeRun, EveryPageDuringARun)
         EXPECT_TRUE(faults.isEmpty()) << Lines(faults);
     }
 
+    // A saved file's name, however long: the pane holds it whole and draws both its
+    // ends; the checker wants the whole text in the pane's hint.
+    const QString saved = docs + U("/Поверка термопреобразователей сопротивления партии 2026-03-02/"
+                                   "Протокол поверки ТС партия 17 - resistance-20260302-093000.xlsx");
+    w.ShowMessage(U("Протокол сохранён в файле ") + saved);
+    QApplication::processEvents();
+    EXPECT_EQ(w.spMessage->text(), U("Протокол сохранён в файле ") + saved);
+    EXPECT_EQ(w.spMessage->toolTip(), w.spMessage->text());
+    const QStringList faults = FitFaults(main.get(), options);
+    EXPECT_TRUE(faults.isEmpty()) << Lines(faults);
+    EXPECT_EQ(main->size(), QSize(800, 534));
+    EXPECT_TRUE(SaveDefaultSizePicture(main.get(), "run-saved-file-message"));
+
     Click(w.btnIzmGo);
     ASSERT_TRUE(WaitForRunEnd(w));
+
+    // The settings page's clock and date: the status bar's time, the Russian date.
+    w.ShowClock();
+    const QDateTime now = runClock.Wall();
+    EXPECT_EQ(w.frmSettings->csSetDate->text(), now.toString("dd.MM.yyyy"));
+    EXPECT_EQ(w.frmSettings->csSetTime->text(), now.toString("hh:mm:ss"));
+    EXPECT_EQ(QTime::fromString(w.frmSettings->csSetTime->text(), "hh:mm:ss"),
+              QTime::fromString(w.csClock->text(), "h:mm:ss"));
 }
 
 TEST_F(DefaultSize, ThermometerEditorByKindAndMethod)
