@@ -398,6 +398,8 @@ void TfrmMain::BuildPages()
         lbIzm1 = new QListWidget(gbRecord);
         lbIzm1->setContextMenuPolicy(Qt::CustomContextMenu);
         lbIzm1->addItem(QString::fromUtf8(NewRecordText));
+        // Three points in view at the least: the choosers above keep their height.
+        lbIzm1->setMinimumHeight(3 * lbIzm1->fontMetrics().height() + 2 * lbIzm1->frameWidth());
         gw->addWidget(lbIzm1, 1);
         auto* recordButtons = new QHBoxLayout;
         btnIzmWrite = new QPushButton(U("Записать"), gbRecord);

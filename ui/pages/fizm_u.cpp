@@ -488,7 +488,7 @@ void TfrmIzmer::FormResize()
             continue;
         }
         least[c] = TextWidth(c, true);
-        widths[c] = std::max({c == IzmColReady ? 0 : IzmColumns[c].width, TextWidth(c, false), least[c]});
+        widths[c] = std::max(c == IzmColReady ? 0 : IzmColumns[c].width, TextWidth(c, false));
     }
     const int merged = MergedWidth();
     widths[IzmColSerial] += std::max(0, merged - widths[IzmColSerial] - widths[IzmColNsh]);

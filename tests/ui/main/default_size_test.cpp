@@ -84,7 +84,7 @@ TEST_F(DefaultSize, EveryPageOfTheMainWindow)
 }
 
 // The window at its smallest and at a larger size: still everything in view, and
-// the measurement table's columns at least their own widths once there is room.
+// the measurement table back at its own column widths once there is room.
 TEST_F(DefaultSize, SmallestAndLargerWindow)
 {
     SetChannel(1, U("|1|Датчик|001|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|"));
@@ -109,7 +109,7 @@ TEST_F(DefaultSize, SmallestAndLargerWindow)
         }
     }
     for (int c = 0; c < IzmColReady; ++c)
-        EXPECT_GE(Izm().columnWidth(c), IzmColumns[c].width) << c;
+        EXPECT_EQ(Izm().columnWidth(c), IzmColumns[c].width) << c;
 }
 
 // The window at its opening size while a run measures two Pt100 sensors with
