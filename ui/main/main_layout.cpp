@@ -380,6 +380,7 @@ void TfrmMain::BuildPages()
         cbIzm2 = new QComboBox(gbRef);
         // The choosers under their labels, the group's whole width: a thermometer's
         // or calibrator's name with the row number fits whole.
+        gr->setContentsMargins(6, 4, 6, 4);
         gr->setVerticalSpacing(2);
         gr->addWidget(new QLabel(U("Термометр"), gbRef), 0, 0, 1, 3);
         gr->addWidget(cbIzm1, 1, 0, 1, 3);
@@ -398,8 +399,8 @@ void TfrmMain::BuildPages()
         lbIzm1 = new QListWidget(gbRecord);
         lbIzm1->setContextMenuPolicy(Qt::CustomContextMenu);
         lbIzm1->addItem(QString::fromUtf8(NewRecordText));
-        // Three points in view at the least: the choosers above keep their height.
-        lbIzm1->setMinimumHeight(3 * lbIzm1->fontMetrics().height() + 2 * lbIzm1->frameWidth());
+        // Two entries in view at the least: the choosers above keep their height.
+        lbIzm1->setMinimumHeight(2 * lbIzm1->fontMetrics().height() + 2 * lbIzm1->frameWidth());
         gw->addWidget(lbIzm1, 1);
         auto* recordButtons = new QHBoxLayout;
         btnIzmWrite = new QPushButton(U("Записать"), gbRecord);

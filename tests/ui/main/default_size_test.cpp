@@ -151,6 +151,8 @@ TEST_F(DefaultSizeRun, EveryPageDuringARun)
     ASSERT_EQ(main->size(), QSize(800, 534));
     EXPECT_EQ(Izm().text(1, IzmColSerial), "10501");
 
+    for (QWidget* chooser : {static_cast<QWidget*>(w.cbIzm1), static_cast<QWidget*>(w.cbIzm2)})
+        EXPECT_GE(chooser->height(), chooser->minimumSizeHint().height());
     // The measurement page as the operator sees it while the run goes on.
     EXPECT_TRUE(SaveDefaultSizePicture(main.get(), "run-measurement"));
     FitOptions options;
