@@ -29,6 +29,24 @@ enum ChanCol {
     ChanColCount = 12
 };
 
+// "Тmin" begins with a Cyrillic "Т", "Tmax" with a Latin "T", as the table was
+// drawn. The cable column takes the rest of the table's width.
+inline constexpr std::array<GridColumn, ChanColCount> ChanColumns{{
+    {ColChanNo, "Кан.", 34},
+    {ColKind, "Вид", 104},
+    {ColName, "Наимен.", 64},
+    {ColSerial, "№", 45},
+    {ColNsh, "НСХ", 65},
+    {ColClass, "Класс доп.", 75},
+    {ColTMin, "Тmin", 42},
+    {ColTMax, "Tmax", 42},
+    {ColLength, "Длина", 48},
+    {ColResistor, "Опор. сопр.", 81},
+    {ColCurrent, "Ток", 46},
+    {ColCable, "Кабель / R, Ом", 0},
+}};
+static_assert(InIdOrder(ChanColumns));
+
 // Groups of remembered characteristics (resistance, thermocouple, current output,
 // voltage) and classes (the first three).
 enum ChanGroup { GroupResistance = 0, GroupThermocouple = 1, GroupCurrent = 2, GroupVoltage = 3 };

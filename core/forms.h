@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QString>
 
+#include "entry_ref.h"
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -27,6 +29,7 @@ class QWidget;
 
 namespace kord4 {
 
+class AppState;
 class Grid;
 
 // A chooser's selection as the 8-bit code a record keeps: no selection is 255.
@@ -110,6 +113,26 @@ public:
     virtual void ShowWindow() = 0;
 };
 
+// A table's column as its page builds it: the id the code addresses it by, its
+// heading and its width in pixels at the window's opening size (0: the column
+// takes the rest of the table's width).
+struct GridColumn {
+    int id;
+    const char* title;  // UTF-8
+    int width;
+};
+
+// Whether a table's columns stand in the order of their ids, so the list can be
+// indexed by id.
+template <size_t N>
+constexpr bool InIdOrder(const std::array<GridColumn, N>& columns)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (columns[i].id != static_cast<int>(i))
+            return false;
+    return true;
+}
+
 // Columns of the measurement table (row = channel number): the page builds them,
 // the run writes its readings into them and the log copies them out.
 enum IzmCol {
@@ -117,6 +140,46 @@ enum IzmCol {
     IzmColValue = 5, IzmColDeviation = 6, IzmColSd = 7, IzmColDrift = 8, IzmColReady = 9,
     IzmColCount = 10
 };
+
+// "°С" with a Cyrillic "С". The ready column is stretched to the table's width.
+inline constexpr std::array<GridColumn, IzmColCount> IzmColumns{{
+    {IzmColMarker, "", 14},
+    {IzmColMeasure, "", 19},  // the header cell holds the tick-all box
+    {IzmColChan, "Кан.", 36},
+    {IzmColSerial, "№", 34},
+    {IzmColNsh, "НСХ", 60},
+    {IzmColValue, "Значение", 77},
+    {IzmColDeviation, "Откл. НСХ,°С", 101},
+    {IzmColSd, "СКО(1),°С", 77},
+    {IzmColDrift, "Др-ф,°С/мин", 103},
+    {IzmColReady, "Гот.", 34},
+}};
+static_assert(InIdOrder(IzmColumns));
+
+// The reference chosen in cbIzm1: the measurement-table row of a bound reference
+// thermometer and the thermometer's name; row 0 and no name for the manual
+// temperature ("Реперная темп-ра").
+struct ReferenceChoice {
+    int row = 0;
+    QString name;
+};
+// Adds a reference row's item: the text "name (NN)" the operator reads (and project
+// files keep), the name and the row in the item's data, where the readers take them.
+void AddReferenceItem(QComboBox* cbIzm1, const QString& name, int row);
+// The selected item's reference; the manual temperature for an item without one.
+ReferenceChoice ChosenReference(const QComboBox* cbIzm1);
+// The reference of the item at index i.
+ReferenceChoice ReferenceOfItem(const QComboBox* cbIzm1, int i);
+// Fills the calibrator chooser cbIzm2 with CalibratorItems ("-", then the ticked
+// calibrators), each calibrator's item holding its entry's identity.
+void FillCalibratorChooser(QComboBox* cbIzm2, const AppState& state);
+// The calibrator chosen in cbIzm2, as it stands in CalibrList now; no entry
+// (position -1) for "-", no selection or a calibrator deleted since.
+EntryRef ChosenCalibrator(const AppState& state, const QComboBox* cbIzm2);
+
+// Whether the row's channel is measured: its box in the tick column is there and
+// ticked.
+bool RowTicked(const Grid* grid, int row);
 
 // The measurement page: the live table and the main window's measurement controls
 // beside it (parameters, reference choosers, modes, point list, start button).

@@ -115,7 +115,7 @@ void WriteChannelsState(IniFile& ini, const IzmControls& izm)
     const std::string s = ChannelsStateSection;
     for (int n = 1; n <= ChanCount; ++n) {
         const bool ticked = izm.asgIzm != nullptr && n < izm.asgIzm->rowCount() &&
-                            izm.asgIzm->isChecked(n, 1);
+                            RowTicked(izm.asgIzm, n);
         ini.WriteBool(s, ChannelKey(n), ticked);
     }
 }
@@ -169,10 +169,8 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
     if (izm.edIzm01_)
         izm.edIzm01_->setValue(static_cast<double>(
             StrictNumberOr(ini.ReadString(s, "TemperConst", "0.00000"), 0)));
-    if (izm.cbIzm2) {
-        izm.cbIzm2->clear();
-        izm.cbIzm2->addItems(state.lists.CalibratorItems);
-    }
+    if (izm.cbIzm2)
+        FillCalibratorChooser(izm.cbIzm2, state);
     const QString calibrator = Q(ini.ReadString(s, "Calibrator", ""));
     int position = 0;
     for (int i = 0; i < state.lists.CalibratorItems.size(); ++i)
@@ -334,8 +332,8 @@ void ReadChannelsState(const IniFile& ini, IzmControls& izm)
     if (izm.asgIzm == nullptr)
         return;
     for (int n = 1; n <= ChanCount && n < izm.asgIzm->rowCount(); ++n)
-        if (izm.asgIzm->hasCheckBox(n, 1))
-            izm.asgIzm->setChecked(n, 1, ini.ReadBool(ChannelsStateSection, ChannelKey(n), false));
+        if (izm.asgIzm->hasCheckBox(n, IzmColMeasure))
+            izm.asgIzm->setChecked(n, IzmColMeasure, ini.ReadBool(ChannelsStateSection, ChannelKey(n), false));
 }
 
 QListWidgetItem* PointItem(const QString& name)

@@ -480,13 +480,8 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     LogSave save;
     save.fileName = fileName;
 
-    // The chooser lists a reference as its name, " (", the row as two digits and ")".
-    int termIndex = -1;
-    if (state.izm.cbIzm1 != nullptr) {
-        QString name = state.izm.cbIzm1->currentText();
-        name.chop(5);
-        termIndex = TermNamed(state, name);
-    }
+    const ReferenceChoice reference = ChosenReference(state.izm.cbIzm1);
+    const int termIndex = reference.row != 0 ? TermNamed(state, reference.name) : -1;
     LogHeader header;
     BuildLogHeader(state, {termIndex}, {}, header);
     save.termLine = header.thermometers[0];
@@ -504,7 +499,7 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
                        : nullptr;
         };
         const auto ticked = [&](int row) {
-            return grid->hasCheckBox(row, 1) && grid->isChecked(row, 1);
+            return RowTicked(grid, row);
         };
         bool allReferences = true;
         for (int row = 1; row < grid->rowCount(); ++row) {

@@ -82,9 +82,7 @@ void TPointRez::Capture()
         refValue = read ? chan.value : NoValue;
         refSdMean = read ? chan.sdMean : NoValue;
         term = tracker.term;
-        const QComboBox* chooser = state_.izm.cbIzm2;
-        calibrator = CalibratorAt(
-            state_, chooser != nullptr ? CalibratorNamed(state_, chooser->currentText()) : -1);
+        calibrator = ChosenCalibrator(state_, state_.izm.cbIzm2);
     } else {
         refValue = NoValue;
         refSdMean = 0;

@@ -99,8 +99,8 @@ void TChanRez::FillFromChannel()
     // From the press of "Вкл." on, a channel the run has not read yet holds the
     // previous run's results: it is not measured at this point.
     const ThreadIzm* run = state_.IzmThread.get();
-    measured = izm != nullptr && number < izm->rowCount() && izm->hasCheckBox(number, 1) &&
-               izm->isChecked(number, 1) && (run == nullptr || run->HasReading(number));
+    measured = izm != nullptr && number < izm->rowCount() && RowTicked(izm, number) &&
+               (run == nullptr || run->HasReading(number));
     chan->ReadFromGrid();
     kind = chan->kind;
     if (kind == 0)

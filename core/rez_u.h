@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data_u.h"
+#include "forms.h"
 
 namespace kord4 {
 
@@ -15,6 +16,18 @@ enum RezCol {
     ColRezCheck = 0, ColRezChan = 1, ColRezSerial = 2, ColRezNsh = 3, ColRezSdMean = 4,
     ColRezValue = 5, ColRezDeviation = 6, RezColCount = 7
 };
+
+// The deviation column is stretched to the table's width.
+inline constexpr std::array<GridColumn, RezColCount> RezColumns{{
+    {ColRezCheck, "", 22},  // the include-in-protocol boxes
+    {ColRezChan, "Канал", 77},
+    {ColRezSerial, "№", 66},
+    {ColRezNsh, "НСХ", 86},
+    {ColRezSdMean, "СКО(N)", 105},
+    {ColRezValue, "Значение", 105},
+    {ColRezDeviation, "Откл. от НСХ", 105},
+}};
+static_assert(InIdOrder(RezColumns));
 
 class TChanRez {
 public:

@@ -6,37 +6,16 @@ namespace kord4 {
 
 namespace {
 
-// The measurement page lists a reference row as the thermometer's name, " (", the
-// row's two-digit channel number and ")". Anything else names no row.
-bool ParseChooserText(const QString& s, int& row, QString& name)
-{
-    const qsizetype L = s.size();
-    if (L < 5 || s[L - 1] != ')' || s[L - 4] != '(' || s[L - 5] != ' ')
-        return false;
-    const QChar hi = s[L - 3];
-    const QChar lo = s[L - 2];
-    if (hi < '0' || hi > '9' || lo < '0' || lo > '9')
-        return false;
-    const int r = (hi.unicode() - '0') * 10 + (lo.unicode() - '0');
-    if (r < 1 || r > ChanCount)
-        return false;
-    row = r;
-    name = s.left(L - 5);
-    return true;
-}
-
 bool IsNoValue(long double v) { return v == NoValue; }
 
 }  // namespace
 
-void TTermEx::Init(const AppState& state, const Chooser& chooser, long double manual, double now)
+void TTermEx::Init(const AppState& state, const ReferenceChoice& chooser, long double manual, double now)
 {
     sampleCount = 0;
-    int row = 0;
-    QString name;
-    if (chooser.count >= 2 && chooser.selected != 0 && ParseChooserText(chooser.text, row, name)) {
-        referenceRow = static_cast<uint8_t>(row);
-        term = TermAt(state, TermNamed(state, name));
+    if (chooser.row >= 1 && chooser.row <= ChanCount) {
+        referenceRow = static_cast<uint8_t>(chooser.row);
+        term = TermAt(state, TermNamed(state, chooser.name));
         return;
     }
     referenceRow = 0;

@@ -8,6 +8,7 @@
 
 #include "data_u.h"
 #include "entry_ref.h"
+#include "forms.h"
 
 namespace kord4 {
 
@@ -15,24 +16,17 @@ class AppState;
 
 class TTermEx {
 public:
-    // What Init reads of the reference chooser cbIzm1 (taken on the main thread).
-    struct Chooser {
-        int count = 0;     // items
-        int selected = -1;  // selected index
-        QString text;      // selected item's text: "Реперная темп-ра" or "name (NN)"
-    };
-
     uint8_t referenceRow = 0;  // measurement-table row of the reference; 0 = manual
     EntryRef term;             // the reference thermometer; position -1 for none
     uint8_t sampleCount = 0;
     std::array<double, 2> sampleTime{0.0, 0.0};  // days; slot 0 the older
     std::array<long double, 2> sampleTemp{NoValue, NoValue};
 
-    // Takes the reference from the chooser: a text "name (NN)", NN a row 1..16,
+    // Takes the reference chosen in cbIzm1 (read on the main thread): a row 1..16
     // gives that row and the thermometer of that name in TermList; anything else
     // the manual temperature, which becomes the sample at `now`. Reads TermList but
     // no control.
-    void Init(const AppState& state, const Chooser& chooser, long double manual, double now);
+    void Init(const AppState& state, const ReferenceChoice& chooser, long double manual, double now);
     void AddSample(long double temperature, double time);
     // The reference temperature at `time` and x minus it (NoValue where the rules say).
     void ReferenceAt(long double& reference, long double& deviation, long double x,

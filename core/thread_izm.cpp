@@ -73,12 +73,6 @@ QByteArray Cp1251Of(const QString& text)
 
 bool Checked(const QAbstractButton* box) { return box != nullptr && box->isChecked(); }
 
-bool RowTicked(const Grid* grid, int row)
-{
-    return grid != nullptr && grid->hasCheckBox(row, IzmColMeasure) &&
-           grid->isChecked(row, IzmColMeasure);
-}
-
 // A control the run reads that no page registered: the run ends and names it,
 // rather than measure with values nobody chose.
 template <class Control>
@@ -737,11 +731,7 @@ void ThreadIzm::ReadStepParams(StepParams& p) const
 
 void ThreadIzm::InitTracker()
 {
-    TTermEx::Chooser chooser;
-    const QComboBox* cb = Bound(state_.izm.cbIzm1, "cbIzm1");
-    chooser.count = cb->count();
-    chooser.selected = cb->currentIndex();
-    chooser.text = cb->currentText();
+    const ReferenceChoice chooser = ChosenReference(Bound(state_.izm.cbIzm1, "cbIzm1"));
     const long double manual = Bound(state_.izm.edIzm01_, "edIzm01_")->value();
     tracker_.Init(state_, chooser, manual, state_.clock->Now());
 }

@@ -33,7 +33,7 @@ enum Role {
 };
 
 // Room around a cell's text, as the string grids the tables come from leave it.
-constexpr int TextMargin = 2;
+constexpr int TextMargin = Grid::TextMargin;
 
 // The C format for a long double, or nothing when the format is not one float
 // conversion with literal text around it.
@@ -180,7 +180,8 @@ public:
         if (!text.isEmpty()) {
             painter->setFont(look.font);
             painter->setPen(look.text);
-            painter->drawText(textRect, static_cast<int>(grid_->cellAlignment(row, col)), text);
+            const QString shown = row < grid_->fixedRows() ? grid_->shownLines(row, col).join('\n') : text;
+            painter->drawText(textRect, static_cast<int>(grid_->cellAlignment(row, col)), shown);
         }
 
         const Qt::Edges edges = grid_->cellBorders(row, col);
@@ -474,6 +475,71 @@ void Grid::setCellData(int row, int col, int role, const QVariant& value)
 }
 
 // ---- text -------------------------------------------------------------------------------
+
+namespace {
+
+// Where a heading may be broken: after a blank, a comma, a hyphen or a slash.
+bool BreaksAfter(QChar c) { return c == ' ' || c == ',' || c == '-' || c == '/'; }
+
+// A line's width as drawn (a glyph may reach past its advance).
+int LineWidth(const QFontMetrics& fm, const QString& line)
+{
+    return fm.boundingRect(QRect(0, 0, 10000, 10000), 0, line).width();
+}
+
+// The text from `from` to `to` as a line shows it: no blank at its ends.
+QString LineOf(const QString& text, qsizetype from, qsizetype to)
+{
+    return text.mid(from, to - from).trimmed();
+}
+
+}  // namespace
+
+QStringList Grid::shownLines(int row, int col) const
+{
+    const QString whole = text(row, col);
+    if (row >= fixedRows_ || whole.isEmpty())
+        return {whole};
+    int width = 0;
+    for (int c = col; c < col + std::max(1, columnSpan(row, col)) && c < columnCount(); ++c)
+        width += columnWidth(c);
+    width -= 2 * TextMargin;
+    const QFontMetrics fm(cellLook(row, col).font);
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < whole.size()) {
+        const QString rest = LineOf(whole, start, whole.size());
+        if (LineWidth(fm, rest) <= width)
+            break;
+        // The longest first line that fits; without one, the shortest there is.
+        qsizetype cut = -1;
+        for (qsizetype i = start; i + 1 < whole.size(); ++i) {
+            if (!BreaksAfter(whole[i]))
+                continue;
+            if (cut < 0 || LineWidth(fm, LineOf(whole, start, i + 1)) <= width)
+                cut = i + 1;
+            else
+                break;
+        }
+        if (cut < 0)
+            break;
+        lines << LineOf(whole, start, cut);
+        start = cut;
+    }
+    if (start < whole.size())
+        lines << LineOf(whole, start, whole.size());
+    return lines;
+}
+
+int Grid::twoLineWidth(const QString& text, const QFontMetrics& metrics)
+{
+    int narrowest = LineWidth(metrics, text);
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (BreaksAfter(text[i]))
+            narrowest = std::min(narrowest, std::max(LineWidth(metrics, LineOf(text, 0, i + 1)),
+                                                     LineWidth(metrics, LineOf(text, i + 1, text.size()))));
+    return narrowest;
+}
 
 QString Grid::text(int row, int col) const
 {

@@ -33,6 +33,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -96,6 +97,16 @@ public:
     int fixedRows() const { return fixedRows_; }
     int fixedCols() const { return fixedCols_; }
     bool isFixed(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
+    // The lines a cell's text is drawn in. A heading (a cell of a fixed row) wider
+    // than its cell is broken after a blank, a comma, a hyphen or a slash, as few
+    // times as the cell's width needs, so a narrow column still shows it whole;
+    // any other text is one line.
+    QStringList shownLines(int row, int col) const;
+    // The width of the narrowest drawing of a heading in one or two lines (the
+    // cell's margins not counted).
+    static int twoLineWidth(const QString& text, const QFontMetrics& metrics);
+    // The grid's margin left and right of a cell's text.
+    static constexpr int TextMargin = 2;
 
     // ---- merged cells ---------------------------------------------------------
     // A merged cell shows the text of its first (top-left) cell; the cells under it

@@ -118,7 +118,7 @@ protected:
         QComboBox* cb = m.Izm().cbIzm1;
         const QString item = t.name + QString(" (%1)").arg(row, 2, 10, QChar('0'));
         if (cb->findText(item) < 0)
-            cb->addItem(item);
+            AddReferenceItem(cb, t.name, row);
         cb->setCurrentText(item);
     }
     // A save handed to the log's writer thread is waited for.

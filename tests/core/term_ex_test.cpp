@@ -16,12 +16,12 @@ constexpr long double NV = NoValue;
 struct Op {
     enum Kind { Init, Add, At, Samples } kind = Init;
     double sec = 0;
-    // Init: the chooser (items after the manual one, the selected index, or a raw
-    // chooser state when `raw` is set), the manual temperature, and what it gives.
+    // Init: the chooser (items after the manual one, the selected index; with `raw`
+    // one item of that text and no reference behind it), the manual temperature,
+    // and what it gives.
     QStringList references;
     int selected = 0;
     bool raw = false;
-    TTermEx::Chooser rawChooser;
     long double manual = 0;
     int row = 0;
     int termIndex = -1;
@@ -52,13 +52,14 @@ Op InitOp(double sec, QStringList refs, int selected, long double manual, int ro
     o.termIndex = index;
     return o;
 }
-// A chooser state the measurement page would not make (texts of other forms).
-Op RawInit(double sec, int count, int selected, const QString& text, long double manual,
-           int row, int index)
+// An item the measurement page did not make: whatever its text says, it names no
+// reference row.
+Op RawInit(double sec, int selected, const QString& text, long double manual, int row, int index)
 {
     Op o = Make(Op::Init, sec);
     o.raw = true;
-    o.rawChooser = TTermEx::Chooser{count, selected, text};
+    o.references = {text};
+    o.selected = selected;
     o.manual = manual;
     o.row = row;
     o.termIndex = index;
@@ -127,19 +128,16 @@ const std::vector<TrackerCase> Cases = {
       InitOp(2, {"тсп-1 (04)"}, 1, 0, 4, 0)}},
     {"row 16 and row 01",
      {InitOp(0, {"ТСП-1 (16)"}, 1, 0, 16, 0), InitOp(1, {"ТСП-1 (01)"}, 1, 0, 1, 0)}},
-    {"malformed chooser texts give the manual reference",
-     {RawInit(0, 2, 1, "ТСП-1 (3)", 21, 0, -1), RawInit(1, 2, 1, "ТСП-1 (17)", 22, 0, -1),
-      RawInit(2, 2, 1, "ТСП-1 (00)", 23, 0, -1), RawInit(3, 2, 1, "ТСП-1(03)", 24, 0, -1),
-      RawInit(4, 2, 1, "ТСП-1 (0a)", 25, 0, -1), RawInit(5, 2, 1, "ТСП-1 (03) ", 26, 0, -1),
-      RawInit(6, 2, 1, "ТСП-1 [03]", 27, 0, -1), RawInit(7, 2, 1, "(03)", 28, 0, -1),
-      RawInit(8, 2, 1, "", 29, 0, -1), RawInit(9, 2, -1, "", 30, 0, -1),
-      RawInit(10, 2, 1, "ТСП-1 (-3)", 31, 0, -1), RawInit(11, 2, 1, "ТСП-1 (٠٣)", 32, 0, -1),
-      AtOp(12, 33, 32, 1)}},
-    {"the manual item or a single item is never a reference row",
-     {RawInit(0, 2, 0, "ТСП-1 (03)", 21, 0, -1), RawInit(1, 1, 1, "ТСП-1 (03)", 22, 0, -1),
-      AtOp(2, 22.5L, 22, 0.5L)}},
+    {"items without a reference give the manual reference, whatever their texts",
+     {RawInit(0, 1, "ТСП-1 (03)", 21, 0, -1), RawInit(1, 1, "ТСП-1 (3)", 22, 0, -1),
+      RawInit(2, 1, "ТСП-1(03)", 23, 0, -1), RawInit(3, 1, "", 24, 0, -1),
+      RawInit(4, -1, "", 25, 0, -1), AtOp(5, 26, 25, 1)}},
+    {"the manual item is never a reference row",
+     {InitOp(0, {"ТСП-1 (03)"}, 0, 21, 0, -1), AtOp(2, 21.5L, 21, 0.5L)}},
     {"an empty name before the row",
-     {RawInit(0, 2, 1, " (07)", 0, 7, -1)}},
+     {InitOp(0, {" (07)"}, 1, 0, 7, -1)}},
+    {"a name that reads like a reference row itself",
+     {InitOp(0, {"ТСП-1 (05) (07)"}, 1, 0, 7, -1)}},
     {"Init after a change of reference",
      {InitOp(0, {"ТСП-1 (03)", "Эталон №2 (05)"}, 1, 0, 3, 0), AddOp(0, 20.0L),
       AddOp(60, 20.1L), AtOp(90, 20.0L, 20.15L, -0.15L),
@@ -185,8 +183,17 @@ TEST(TermEx, CasesOnHandClock)
             ASSERT_NE(now, 0.0);
             switch (op.kind) {
             case Op::Init: {
-                const TTermEx::Chooser chooser =
-                    op.raw ? op.rawChooser : f.Chooser(op.references, op.selected);
+                ReferenceChoice chooser;
+                if (op.raw) {
+                    QComboBox* cb = f.State().izm.cbIzm1;
+                    cb->clear();
+                    cb->addItem(QStringLiteral("Реперная темп-ра"));
+                    cb->addItem(op.references[0]);
+                    cb->setCurrentIndex(op.selected);
+                    chooser = ChosenReference(cb);
+                } else {
+                    chooser = f.Chooser(op.references, op.selected);
+                }
                 tracker.Init(f.State(), chooser, op.manual, now);
                 EXPECT_EQ(tracker.referenceRow, op.row);
                 EXPECT_EQ(tracker.TermIndex(f.State()), op.termIndex);

@@ -222,6 +222,38 @@ TEST_F(GridTest, MergedCellShowsAndReportsItsFirstCell)
     EXPECT_EQ(grid.columnSpan(2, 1), 2) << "other rows keep theirs";
 }
 
+// A heading wider than its column is drawn in lines broken after a blank, a comma,
+// a hyphen or a slash, and only then; a data cell is always one line.
+TEST_F(GridTest, AHeadingTooWideForItsColumnIsDrawnInLines)
+{
+    struct Case {
+        const char* text;
+        const char* widest;  // the column is this text's width (with the margins)
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"Откл. НСХ,°С", "Откл. НСХ,°С", {"Откл. НСХ,°С"}},
+        {"Откл. НСХ,°С", "Откл. НСХ,", {"Откл. НСХ,", "°С"}},
+        {"СКО(1),°С", "СКО(1),", {"СКО(1),", "°С"}},
+        {"Др-ф,°С/мин", "Др-ф,°С/", {"Др-ф,°С/", "мин"}},
+        {"Гот.", "Го", {"Гот."}},  // nowhere to break: one line, too wide
+    };
+    Grid grid(2, 1);
+    grid.setFixedRows(1);
+    const QFontMetrics fm(grid.cellLook(0, 0).font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        grid.setText(0, 0, QString::fromUtf8(c.text));
+        grid.setText(1, 0, QString::fromUtf8(c.text));
+        grid.setColumnWidth(0, fm.boundingRect(QRect(0, 0, 10000, 10000), 0, QString::fromUtf8(c.widest)).width() +
+                                   2 * Grid::TextMargin);
+        EXPECT_EQ(grid.shownLines(0, 0), c.lines);
+        EXPECT_EQ(grid.shownLines(1, 0), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_LE(Grid::twoLineWidth(QString::fromUtf8(c.text), fm),
+                  fm.boundingRect(QRect(0, 0, 10000, 10000), 0, QString::fromUtf8(c.text)).width());
+    }
+}
+
 TEST_F(GridTest, MergeOfEqualNeighbours)
 {
     struct Case {

@@ -158,21 +158,22 @@ public:
 
     // The reference chooser as the measurement page fills it: the manual item, then
     // the given reference rows; `selected` picks one (0 the manual item).
-    TTermEx::Chooser Chooser(const QStringList& references, int selected)
+    // A reference is given as the item reads, "name (NN)".
+    ReferenceChoice Chooser(const QStringList& references, int selected)
     {
         QComboBox* cb = state->izm.cbIzm1;
         cb->clear();
         cb->addItem(QStringLiteral("Реперная темп-ра"));
-        cb->addItems(references);
+        for (const QString& r : references)
+            AddReferenceItem(cb, r.left(r.size() - 5), r.mid(r.size() - 3, 2).toInt());
         cb->setCurrentIndex(selected);
-        return TTermEx::Chooser{cb->count(), cb->currentIndex(), cb->currentText()};
+        return ChosenReference(cb);
     }
     // The calibrator chooser: "-", then the checked calibrators; selects the text.
     void ChooseCalibrator(const QString& text)
     {
         QComboBox* cb = state->izm.cbIzm2;
-        cb->clear();
-        cb->addItems(state->lists.CalibratorItems);
+        FillCalibratorChooser(cb, *state);
         cb->setCurrentIndex(cb->findText(text));
     }
 

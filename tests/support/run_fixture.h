@@ -181,7 +181,7 @@ public:
         Chan().setText(n, ColCurrent, current);
         ShowRow(n, term.name, term.name);
         if (chooser)
-            Izm().cbIzm1->addItem(term.name + QString(" (%1)").arg(n, 2, 10, QChar('0')));
+            AddReferenceItem(Izm().cbIzm1, term.name, n);
     }
 
     // A row of the measurement table as the page shows a channel that is not "-":

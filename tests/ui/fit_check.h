@@ -73,6 +73,13 @@ inline void CheckLabel(const QLabel* l, QStringList& faults)
 {
     if (l->text().isEmpty() || !l->pixmap().isNull())
         return;
+    // A label that draws a long text with its middle left out holds it whole and
+    // offers it whole in its hint.
+    if (l->property("elidesMiddle").toBool()) {
+        if (l->toolTip() != l->text())
+            faults << NameOf(l) + ": its hint is not its whole text";
+        return;
+    }
     const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     if (l->wordWrap() || Qt::mightBeRichText(l->text())) {
         CheckText(l, "height of its text", l->heightForWidth(l->width()), l->height(), faults);
@@ -180,7 +187,12 @@ inline void CheckGrid(const Grid* g, const FitOptions& options, QStringList& fau
                 width += g->columnWidth(k);
             const QFontMetrics fm(g->cellLook(r, c).font);
             const int deco = g->hasCheckBox(r, c) ? 16 : 0;
-            const QRect need = fm.boundingRect(QRect(0, 0, 10000, 10000), 0, text);
+            // A heading may be drawn in lines; together they must be its whole text.
+            const QStringList lines = g->shownLines(r, c);
+            if (QString(lines.join(QString())).remove(' ') != QString(text).remove(' '))
+                faults << QString("%1: cell (%2, %3) \"%4\" drawn as \"%5\"")
+                              .arg(NameOf(g)).arg(r).arg(c).arg(text, lines.join('|'));
+            const QRect need = fm.boundingRect(QRect(0, 0, 10000, 10000), 0, lines.join('\n'));
             CheckText(g, QString("width of cell (%1, %2) \"%3\"").arg(r).arg(c).arg(text),
                       need.width() + 2 * CellTextMargin + deco, width, faults);
             CheckText(g, QString("height of cell (%1, %2) \"%3\"").arg(r).arg(c).arg(text), need.height(),

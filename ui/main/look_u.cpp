@@ -1,6 +1,8 @@
 #include "look_u.h"
 
 #include <QFontInfo>
+#include <QPainter>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,21 @@ void ShareHeight(Grid* grid)
     for (int r = 1; r < rows; ++r)
         grid->setRowHeight(r, height);
     grid->setRowHeight(0, std::max(1, client - height * (rows - 1)));
+}
+
+// ---- ElidingLabel --------------------------------------------------------------
+
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) { setProperty("elidesMiddle", true); }
+
+QSize ElidingLabel::minimumSizeHint() const { return QSize(10, QLabel::minimumSizeHint().height()); }
+
+void ElidingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+    style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 // ---- NumericEdit ---------------------------------------------------------------

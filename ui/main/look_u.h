@@ -4,10 +4,10 @@
 #include <QColor>
 #include <QDoubleSpinBox>
 #include <QFont>
+#include <QLabel>
 #include <QSpinBox>
 #include <QValidator>
 
-class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -58,6 +58,18 @@ public:
 // it), accepts what the strict number reader accepts, and says when the operator
 // changed it (typing or stepping), which valueChanged cannot tell from a value set
 // by code.
+// A label that keeps its whole text and, where it is too narrow, draws it with the
+// middle left out, so both ends of a long file name stay in view (the whole text
+// in its hint). Marked by the property "elidesMiddle".
+class ElidingLabel : public QLabel {
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class NumericEdit : public QDoubleSpinBox {
     Q_OBJECT
 public:

@@ -249,7 +249,7 @@ void TfrmMain::BuildStatusBar()
     gsExchangeStatus = new QLabel;
     exchange->addWidget(gsExchangeGlyph);
     exchange->addWidget(gsExchangeStatus, 1);
-    spMessage = new QLabel(sbMain);
+    spMessage = new ElidingLabel(sbMain);
     spMessage->setMinimumWidth(10);
     sbMain->addWidget(spMessage, 1);
 }
@@ -378,14 +378,18 @@ void TfrmMain::BuildPages()
         edIzm01_->setRange(-275, 9999);
         edIzm01_->setValue(0);
         cbIzm2 = new QComboBox(gbRef);
-        gr->addWidget(new QLabel(U("Термометр"), gbRef), 0, 0);
-        gr->addWidget(cbIzm1, 0, 1, 1, 2);
-        gr->addWidget(new QLabel(U("Температура"), gbRef), 1, 0);
-        gr->addWidget(edIzm01, 1, 1);
-        gr->addWidget(edIzm01_, 1, 1);
-        gr->addWidget(new QLabel(U("°C"), gbRef), 1, 2);
-        gr->addWidget(new QLabel(U("Калибратор"), gbRef), 2, 0);
-        gr->addWidget(cbIzm2, 2, 1, 1, 2);
+        // The choosers under their labels, the group's whole width: a thermometer's
+        // or calibrator's name with the row number fits whole.
+        gr->setContentsMargins(6, 4, 6, 4);
+        gr->setVerticalSpacing(2);
+        gr->addWidget(new QLabel(U("Термометр"), gbRef), 0, 0, 1, 3);
+        gr->addWidget(cbIzm1, 1, 0, 1, 3);
+        gr->addWidget(new QLabel(U("Температура"), gbRef), 2, 0);
+        gr->addWidget(edIzm01, 2, 1);
+        gr->addWidget(edIzm01_, 2, 1);
+        gr->addWidget(new QLabel(U("°C"), gbRef), 2, 2);
+        gr->addWidget(new QLabel(U("Калибратор"), gbRef), 3, 0, 1, 3);
+        gr->addWidget(cbIzm2, 4, 0, 1, 3);
         gr->setColumnStretch(1, 1);
         edIzm01->setVisible(false);
         rightColumn->addWidget(gbRef);
@@ -395,6 +399,8 @@ void TfrmMain::BuildPages()
         lbIzm1 = new QListWidget(gbRecord);
         lbIzm1->setContextMenuPolicy(Qt::CustomContextMenu);
         lbIzm1->addItem(QString::fromUtf8(NewRecordText));
+        // Two entries in view at the least: the choosers above keep their height.
+        lbIzm1->setMinimumHeight(2 * lbIzm1->fontMetrics().height() + 2 * lbIzm1->frameWidth());
         gw->addWidget(lbIzm1, 1);
         auto* recordButtons = new QHBoxLayout;
         btnIzmWrite = new QPushButton(U("Записать"), gbRecord);

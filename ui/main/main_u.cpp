@@ -314,6 +314,9 @@ void TfrmMain::ShowClock()
 {
     if (csClock != nullptr)
         csClock->setText(state_->clock->Wall().toString("h:mm:ss"));
+    // The settings page's clock and date follow the same tick.
+    if (frmSettings != nullptr)
+        frmSettings->ShowClock();
 }
 
 QString TfrmMain::NonameProjectPath() const
@@ -421,8 +424,10 @@ void TfrmMain::SetAdcMenuVisible(bool visible)
 
 void TfrmMain::ShowMessage(const QString& text)
 {
-    if (spMessage != nullptr)
+    if (spMessage != nullptr) {
         spMessage->setText(text);
+        spMessage->setToolTip(text);
+    }
 }
 
 void TfrmMain::SetIzmGoEnabled(bool enabled)

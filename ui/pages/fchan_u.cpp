@@ -25,12 +25,6 @@ namespace {
 
 constexpr const char* Section = "Channels";
 
-// "Тmin" begins with a Cyrillic "Т", "Tmax" with a Latin "T", as the table was drawn.
-const char* const Headers[ChanColCount] = {
-    "Кан.", "Вид", "Наимен.", "№", "НСХ", "Класс доп.", "Тmin", "Tmax", "Длина", "Опор. сопр.",
-    "Ток", "Кабель / R, Ом",
-};
-constexpr int ColumnWidths[ChanColCount - 1] = {34, 104, 64, 45, 65, 75, 42, 42, 48, 81, 46};
 // The grid's margin left and right of a cell's text.
 constexpr int CellTextMargin = 2;
 
@@ -159,15 +153,15 @@ TfrmChannels::TfrmChannels(MainLink& link, QWidget* parentPanel)
         QFont bold = asgChan->font();
         bold.setBold(true);
         for (int c = 0; c < ChanColCount; ++c) {
-            asgChan->setText(0, c, QString::fromUtf8(Headers[c]));
+            asgChan->setText(0, c, QString::fromUtf8(ChanColumns[c].title));
             asgChan->setCellFont(0, c, bold);
         }
         // A heading wider than its column in this font widens the column.
         const QFontMetrics headings(bold);
         for (int c = 0; c < ChanColCount - 1; ++c)
             asgChan->setColumnWidth(
-                c, std::max(ColumnWidths[c],
-                            headings.size(0, QString::fromUtf8(Headers[c])).width() + 2 * CellTextMargin));
+                c, std::max(ChanColumns[c].width,
+                            headings.size(0, QString::fromUtf8(ChanColumns[c].title)).width() + 2 * CellTextMargin));
         for (int r = 1; r <= ChanCount; ++r) {
             asgChan->setText(r, ColChanNo, QString("%1").arg(r, 2, 10, QChar('0')));
             asgChan->setText(r, ColKind, "-");

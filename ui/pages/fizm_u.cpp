@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "app_state.h"
 #include "chan_u.h"
@@ -27,15 +29,16 @@ namespace {
 const QColor WindowColour(Qt::white);
 const QColor Light3DColour(0xE3, 0xE3, 0xE3);
 
-constexpr int ColumnWidths[IzmColCount] = {14, 19, 36, 34, 60, 77, 101, 77, 103, 34};
 // The grid's margin left and right of a cell's text.
-constexpr int CellTextMargin = 2;
-
-const char* const Headers[IzmColCount] = {
-    "", "", "Кан.", "№", "НСХ", "Значение", "Откл. НСХ,°С", "СКО(1),°С", "Др-ф,°С/мин", "Гот.",
-};
+constexpr int CellTextMargin = Grid::TextMargin;
 
 const char* const ManualReference = "Реперная темп-ра";
+
+// A text's width as the grid draws it (a glyph may reach past its advance).
+int DrawnWidth(const QFont& font, const QString& text)
+{
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 10000), 0, text).width();
+}
 
 QString ChannelNumber(int row) { return QString("%1").arg(row, 2, 10, QChar('0')); }
 
@@ -61,10 +64,10 @@ TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
         asgIzm->setFloatFormat("%.5f");
         QFont bold = asgIzm->font();
         bold.setBold(true);
-        for (int c = 0; c < IzmColCount; ++c) {
-            asgIzm->setText(0, c, QString::fromUtf8(Headers[c]));
-            asgIzm->setCellFont(0, c, bold);
-            asgIzm->setColumnWidth(c, ColumnWidths[c]);
+        for (const GridColumn& c : IzmColumns) {
+            asgIzm->setText(0, c.id, QString::fromUtf8(c.title));
+            asgIzm->setCellFont(0, c.id, bold);
+            asgIzm->setColumnWidth(c.id, c.width);
         }
         asgIzm->addCheckBox(0, IzmColMeasure, true);
         for (int r = 1; r <= ChanCount; ++r) {
@@ -81,6 +84,17 @@ TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
     connect(asgIzm, &Grid::resized, this, [this] {
         asgIzmResize();
         FormResize();
+    });
+    // A reading or a name wider than its column widens it at once, however the
+    // text got there (the run's view updates, a refresh of the rows).
+    connect(asgIzm, &QTableWidget::itemChanged, this, [this] {
+        if (fitPending_)
+            return;
+        fitPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            fitPending_ = false;
+            FormResize();
+        });
     });
 
     pmIzm = new QMenu(this);
@@ -138,9 +152,9 @@ void TfrmIzmer::RefreshRows()
     const Grid* chan = state_.asgChan;
     const QStringList& kinds = state_.lists.KindItems;
 
-    QString reference;
+    ReferenceChoice reference;
     if (izm.cbIzm1 != nullptr) {
-        reference = izm.cbIzm1->currentText();
+        reference = ChosenReference(izm.cbIzm1);
         izm.cbIzm1->clear();
         izm.cbIzm1->addItem(QString::fromUtf8(ManualReference));
     }
@@ -160,9 +174,8 @@ void TfrmIzmer::RefreshRows()
                     asgIzm->addCheckBox(r, IzmColMeasure, true);
                 const bool ticked = asgIzm->isChecked(r, IzmColMeasure);
                 PaintRow(r, ticked);
-                // "name (NN)": the reference tracker and the log take the row back out.
                 if (ticked && izm.cbIzm1 != nullptr)
-                    izm.cbIzm1->addItem(ch.termName + " (" + asgIzm->text(r, IzmColChan) + ")");
+                    AddReferenceItem(izm.cbIzm1, ch.termName, r);
                 continue;
             }
             asgIzm->unmergeRow(r);
@@ -185,8 +198,14 @@ void TfrmIzmer::RefreshRows()
     }
 
     if (izm.cbIzm1 != nullptr) {
-        const int i = izm.cbIzm1->findText(reference, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        izm.cbIzm1->setCurrentIndex(i >= 0 ? i : 0);
+        // The reference chosen before, when its row still lists it.
+        int again = 0;
+        for (int i = 1; i < izm.cbIzm1->count() && again == 0 && reference.row != 0; ++i) {
+            const ReferenceChoice item = ReferenceOfItem(izm.cbIzm1, i);
+            if (item.row == reference.row && item.name == reference.name)
+                again = i;
+        }
+        izm.cbIzm1->setCurrentIndex(again);
     }
 
     if (izm.cbIzm2 != nullptr) {
@@ -196,8 +215,7 @@ void TfrmIzmer::RefreshRows()
         const QString remembered = CalibratorIndex >= 0 && CalibratorIndex < izm.cbIzm2->count()
                                        ? izm.cbIzm2->itemText(CalibratorIndex)
                                        : QString();
-        izm.cbIzm2->clear();
-        izm.cbIzm2->addItems(state_.lists.CalibratorItems);
+        FillCalibratorChooser(izm.cbIzm2, state_);
         const qsizetype carried = state_.lists.CalibratorItems.indexOf(remembered);
         CalibratorIndex = carried > 0 ? static_cast<int32_t>(carried) : 0;
         if (izm.cbIzm1 != nullptr && izm.cbIzm1->currentIndex() != 0) {
@@ -401,65 +419,117 @@ void TfrmIzmer::N3Click()
 
 Qt::Alignment TfrmIzmer::asgIzmGetAlignment(int, int) const { return Qt::AlignCenter; }
 
-void TfrmIzmer::asgIzmResize() { ShareHeight(asgIzm); }
+void TfrmIzmer::asgIzmResize()
+{
+    ShareHeight(asgIzm);
+    // A heading drawn in two lines needs the header row that high; the data rows
+    // give up the pixels.
+    const int rows = asgIzm->rowCount();
+    int header = 0;
+    for (int c = 0; c < IzmColCount; ++c) {
+        const QStringList lines = asgIzm->shownLines(0, c);
+        header = std::max(header, QFontMetrics(asgIzm->cellLook(0, c).font).height() *
+                                      static_cast<int>(lines.size()) + 2 * CellTextMargin);
+    }
+    if (rows < 2 || asgIzm->rowHeight(0) >= header)
+        return;
+    const int client = asgIzm->viewport()->height();
+    const int height = std::max(1, (client - header) / (rows - 1));
+    for (int r = 1; r < rows; ++r)
+        asgIzm->setRowHeight(r, height);
+    asgIzm->setRowHeight(0, std::max(header, client - height * (rows - 1)));
+}
 
-int TfrmIzmer::TextWidth(int col) const
+int TfrmIzmer::TextWidth(int col, bool twoLineHeading) const
 {
     // The widest text of the column in its own font, with the cell's margins; the
-    // value columns keep room for the readings still to come.
+    // value columns keep room for the readings still to come. A name merged over
+    // several columns is counted by the merged cell (MergedWidth).
     int widest = 0;
-    if (col >= IzmColValue && col <= IzmColDrift) {
+    if (twoLineHeading && col >= IzmColValue && col <= IzmColDrift) {
         const QString sample = col == IzmColValue ? "-000.00000" : "-0.00000";
-        widest = QFontMetrics(asgIzm->cellLook(1, col).font).size(0, sample).width();
+        widest = DrawnWidth(asgIzm->cellLook(1, col).font, sample);
     }
-    for (int r = 0; r < asgIzm->rowCount(); ++r) {
+    for (int r = 1; r < asgIzm->rowCount(); ++r) {
         const QString text = asgIzm->text(r, col);
-        if (!text.isEmpty())
-            widest = std::max(widest, QFontMetrics(asgIzm->cellLook(r, col).font).size(0, text).width());
+        if (text.isEmpty() || asgIzm->mergeOrigin(r, col) != QPoint(col, r) || asgIzm->columnSpan(r, col) > 1)
+            continue;
+        widest = std::max(widest, DrawnWidth(asgIzm->cellLook(r, col).font, text));
     }
+    const QString heading = asgIzm->text(0, col);
+    const QFontMetrics headingFont(asgIzm->cellLook(0, col).font);
+    widest = std::max(widest, twoLineHeading ? Grid::twoLineWidth(heading, headingFont)
+                                             : DrawnWidth(asgIzm->cellLook(0, col).font, heading));
     return widest + 2 * CellTextMargin;
+}
+
+int TfrmIzmer::MergedWidth() const
+{
+    // The reference thermometers' names over the serial and characteristic columns.
+    int widest = 0;
+    for (int r = 1; r < asgIzm->rowCount(); ++r)
+        if (asgIzm->columnSpan(r, IzmColSerial) > 1)
+            widest = std::max(widest, DrawnWidth(asgIzm->cellLook(r, IzmColSerial).font,
+                                                 asgIzm->text(r, IzmColSerial)));
+    return widest > 0 ? widest + 2 * CellTextMargin : 0;
 }
 
 void TfrmIzmer::FormResize()
 {
     const int client = asgIzm->viewport()->width();
-    int widths[IzmColCount];
-    int others = 0;
-    for (int c = 0; c < IzmColReady; ++c) {
-        widths[c] = ColumnWidths[c];
-        others += widths[c];
-    }
-    // Every column stays in view: where the window leaves "Гот." less than its
-    // heading needs, the columns 3..8 give up, in proportion, the room their texts
-    // leave free. A wider window gives the columns back their own widths.
-    const int ready = TextWidth(IzmColReady);
-    const int missing = others + ready - client;
-    if (missing > 0) {
-        int slack[IzmColCount] = {};
-        int totalSlack = 0;
-        for (int c = IzmColSerial; c < IzmColReady; ++c) {
-            slack[c] = std::max(0, widths[c] - TextWidth(c));
-            totalSlack += slack[c];
+    // Each column takes its own width, widened where its texts need more. Where
+    // the window has too little room, the columns 3..9 give up, in proportion, what
+    // their texts leave free, and their headings go into two lines; the ready
+    // column takes the rest. A wider window gives the columns their widths back.
+    std::array<int, IzmColCount> widths{}, least{};
+    for (int c = 0; c < IzmColCount; ++c) {
+        if (c < IzmColSerial) {
+            widths[c] = least[c] = IzmColumns[c].width;
+            continue;
         }
+        least[c] = TextWidth(c, true);
+        widths[c] = std::max(c == IzmColReady ? 0 : IzmColumns[c].width, TextWidth(c, false));
+    }
+    const int merged = MergedWidth();
+    widths[IzmColSerial] += std::max(0, merged - widths[IzmColSerial] - widths[IzmColNsh]);
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    const int missing = total - client;
+    if (missing > 0) {
+        std::array<int, IzmColCount> slack{};
+        int totalSlack = 0;
+        for (int c = IzmColSerial; c < IzmColCount; ++c)
+            slack[c] = std::max(0, widths[c] - least[c]);
+        // The two columns under a merged name give up no more than the name leaves.
+        const int pair = widths[IzmColSerial] + widths[IzmColNsh] -
+                         std::max(merged, least[IzmColSerial] + least[IzmColNsh]);
+        slack[IzmColSerial] = std::min(slack[IzmColSerial], std::max(0, pair));
+        slack[IzmColNsh] = std::min(slack[IzmColNsh], std::max(0, pair - slack[IzmColSerial]));
+        for (int c = IzmColSerial; c < IzmColCount; ++c)
+            totalSlack += slack[c];
         const int share = std::min(missing, totalSlack);
         int left = share;
         const auto give = [&](int c, int pixels) {
             const int take = std::min(pixels, slack[c]);
             widths[c] -= take;
             slack[c] -= take;
-            others -= take;
             left -= take;
         };
-        for (int c = IzmColSerial; c < IzmColReady && totalSlack > 0; ++c)
-            give(c, share * slack[c] / totalSlack);
+        for (int c = IzmColSerial; c < IzmColCount && totalSlack > 0; ++c)
+            give(c, static_cast<int>(static_cast<long long>(share) * slack[c] / totalSlack));
         // What the rounding down kept back comes from the first columns with room.
-        for (int c = IzmColSerial; c < IzmColReady && left > 0; ++c)
+        for (int c = IzmColSerial; c < IzmColCount && left > 0; ++c)
             give(c, left);
     }
-    for (int c = IzmColSerial; c < IzmColReady; ++c)
+    int others = 0;
+    for (int c = 0; c < IzmColReady; ++c) {
+        others += widths[c];
         if (asgIzm->columnWidth(c) != widths[c])
             asgIzm->setColumnWidth(c, widths[c]);
-    asgIzm->setColumnWidth(IzmColReady, std::max(ColumnWidths[IzmColReady] / 2, client - others));
+    }
+    asgIzm->setColumnWidth(IzmColReady, std::max(widths[IzmColReady], client - others));
+    asgIzmResize();
 }
 
 void TfrmIzmer::resizeEvent(QResizeEvent* event)

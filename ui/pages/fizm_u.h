@@ -73,11 +73,15 @@ private:
     bool HasMeasureBox(int row) const;
     void SwitchMode(int mode);
     int SelectedMode() const;
-    // The width the column's texts need (its widest text with the cell margins).
-    int TextWidth(int col) const;
+    // The width the column's texts need (its widest text with the cell margins),
+    // its heading in one line or in its narrowest two.
+    int TextWidth(int col, bool twoLineHeading) const;
+    // The width the names merged over columns 3..4 need.
+    int MergedWidth() const;
 
     MainLink& link_;
     AppState& state_;
+    bool fitPending_ = false;
 };
 
 }  // namespace kord4

@@ -74,10 +74,9 @@ TfrmRezults::TfrmRezults(MainLink& link, QWidget* parentPanel) : QWidget(parentP
     asgRez->setFixedCols(2);
     asgRez->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     asgRez->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const char* headers[RezColCount] = {"", "Канал", "№", "НСХ", "СКО(N)", "Значение", "Откл. от НСХ"};
-    for (int c = 0; c < RezColCount; ++c) {
-        asgRez->setText(0, c, QString::fromUtf8(headers[c]));
-        asgRez->setColumnWidth(c, ColumnWidths[c]);
+    for (const GridColumn& c : RezColumns) {
+        asgRez->setText(0, c.id, QString::fromUtf8(c.title));
+        asgRez->setColumnWidth(c.id, c.width);
     }
     for (int r = 1; r <= ChanCount; ++r)
         asgRez->setText(r, ColRezChan, QStringLiteral("%1").arg(r, 2, 10, QLatin1Char('0')));

@@ -55,7 +55,6 @@ public:
 
     static const QString NewRecord;   // "Новая запись"
     static const QString PointPrefix;  // "Точка №"
-    static constexpr int ColumnWidths[7] = {22, 77, 66, 86, 105, 105, 105};
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

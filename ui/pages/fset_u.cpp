@@ -163,9 +163,7 @@ TfrmSettings::TfrmSettings(MainLink& link, QWidget* parentPanel)
     connect(edSet14Button, &QToolButton::clicked, this, [this] { edSet141ButtonClick(); });
     connect(btnInfo, &QToolButton::clicked, this, [this] { btnInfoClick(); });
 
-    clockTimer_ = new QTimer(this);
-    connect(clockTimer_, &QTimer::timeout, this, [this] { ShowClock(); });
-    clockTimer_->start(1000);
+    // The main window's clock tick shows the time here too (ShowClock).
     ShowClock();
     SetAutoSaveMode(1);
 
@@ -345,7 +343,8 @@ void TfrmSettings::ShowClock()
 {
     const QDateTime now = link_.State().clock->Wall();
     csSetTime->setText(now.toString("hh:mm:ss"));
-    csSetDate->setText(now.toString("dd/MM/yy"));
+    // The workstation's Russian date, as the log and the protocols write it.
+    csSetDate->setText(now.toString("dd.MM.yyyy"));
 }
 
 // ---- files ---------------------------------------------------------------------

@@ -83,6 +83,8 @@ public:
 
     bool FillPortLists();
     void ShowAccessLevel();
+    // The clock and the date, at the main window's clock tick.
+    void ShowClock();
     void ResetToDefaults();
     void SetConnectionEnabled(bool enabled);
     // 1 off, 2 every N minutes, 3 after every pass.
@@ -155,7 +157,6 @@ private:
     friend class ThreadInitialize;
 
     void BuildControls();
-    void ShowClock();
     // The start of either service on the main thread: it claims the instrument;
     // false when the instrument is in use or a service thread has not yet ended.
     bool BeginService(DeviceConnection& connection);
@@ -168,7 +169,6 @@ private:
     // The running service's hold on the instrument, released at its end (or with
     // the page).
     InstrumentClaim service_;
-    QTimer* clockTimer_ = nullptr;
     bool settingMode_ = false;
 };
 

@@ -19,7 +19,7 @@
 #include "fprset_u.h"
 #include "fset_info_u.h"
 #include "ftermrename_u.h"
-#include "main_fixture.h"
+#include "main_sim_fixture.h"
 
 namespace kord4::test {
 namespace {
@@ -108,9 +108,86 @@ TEST_F(DefaultSize, SmallestAndLargerWindow)
             }
         }
     }
-    const int widths[] = {14, 19, 36, 34, 60, 77, 101, 77, 103};
-    for (int c = 0; c < 9; ++c)
-        EXPECT_EQ(Izm().columnWidth(c), widths[c]) << c;
+    for (int c = 0; c < IzmColReady; ++c)
+        EXPECT_EQ(Izm().columnWidth(c), IzmColumns[c].width) << c;
+}
+
+// The window at its opening size while a run measures two Pt100 sensors with
+// five-digit serial numbers and the installation's reference thermometer: every
+// page whole with the run's values in the table, the settings page's clock and date
+// as the status bar's, and a saved file's whole name in the message pane.
+class DefaultSizeRun : public SimMainTest {
+protected:
+    DefaultSizeRun() { CopyInstallationSettings(); }
+};
+
+TEST_F(DefaultSizeRun, EveryPageDuringARun)
+{
+    const QString reference = U("Эталон ПТС-10 №123");
+    constexpr int ReferenceRow = 3;
+    TfrmMain& w = StartOnSimulator({});
+    w.ShowPage(1);
+    ClickTick(w.clbTerm, 0);
+    ASSERT_EQ(w.clbTerm->item(0)->text(), reference);
+    for (int n : {1, 2}) {
+        SetChannel(n, U("|1|ТСП|1050") + QString::number(n) + "|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|");
+        SetOhms(n, Pt100(25.2L + n / 10.0L));
+    }
+    SetChannel(ReferenceRow, U("|1|||15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00|") + reference + "|0|");
+    SetOhms(ReferenceRow, 25.5L * (1 + 3.9083e-3L * 25 - 5.775e-7L * 25 * 25));
+    w.frmIzmer->RefreshRows();
+    w.ShowPage(4);
+    QApplication::processEvents();
+    ASSERT_EQ(Izm().text(ReferenceRow, IzmColSerial), reference);
+    ASSERT_TRUE(ChooseByKeys(w.cbIzm1, reference + " (03)"));
+    Click(w.btnIzmGo);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int r : {1, 2, ReferenceRow})
+            if (Izm().text(r, IzmColDrift).isEmpty())
+                return false;
+        return w.IsRunning();
+    }));
+    QApplication::processEvents();
+    ASSERT_EQ(main->size(), QSize(800, 534));
+    EXPECT_EQ(Izm().text(1, IzmColSerial), "10501");
+
+    for (QWidget* chooser : {static_cast<QWidget*>(w.cbIzm1), static_cast<QWidget*>(w.cbIzm2)})
+        EXPECT_GE(chooser->height(), chooser->minimumSizeHint().height());
+    // The measurement page as the operator sees it while the run goes on.
+    EXPECT_TRUE(SaveDefaultSizePicture(main.get(), "run-measurement"));
+    FitOptions options;
+    options.rowsMayScroll = {main->frmTermometr->asgTable, main->frmTermometr->asgPolinom};
+    for (int page = 0; page < main->pcMain->count(); ++page) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
+        w.ShowPage(page);
+        QApplication::processEvents();
+        const QStringList faults = FitFaults(main.get(), options);
+        EXPECT_TRUE(faults.isEmpty()) << Lines(faults);
+    }
+
+    // A saved file's name, however long: the pane holds it whole and draws both its
+    // ends; the checker wants the whole text in the pane's hint.
+    const QString saved = docs + U("/Поверка термопреобразователей сопротивления партии 2026-03-02/"
+                                   "Протокол поверки ТС партия 17 - resistance-20260302-093000.xlsx");
+    w.ShowMessage(U("Протокол сохранён в файле ") + saved);
+    QApplication::processEvents();
+    EXPECT_EQ(w.spMessage->text(), U("Протокол сохранён в файле ") + saved);
+    EXPECT_EQ(w.spMessage->toolTip(), w.spMessage->text());
+    const QStringList faults = FitFaults(main.get(), options);
+    EXPECT_TRUE(faults.isEmpty()) << Lines(faults);
+    EXPECT_EQ(main->size(), QSize(800, 534));
+    EXPECT_TRUE(SaveDefaultSizePicture(main.get(), "run-saved-file-message"));
+
+    Click(w.btnIzmGo);
+    ASSERT_TRUE(WaitForRunEnd(w));
+
+    // The settings page's clock and date: the status bar's time, the Russian date.
+    w.ShowClock();
+    const QDateTime now = runClock.Wall();
+    EXPECT_EQ(w.frmSettings->csSetDate->text(), now.toString("dd.MM.yyyy"));
+    EXPECT_EQ(w.frmSettings->csSetTime->text(), now.toString("hh:mm:ss"));
+    EXPECT_EQ(QTime::fromString(w.frmSettings->csSetTime->text(), "hh:mm:ss"),
+              QTime::fromString(w.csClock->text(), "h:mm:ss"));
 }
 
 TEST_F(DefaultSize, ThermometerEditorByKindAndMethod)

@@ -78,7 +78,7 @@ void FillProject(MainTest& t, TfrmMain& w)
     // channel 8 as the tracker holds it.
     for (int p = 1; p <= 3; ++p) {
         TTermEx tracker;
-        tracker.Init(s, {w.cbIzm1->count(), w.cbIzm1->currentIndex(), w.cbIzm1->currentText()}, 0,
+        tracker.Init(s, ChosenReference(w.cbIzm1), 0,
                      46000.0 + p);
         tracker.AddSample(20 * p - 0.0125L, 46000.0 + p);
         tracker.AddSample(20 * p + 0.0375L, 46000.001 + p);

@@ -198,6 +198,10 @@ TEST(MeasurementPage, BoundReferenceRowsAreMergedAndOfferedAsReferences)
     ASSERT_EQ(cb->count(), 2);
     EXPECT_EQ(cb->itemText(1), U("ЭТС-1 (03)"));
     EXPECT_TRUE(cb->itemText(1).endsWith("(03)"));
+    // The readers take the item's row and name from its data, never from its text.
+    EXPECT_EQ(ReferenceOfItem(cb, 1).row, 3);
+    EXPECT_EQ(ReferenceOfItem(cb, 1).name, U("ЭТС-1"));
+    EXPECT_EQ(ReferenceOfItem(cb, 0).row, 0);
 
     // The chosen reference stays chosen by its text; one that is gone gives item 0.
     p.Izm().cbIzm1->setCurrentIndex(1);
@@ -256,6 +260,9 @@ TEST(MeasurementPage, TheCalibratorChoiceIsCarriedOverByItsName)
         p.izm->RefreshRows();
         EXPECT_EQ(p.izm->CalibratorIndex, c.index);
         EXPECT_EQ(cb2->currentText(), U(c.selected));
+        // A point takes the calibrator from the item's data.
+        EXPECT_EQ(CalibratorPosition(p.State(), ChosenCalibrator(p.State(), cb2)),
+                  c.untickChosen ? -1 : CalibratorNamed(p.State(), U("ДЛ-2")));
         // Back to the manual reference and again to the thermometer: the point
         // would be recorded with the same calibrator.
         cb1->setCurrentIndex(0);
