@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <stdexcept>
 #include <string>
 
@@ -519,12 +518,7 @@ QString ThreadIzm::Execute()
     const DeviceHandle device = state_.Device;
     const Clock& clock = *state_.clock;
 
-    uint16_t baud = 0;
-    if (!BaudRateOf(connection_.baud, baud))
-        return Failed(StatusBadArgument, StepConnection);
-    const QByteArray port = Cp1251Of(connection_.port);
-    int32_t status = KORD_Device_SetTieParameters(device, port.constData(), baud,
-                                                  static_cast<uint8_t>(connection_.address));
+    int32_t status = ApplyDeviceConnection(device, connection_);
     if (status != 0)
         return Failed(status, StepConnection);
     if (StopFlag)
