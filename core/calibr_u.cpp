@@ -111,19 +111,13 @@ bool TCalibrat::FromText(const QString& text, QStringList* unread)
 
 void TCalibrat::KeepStoredText(const QString& text)
 {
-    kept_ = true;
-    keptText_ = text;
-    keptName_ = name;
+    stored_.Keep(text, name);
     modified = false;
 }
 
 QString TCalibrat::StoreText()
 {
-    if (kept_ && !modified && name == keptName_)
-        return keptText_;
-    kept_ = false;
-    keptText_.clear();
-    return ToText();
+    return stored_.Take(modified, name, [this] { return ToText(); });
 }
 
 void TCalibrat::ReadFromForm()

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "entry_ref.h"
+#include "record_text.h"
 
 namespace kord4 {
 
@@ -64,8 +65,7 @@ public:
 
 private:
     AppState& state_;
-    bool kept_ = false;
-    QString keptText_, keptName_;
+    StoredLine stored_;
 };
 
 }  // namespace kord4

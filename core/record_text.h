@@ -9,6 +9,34 @@
 
 namespace kord4 {
 
+// The line a settings file held for a record, written back as it stood until the
+// operator edits the record: a store never replaces values it could not read, nor
+// rounds what an editor shows with fewer digits.
+class StoredLine {
+public:
+    void Keep(const QString& text, const QString& name)
+    {
+        kept_ = true;
+        text_ = text;
+        name_ = name;
+    }
+    // The kept line while the record is unedited (not modified, its name unchanged),
+    // else the record's own text; after an edit the kept line is dropped for good.
+    template <class OwnText>
+    QString Take(bool modified, const QString& name, OwnText ownText)
+    {
+        if (kept_ && !modified && name == name_)
+            return text_;
+        kept_ = false;
+        text_.clear();
+        return ownText();
+    }
+
+private:
+    bool kept_ = false;
+    QString text_, name_;
+};
+
 // Walks the fields of a record line from left to right.
 class RecordReader {
 public:

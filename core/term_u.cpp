@@ -193,19 +193,13 @@ bool TTerm::FromText(const QString& text, QStringList* unread)
 
 void TTerm::KeepStoredText(const QString& text)
 {
-    kept_ = true;
-    keptText_ = text;
-    keptName_ = name;
+    stored_.Keep(text, name);
     modified = false;
 }
 
 QString TTerm::StoreText()
 {
-    if (kept_ && !modified && name == keptName_)
-        return keptText_;
-    kept_ = false;
-    keptText_.clear();
-    return ToText();
+    return stored_.Take(modified, name, [this] { return ToText(); });
 }
 
 void TTerm::ReadFromForm()

@@ -9,6 +9,7 @@
 
 #include "entry_ref.h"
 #include "kord4.h"
+#include "record_text.h"
 
 class QComboBox;
 class QIcon;
@@ -107,8 +108,7 @@ private:
     static bool Unchanged(const QComboBox* chooser, const ShownChoice& shown);
 
     AppState& state_;
-    bool kept_ = false;
-    QString keptText_, keptName_;
+    StoredLine stored_;
     ShownChoice shownCable_, shownResistor_, shownCurrent_, shownTcType_;
 };
 
