@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -488,10 +489,12 @@ TEST(IniWriteFailure, TheReasonNamesAFullDiskAReadOnlyFileAndTheSizeLimit)
         {EACCES, "запись запрещена (только для чтения)"},
         {EFBIG, "превышен предельный размер файла"},
         {ENOENT, "папка не найдена"},
-        {EIO, "write: Input/output error"},
+        {EIO, nullptr},  // any other: the step and the system's own words, in its language
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(kord4::WriteFailureReason("write", c.err), c.reason) << c.err;
+    for (const auto& c : cases) {
+        const std::string expected = c.reason != nullptr ? c.reason : std::string("write: ") + std::strerror(c.err);
+        EXPECT_EQ(kord4::WriteFailureReason("write", c.err), expected) << c.err;
+    }
 }
 
 // ---- where a save writes: links, read-only files, leftovers, names ------------------
