@@ -35,6 +35,7 @@
 #include "app_state.h"
 #include "bench_app.h"
 #include "chan_u.h"
+#include "forms.h"
 #include "grid.h"
 #include "instrument_sim.h"
 #include "log_u.h"
@@ -191,7 +192,7 @@ void Rewrite100MB(benchmark::State& st)
         const QString name = QString::fromUtf8("Эталон-%1").arg(++n);
         s.TermList.push_back(std::make_unique<TTerm>(s, name));
         s.TermList.back()->number = QString::number(n);
-        s.izm.cbIzm1->addItem(name + " (17)");
+        AddReferenceItem(s.izm.cbIzm1, name, 17);
         s.izm.cbIzm1->setCurrentIndex(s.izm.cbIzm1->count() - 1);
         const bool peakKnown = ResetPeak();
         const long before = StatusKb("VmRSS");

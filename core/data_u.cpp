@@ -174,12 +174,13 @@ bool IsCp1251Text(const QString& text)
     return QString::fromStdString(Cp1251ToUtf8(Utf8ToCp1251(utf8))) == text;
 }
 
-QString UnheldCharactersText(size_t count)
+QString UnheldCharactersText(size_t count, bool written)
 {
     if (count == 0)
         return {};
-    return QStringLiteral("знаков, которых нет в кодировке Windows-1251, - %1 (прочитаны и будут записаны как «?»)")
-        .arg(count);
+    return QStringLiteral("знаков, которых нет в кодировке Windows-1251, - %1 (%2)")
+        .arg(count)
+        .arg(written ? QStringLiteral("записаны как «?»") : QStringLiteral("прочитаны и будут записаны как «?»"));
 }
 
 Real6 ToReal6(long double value)

@@ -89,9 +89,9 @@ bool IsRecordText(const QString& text);
 // True when Windows-1251 holds every character of the text, so that a file keeps it.
 bool IsCp1251Text(const QString& text);
 // What an opening tells of characters that a file in UTF-8 held and Windows-1251
-// lacks (IniFile::UnheldCharacters): they read as "?" and a save writes them so.
-// Empty for none.
-QString UnheldCharactersText(size_t count);
+// lacks (IniFile::UnheldCharacters): they read as "?" and a save writes them so;
+// written: what a save that has written them so tells. Empty for none.
+QString UnheldCharactersText(size_t count, bool written = false);
 
 // The interface's 6-byte real. A value too large or not finite gives NoValue.
 Real6 ToReal6(long double value);

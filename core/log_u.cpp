@@ -15,11 +15,13 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "clock.h"
+#include "data_u.h"
 #include "entry_ref.h"
 #include "grid.h"
 #include "inifile.h"
 #include "log_writer.h"
 #include "term_u.h"
+#include "text.h"
 #include "thread_izm.h"
 
 namespace kord4 {
@@ -108,24 +110,55 @@ QString EditText(const QLineEdit* edit) { return edit != nullptr ? edit->text() 
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Lines of Windows-1251 bytes: CRLF, LF or CR end a line; a final line end adds no
+// The lines of a log's bytes: CRLF, LF or CR end a line; a final line end adds no
 // line.
-QStringList SplitLines(std::string_view bytes)
+std::vector<std::string_view> SplitLines(std::string_view bytes)
 {
-    QStringList lines;
-    const QString text = QString::fromStdString(Cp1251ToUtf8(bytes));
-    qsizetype start = 0;
-    const qsizetype n = text.size();
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    const size_t n = bytes.size();
     while (start < n) {
-        qsizetype end = start;
-        while (end < n && text[end] != '\n' && text[end] != '\r')
+        size_t end = start;
+        while (end < n && bytes[end] != '\n' && bytes[end] != '\r')
             ++end;
-        lines << text.mid(start, end - start);
-        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
+        lines.push_back(bytes.substr(start, end - start));
+        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
     return lines;
+}
+
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+
+// A line of a log saved in UTF-8 (an editor on Linux saves so), put into out in
+// Windows-1251. A line that is no UTF-8 is one an earlier version appended in
+// Windows-1251 and stays as it is. What Windows-1251 lacks ("Ω", and its one
+// undefined byte) becomes "?" and is counted in unheld.
+void AppendUtf8Line(std::string& out, std::string_view line, size_t& unheld)
+{
+    if (IsUtf8Text(line))
+        out += Utf8ToCp1251(line, &unheld);
+    else
+        out += Utf8ToCp1251(Cp1251ToUtf8(line), &unheld);
+}
+
+QString DecodeLine(std::string_view line, bool utf8)
+{
+    return QString::fromStdString(utf8 && IsUtf8Text(line) ? std::string(line) : Cp1251ToUtf8(line));
+}
+
+// How many bytes at the end of text begin a UTF-8 character that goes on beyond it.
+size_t CutCharacterBytes(std::string_view text)
+{
+    for (size_t k = 1; k <= std::min<size_t>(3, text.size()); ++k) {
+        const auto c = static_cast<unsigned char>(text[text.size() - k]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > k ? k : 0;
+    }
+    return 0;
 }
 
 std::string LogBytes(const QStringList& lines)
@@ -147,6 +180,9 @@ struct LogHead {
     QStringList lines;     // up to the ruler, or the whole file when it has none
     qsizetype ruler = -1;  // the ruler's index in lines
     bool asWritten = false;
+    // The header was saved in UTF-8: the file is read so and written whole in
+    // Windows-1251.
+    bool utf8 = false;
 };
 
 ReadResult ReadLogHead(const QString& fileName, LogHead& head)
@@ -162,19 +198,24 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
     QByteArray bytes;
     qint64 want = 4096;
     bool atEnd = false;
+    std::vector<std::string_view> lines;
     for (;;) {
         const QByteArray more = file.read(want - bytes.size());
         if (file.error() != QFileDevice::NoError)
             return ReadResult::Failed;
         bytes += more;
         atEnd = more.isEmpty() || file.atEnd();
-        head.lines = SplitLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+        // The byte-order mark of a file in UTF-8 is no text of its first line.
+        if (text.substr(0, Utf8Mark.size()) == Utf8Mark)
+            text.remove_prefix(Utf8Mark.size());
+        lines = SplitLines(text);
         // The last line may go on beyond what was read.
-        const qsizetype whole = atEnd ? head.lines.size() : head.lines.size() - 1;
+        const size_t whole = atEnd || lines.empty() ? lines.size() : lines.size() - 1;
         head.ruler = -1;
-        for (qsizetype i = 0; i < whole; ++i) {
-            if (head.lines[i].startsWith('-')) {
-                head.ruler = i;
+        for (size_t i = 0; i < whole; ++i) {
+            if (lines[i].substr(0, 1) == "-") {
+                head.ruler = static_cast<qsizetype>(i);
                 break;
             }
         }
@@ -182,10 +223,23 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
             break;
         want *= 4;
     }
+    // The header tells how the file was saved: a Windows-1251 Russian text is
+    // practically never well-formed UTF-8.
+    std::string_view headBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (head.ruler >= 0) {
+        const std::string_view ruler = lines[static_cast<size_t>(head.ruler)];
+        headBytes = headBytes.substr(0, static_cast<size_t>(ruler.data() - headBytes.data()) + ruler.size());
+    }
+    head.utf8 = IsUtf8File(headBytes);
+    head.lines.clear();
+    for (const std::string_view line : lines)
+        head.lines << DecodeLine(line, head.utf8);
     // What was read must be the lines' own bytes (Windows-1251 that converts back
     // unchanged, CRLF after each line), and the file must end with a line end.
     const std::string read(bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (atEnd) {
+    if (head.utf8) {
+        head.asWritten = false;
+    } else if (atEnd) {
         head.asWritten = read == LogBytes(head.lines);
     } else {
         head.lines.resize(head.ruler + 1);
@@ -292,14 +346,15 @@ qint64 CutLineStart(QFile& file)
 // file renamed over it, so memory stays a few pieces whatever the log's length and
 // an interrupted save leaves the old log whole. A last line without its line end is
 // what a save that broke off left: it is marked as cut rather than continued into a
-// row. Empty when written, else why not.
+// row. A log in UTF-8 (utf8) is written in Windows-1251: unheld counts what that
+// lacks, written as "?". Empty when written, else why not.
 QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& termLine,
-                   const QStringList& block)
+                   const QStringList& block, bool utf8, size_t& unheld)
 {
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
         return Unreadable;
-    const qint64 cutStart = CutLineStart(in);
+    qint64 cutStart = CutLineStart(in);
     if (!in.seek(0))
         return Unreadable;
     const std::string term = Utf8ToCp1251(termLine.toStdString()) + "\r\n";
@@ -308,6 +363,26 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
         WholeFileWriter out(QFile::encodeName(fileName).toStdString());
         std::vector<char> buf(static_cast<size_t>(ChunkBytes));
         std::string lines;
+        // A line of a log in UTF-8 under way: converted when it ends (a character may
+        // go on in the next piece).
+        std::string pending;
+        const auto take = [&](const char* p, qint64 length, bool ends) {
+            if (!utf8) {
+                lines.append(p, static_cast<size_t>(length));
+                return;
+            }
+            pending.append(p, static_cast<size_t>(length));
+            // A "line" without a line end for a whole piece is converted up to its
+            // last whole character, so that memory stays bounded.
+            const size_t done = ends ? pending.size()
+                                : pending.size() > static_cast<size_t>(ChunkBytes)
+                                    ? pending.size() - CutCharacterBytes(pending)
+                                    : 0;
+            if (done > 0) {
+                AppendUtf8Line(lines, std::string_view(pending).substr(0, done), unheld);
+                pending.erase(0, done);
+            }
+        };
         qint64 offset = 0;    // of buf[0] in the file
         qsizetype index = 0;  // of the line under way
         bool atLineStart = true;
@@ -328,6 +403,12 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
             const char* b = buf.data();
             qint64 i = afterCr && b[0] == '\n' ? 1 : 0;
             afterCr = false;
+            // Windows-1251 has no byte-order mark.
+            if (utf8 && offset == 0 && n >= 3 && std::string_view(b, 3) == Utf8Mark) {
+                i = static_cast<qint64>(Utf8Mark.size());
+                if (cutStart == 0)
+                    cutStart = i;
+            }
             qint64 from = i;
             while (i < n) {
                 const char c = b[i];
@@ -337,7 +418,7 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
                 }
                 if (atLineStart)
                     lineStart(offset + from);
-                lines.append(b + from, static_cast<size_t>(i - from));
+                take(b + from, i - from, true);
                 lines += "\r\n";
                 ++index;
                 atLineStart = true;
@@ -352,16 +433,18 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
             if (from < n) {
                 if (atLineStart)
                     lineStart(offset + from);
-                lines.append(b + from, static_cast<size_t>(n - from));
+                take(b + from, n - from, false);
             }
             offset += n;
             // Through the code page and back: a byte it leaves undefined becomes "?",
             // as the lines of a save always are.
-            out.Write(Utf8ToCp1251(Cp1251ToUtf8(lines)));
+            out.Write(utf8 ? lines : Utf8ToCp1251(Cp1251ToUtf8(lines)));
             lines.clear();
         }
-        if (!atLineStart)
+        if (!atLineStart) {
+            take(nullptr, 0, true);
             lines += "\r\n";
+        }
         lines += LogBytes(block);
         out.Write(lines);
         out.Commit();
@@ -384,33 +467,50 @@ struct LogSave {
 // takes some tens of milliseconds.
 constexpr qint64 MainThreadRewriteBytes = 4 << 20;
 
+// How a save ended.
+struct SaveOutcome {
+    QString failure;        // why the log could not be written; empty when it was
+    bool fromUtf8 = false;  // a log in UTF-8 was written whole in Windows-1251
+    size_t unheld = 0;      // characters of it Windows-1251 lacks, written as "?"
+};
+
 // Adds the block to the log: appends it, writes a new log, or writes the log whole
-// for a new reference or a file in another form. A whole rewrite of a log larger
-// than rewriteLimit bytes (-1: no limit) is not made here: deferred tells so and
-// nothing is written. Empty when written, else why not.
-QString SaveBlock(const LogSave& save, qint64 rewriteLimit, bool& deferred)
+// for a new reference or a file in another form (one in UTF-8 included). A whole
+// rewrite of a log larger than rewriteLimit bytes (-1: no limit) is not made here:
+// deferred tells so and nothing is written.
+SaveOutcome SaveBlock(const LogSave& save, qint64 rewriteLimit, bool& deferred)
 {
     deferred = false;
+    SaveOutcome outcome;
     // Only the header is read: a save that just adds a block appends it, so a day's
     // log costs a pass no more than an empty one. A file that exists but cannot be
     // read is never written: the save would put a fresh header in place of
     // everything logged so far.
     LogHead head;
-    if (ReadLogHead(save.fileName, head) == ReadResult::Failed)
-        return Unreadable;
-    if (head.lines.isEmpty())
-        return WriteLogLines(save.fileName, save.header + save.block);
+    if (ReadLogHead(save.fileName, head) == ReadResult::Failed) {
+        outcome.failure = Unreadable;
+        return outcome;
+    }
+    if (head.lines.isEmpty()) {
+        outcome.failure = WriteLogLines(save.fileName, save.header + save.block);
+        return outcome;
+    }
     // Every reference used in the file is listed in its header: a new one goes above
     // the first reference's line, which stands four lines above the ruler.
     const qsizetype k = head.ruler;
     const bool insert = k >= 4 && !head.lines.mid(0, k).contains(save.termLine);
-    if (!insert && head.asWritten)
-        return AppendLogLines(save.fileName, save.block);
+    if (!insert && head.asWritten) {
+        outcome.failure = AppendLogLines(save.fileName, save.block);
+        return outcome;
+    }
     if (rewriteLimit >= 0 && head.size > rewriteLimit) {
         deferred = true;
-        return {};
+        return outcome;
     }
-    return RewriteLog(save.fileName, insert ? k - 4 : -1, save.termLine, save.block);
+    outcome.failure = RewriteLog(save.fileName, insert ? k - 4 : -1, save.termLine, save.block,
+                                 head.utf8, outcome.unheld);
+    outcome.fromUtf8 = head.utf8 && outcome.failure.isEmpty();
+    return outcome;
 }
 
 }  // namespace
@@ -523,27 +623,40 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
         }
     }
 
-    const auto tell = [&state, fileName](const QString& reason) {
-        if (!reason.isEmpty())
-            state.ShowMessage(QStringLiteral("Ошибка записи в файл ") + fileName + QStringLiteral(": ") + reason);
+    // A failure is told with its reason; so is a log in UTF-8 written back in
+    // Windows-1251, with what that lost.
+    const auto message = [fileName](const SaveOutcome& outcome) {
+        if (!outcome.failure.isEmpty())
+            return QStringLiteral("Ошибка записи в файл ") + fileName + QStringLiteral(": ") +
+                   outcome.failure;
+        if (!outcome.fromUtf8)
+            return QString();
+        const QString unheld = UnheldCharactersText(outcome.unheld, true);
+        return QStringLiteral("Файл ") + fileName +
+               QStringLiteral(" в кодировке UTF-8 записан в кодировке Windows-1251") +
+               (unheld.isEmpty() ? QString() : QStringLiteral("; ") + unheld);
+    };
+    const auto tell = [&state](const QString& text) {
+        if (!text.isEmpty())
+            state.ShowMessage(text);
     };
     LogWriter* writer = state.logWriter.get();
     if (writer == nullptr || !writer->Busy()) {
         bool deferred = false;
-        const QString reason =
+        const SaveOutcome outcome =
             SaveBlock(save, writer != nullptr ? MainThreadRewriteBytes : -1, deferred);
         if (!deferred) {
-            tell(reason);
-            return reason.isEmpty();
+            tell(message(outcome));
+            return outcome.failure.isEmpty();
         }
     }
     // A large log written whole, or any save behind one, goes to the writer thread:
-    // the window and a run that logs go on meanwhile, and a failure is told when it
+    // the window and a run that logs go on meanwhile, and its outcome is told when it
     // comes.
     writer->Hand(
-        [save] {
+        [save, message] {
             bool deferred = false;
-            return SaveBlock(save, -1, deferred);
+            return message(SaveBlock(save, -1, deferred));
         },
         tell);
     return true;

@@ -48,7 +48,11 @@ extern const char* const LogCutLineMark;  // "Оборванная строка:
 // reason in the message pane, when the file could not be read or written; the file
 // is then as it was. A large log written whole, and every save while one is under
 // way, is handed to the state's log writer (state.logWriter->Wait() waits for it):
-// true then, and a failure is told in the message pane when it comes. Main thread.
+// true then, and a failure is told in the message pane when it comes. A log that an
+// editor saved in UTF-8 is read so and written whole in Windows-1251, which the
+// message pane tells ("Файл <name> в кодировке UTF-8 записан в кодировке
+// Windows-1251"), with the count of characters Windows-1251 lacks, written as "?".
+// Main thread.
 bool WriteMeasurementLog(AppState& state, const QString& fileName);
 
 // The text with every blank (character 32) removed; a log name of blanks only is

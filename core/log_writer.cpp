@@ -55,9 +55,9 @@ void LogWriter::Loop()
         Entry e = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        const QString reason = e.job();
+        const QString answer = e.job();
         lock.lock();
-        answers_.emplace_back(std::move(e.done), reason);
+        answers_.emplace_back(std::move(e.done), answer);
         --unfinished_;
         idle_.notify_all();
         if (!stopping_)
@@ -72,9 +72,9 @@ void LogWriter::Deliver()
         std::lock_guard lock(mutex_);
         answers.swap(answers_);
     }
-    for (auto& [done, reason] : answers)
+    for (auto& [done, answer] : answers)
         if (done)
-            done(reason);
+            done(answer);
 }
 
 }  // namespace kord4

@@ -18,10 +18,11 @@ namespace kord4 {
 
 class LogWriter {
 public:
-    // Runs on the writer's thread: empty when the save went through, else why not.
+    // Runs on the writer's thread: what the save has to tell (why it failed, or what
+    // it changed in the file); empty for nothing.
     using Job = std::function<QString()>;
     // Runs on the main thread with the job's answer.
-    using Done = std::function<void(const QString& reason)>;
+    using Done = std::function<void(const QString& answer)>;
 
     LogWriter();
     // Finishes every save handed over (a lab keeps its last block), then ends the

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
@@ -316,6 +317,31 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
     large += "\r\n";
     while (large.size() < (5u << 19))
         large += Cp1251("D    ТС-1   1001   Pt100") + "\n";
+    // As an editor on Linux saves a log: UTF-8 without a byte-order mark, where "И"
+    // is D0 98 and 0x98 is the one byte Windows-1251 leaves undefined.
+    const auto utf8 = [](const QStringList& lines, const char* end) {
+        std::string bytes;
+        for (const QString& l : lines)
+            bytes += l.toStdString() + end;
+        return bytes;
+    };
+    QStringList edited = day.mid(0, 40);
+    edited[1] = QString::fromUtf8("ФИО поверителя: Иванов И.И.");
+    // A letter of two bytes across the first two pieces a rewrite reads.
+    std::string largeUtf8 = utf8(Header(Manual), "\n");
+    while (largeUtf8.size() < (1u << 20) - 200)
+        largeUtf8 += "D    ТС-И   1001   Pt100\n";
+    largeUtf8.append((1u << 20) - 1 - largeUtf8.size(), 'x');
+    largeUtf8 += "И\n";
+    while (largeUtf8.size() < (5u << 19))
+        largeUtf8 += "D    ТС-И   1001   Pt100\n";
+    // A line longer than a piece, its letters across the pieces' bounds.
+    std::string longLineUtf8 = utf8(Header(Manual), "\r\n");
+    if (longLineUtf8.size() % 2 == 0)
+        longLineUtf8 += 'x';
+    while (longLineUtf8.size() < (5u << 19))
+        longLineUtf8 += "Ж";
+    longLineUtf8 += "\r\n";
 
     struct Case {
         const char* name;
@@ -341,6 +367,13 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         {"a large log missing the current reference", crlf(largeWithEts), false},
         {"a byte the code page leaves undefined", "a\x98" "b\r\n", false},
         {"a lone CR in the header", "a\rb\r\n", false},
+        // Read as UTF-8, written back whole in Windows-1251; later blocks append.
+        {"a log in UTF-8", utf8(edited, "\r\n"), false},
+        {"a log in UTF-8 with LF line ends", utf8(edited, "\n"), false},
+        {"a log in UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8(edited, "\r\n"), false},
+        {"a log in UTF-8 lacking the current reference", utf8(Header(EtsLine), "\r\n"), false},
+        {"a large log in UTF-8 with a letter across two pieces", largeUtf8, false},
+        {"a line in UTF-8 longer than a piece", longLineUtf8, false},
     };
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     for (const Case& c : cases) {
@@ -348,7 +381,7 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         WriteBytes(path, c.before);
         // The whole rewrite, worked out independently.
         QStringList lines;
-        QString text = QString::fromStdString(Cp1251ToUtf8(c.before));
+        QString text = QString::fromStdString(DecodeFileText(c.before));
         text.replace("\r\n", "\n").replace('\r', '\n').replace(QChar(0xFFFD), '?');
         if (!text.isEmpty())
             lines = text.endsWith('\n') ? text.chopped(1).split('\n') : text.split('\n');
@@ -371,12 +404,93 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
         ASSERT_TRUE(reader.seek(static_cast<qint64>(c.before.size())));
         ASSERT_TRUE(Save());
-        EXPECT_EQ(ReadBytes(path), expected);
+        const std::string after = ReadBytes(path);
+        // A large file's difference is told by where it starts: a full diff of
+        // megabytes would not fit in memory.
+        if (expected.size() < (64u << 10))
+            EXPECT_EQ(after, expected);
+        else
+            EXPECT_TRUE(after == expected)
+                << "differs from byte "
+                << std::mismatch(after.begin(), after.begin() + std::min(after.size(), expected.size()),
+                                 expected.begin()).first - after.begin();
         const QByteArray followed = reader.readAll();
         if (c.inPlace)
             EXPECT_EQ(followed.toStdString(), expected.substr(c.before.size()));
         else
             EXPECT_TRUE(followed.isEmpty()) << "the old file was written to";
+    }
+}
+
+// A log in UTF-8 is written back whole in Windows-1251 at its first save, and the
+// message pane tells so, with the count of characters Windows-1251 lacks, which are
+// written as "?"; lines that an earlier version appended to it in Windows-1251 stay
+// as they were. The next save appends its block.
+TEST_F(LogTest, ALogInUtf8IsWrittenBackInWindows1251AndWhatItLosesIsTold)
+{
+    const auto crlf = [](const QStringList& lines) {
+        std::string bytes;
+        for (const QString& l : lines)
+            bytes += Cp1251(l.toStdString()) + "\r\n";
+        return bytes;
+    };
+    const auto utf8 = [](const QStringList& lines) {
+        std::string bytes;
+        for (const QString& l : lines)
+            bytes += l.toStdString() + "\r\n";
+        return bytes;
+    };
+    const QString row =
+        QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    QStringList omega = Header(Manual);
+    omega[1] = QString::fromUtf8("ФИО поверителя: Иванов И.И., R = 100 Ω");
+    QStringList omegaSaved = omega;
+    omegaSaved[1] = QString::fromUtf8("ФИО поверителя: Иванов И.И., R = 100 ?");
+    QStringList manyOmegas = Header(Manual);
+    while (manyOmegas.size() < 120000)
+        manyOmegas << "12:00:00" << QString::fromUtf8("D    ТС-Ω   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    QStringList manyOmegasSaved = manyOmegas;
+    manyOmegasSaved.replaceInStrings(QString::fromUtf8("Ω"), "?");
+    const QString written = QString::fromUtf8("Файл ") + path +
+                            QString::fromUtf8(" в кодировке UTF-8 записан в кодировке Windows-1251");
+    const auto unheld = [](int n) {
+        return QString::fromUtf8("; знаков, которых нет в кодировке Windows-1251, - %1 (записаны как «?»)").arg(n);
+    };
+
+    struct Case {
+        const char* name;
+        std::string before;
+        QStringList after;  // the old lines after the first save, without its block
+        QString told;       // in the message pane after it
+    };
+    const Case cases[] = {
+        {"in Windows-1251", crlf(Header(Manual)), Header(Manual), QString()},
+        {"in UTF-8", utf8(Header(Manual)), Header(Manual), written},
+        {"in UTF-8 with a character Windows-1251 lacks", utf8(omega), omegaSaved, written + unheld(1)},
+        // Large enough for the writer thread, which tells when it is done.
+        {"large, in UTF-8, with many of them", utf8(manyOmegas), manyOmegasSaved,
+         written + unheld(static_cast<int>(manyOmegas.size() - Header(Manual).size()) / 2)},
+        {"in UTF-8 with a block in Windows-1251 after it", utf8(Header(Manual)) + crlf({"12:00:00", row}),
+         Header(Manual) << "12:00:00" << row, written},
+    };
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.before);
+        m.events.clear();
+        ASSERT_TRUE(Save());
+        EXPECT_EQ(m.LastMessage(), c.told);
+        const std::string first = ReadBytes(path);
+        EXPECT_TRUE(first == crlf(QStringList(c.after) << Time() << row)) << "the file as the first save left it";
+
+        // Now in Windows-1251: the next block is appended and nothing more is told.
+        m.events.clear();
+        QFile reader(path);
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(reader.seek(static_cast<qint64>(first.size())));
+        ASSERT_TRUE(Save());
+        EXPECT_EQ(m.LastMessage(), QString());
+        EXPECT_EQ(reader.readAll().toStdString(), crlf({Time(), row}));
     }
 }
 
