@@ -82,18 +82,34 @@ void WriteProject(AppState& s, const QString& path, int points)
     f.write(sensors.data(), static_cast<qint64>(sensors.size()));
 }
 
-void LoadProjectPoints(benchmark::State& st)
-{
+// A main window of its own, with a project of N points written beside it.
+struct WindowWithPoints {
+    explicit WindowWithPoints(int points) : w(Options())
+    {
+        path = dir.path() + "/points.prj";
+        WriteProject(w.State(), path, points);
+    }
+    MainOptions Options()
+    {
+        MainOptions o;
+        o.settingsDir = dir.path() + "/config";
+        o.documentsDir = dir.path();
+        o.prompts = &prompts;
+        return o;
+    }
+
     QTemporaryDir dir;
     SilentPrompts prompts;
-    MainOptions o;
-    o.settingsDir = dir.path() + "/config";
-    o.documentsDir = dir.path();
-    o.prompts = &prompts;
-    TfrmMain w(o);
-    const QString path = dir.path() + "/points.prj";
+    TfrmMain w;
+    QString path;
+};
+
+void LoadProjectPoints(benchmark::State& st)
+{
     const int points = static_cast<int>(st.range(0));
-    WriteProject(w.State(), path, points);
+    WindowWithPoints f(points);
+    TfrmMain& w = f.w;
+    const QString& path = f.path;
     for (auto _ : st) {
         st.PauseTiming();
         w.CloseProject();
@@ -111,16 +127,10 @@ BENCHMARK(LoadProjectPoints)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)
 
 void RecordPoint(benchmark::State& st)
 {
-    QTemporaryDir dir;
-    SilentPrompts prompts;
-    MainOptions o;
-    o.settingsDir = dir.path() + "/config";
-    o.documentsDir = dir.path();
-    o.prompts = &prompts;
-    TfrmMain w(o);
-    const QString path = dir.path() + "/points.prj";
     const int points = static_cast<int>(st.range(0));
-    WriteProject(w.State(), path, points);
+    WindowWithPoints f(points);
+    TfrmMain& w = f.w;
+    const QString& path = f.path;
     LoadProject(w.State(), w, path);
     // The worst case of the smallest free number: every number up to N is taken.
     // The first recording after the opening reads the point names once; it is told
