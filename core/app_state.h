@@ -17,6 +17,7 @@
 #include "data_u.h"
 #include "forms.h"
 #include "instrument_owner.h"
+#include "kept_lines.h"
 #include "kord4.h"
 #include "term_ex_u.h"
 
@@ -107,6 +108,8 @@ public:
     bool ComplFunc = false;
     uint8_t Closing = 0;
     QString PrjFileName;
+    // What the opening of the project could not read; written back by every save.
+    KeptProjectLines PrjKept;
 
     // ---- controls the core names ----
     Grid* asgChan = nullptr;

@@ -218,6 +218,9 @@ struct LoadReport {
     Count points;       // point texts (or their sensors) that did not read whole
     Count foreign;      // points whose sensors' fingerprint names another text
     Count keys;         // keys out of range or of no known form
+    Count unbound;      // channels bound to a thermometer the settings do not hold
+    Count cut;          // texts longer than the field that shows them
+    QString whole;      // why the file gave no project at all
 
     QString Text() const
     {
@@ -236,7 +239,12 @@ struct LoadReport {
             parts << foreign.Text("точек с описанием датчиков другого текста");
         if (keys.count > 0)
             parts << keys.Text("пропущено ключей");
-        return parts.isEmpty() ? QString() : QStringLiteral(". Файл поврежден: ") + parts.join(", ");
+        if (unbound.count > 0)
+            parts << unbound.Text("каналов с эталонным термометром, которого нет в настройках,");
+        if (cut.count > 0)
+            parts << cut.Text("текстов, обрезанных до 32767 знаков,");
+        const QString damage = parts.isEmpty() ? QString() : QStringLiteral(". Файл поврежден: ") + parts.join(", ");
+        return (whole.isEmpty() ? QString() : ". " + whole) + damage;
     }
 };
 
@@ -355,7 +363,35 @@ void UnescapeSavedNames(QStringList& names, const std::function<int(const QStrin
     }
 }
 
-void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
+// The key of a line as the ini file reads one; empty for a comment or a line that is
+// no key.
+std::string KeyOfLine(const std::string& line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    const size_t eq = line.find('=');
+    if (start == std::string::npos || line[start] == ';' || eq == std::string::npos)
+        return {};
+    const size_t end = line.find_last_not_of(" \t", eq == 0 ? 0 : eq - 1);
+    return end == std::string::npos || end < start || eq == start ? std::string() : line.substr(start, end - start + 1);
+}
+
+// A description of a point's sensors kept as a comment (";Point3=…"): a live point
+// took its number at a save. The number is the key's; 0 when the line is no such
+// comment.
+int CommentedDescription(const std::string& line, std::string& uncommented)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] != ';')
+        return 0;
+    uncommented = line.substr(start + 1);
+    const std::string key = KeyOfLine(uncommented);
+    bool tick = false;
+    const int n = key.empty() ? 0 : ParsePointKey(key, tick);
+    return tick ? 0 : n;
+}
+
+// Reads the points; answers the descriptions kept as comments that a point took.
+std::vector<std::string> ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
 {
     state.PointList.clear();
     QListWidget* lbIzm1 = state.izm.lbIzm1;
@@ -379,6 +415,7 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
     struct Sensors {
         QString text;
         bool used = false;
+        std::string comment;  // the line, for a description kept as a comment
     };
     std::unordered_map<int, Sensors> sensors;
     std::unordered_multimap<QString, int> byFingerprint;
@@ -390,15 +427,36 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         else
             byFingerprint.emplace(TPointRez::FingerprintOf(Q(value)), n);
     }
+    // Descriptions a save kept as comments (a live point had their number) are found
+    // by their fingerprint alone, after those under keys; they stand under numbers
+    // of their own below zero.
+    int commented = 0;
+    for (const std::string& line : ini.SectionLines(PointSensorsSection)) {
+        std::string uncommented;
+        if (CommentedDescription(line, uncommented) <= 0)
+            continue;
+        const QString value = Q(IniFile::ValueOfLine(uncommented));
+        sensors.emplace(--commented, Sensors{value, false, line});
+        byFingerprint.emplace(TPointRez::FingerprintOf(value), commented);
+    }
     // A point takes the descriptions of its own text: under its number, or under
-    // another (a program that keeps no descriptions renumbered the points).
+    // another (a program that keeps no descriptions renumbered the points), or kept
+    // as a comment.
     const auto ownSensors = [&](const QString& text) -> Sensors* {
         const auto [from, to] = byFingerprint.equal_range(TPointRez::Fingerprint(text));
-        for (auto it = from; it != to; ++it)
-            if (Sensors& s = sensors.at(it->second); !s.used)
+        Sensors* kept = nullptr;
+        for (auto it = from; it != to; ++it) {
+            Sensors& s = sensors.at(it->second);
+            if (s.used)
+                continue;
+            if (s.comment.empty())
                 return &s;
-        return nullptr;
+            if (kept == nullptr)
+                kept = &s;
+        }
+        return kept;
     };
+    std::vector<std::string> usedComments;
 
     // Points are numbered anew in their order: a gap in the file's numbering closes.
     int n = 0;
@@ -423,6 +481,8 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
             if (point->SensorsFromText(own->text, p.text) == TPointRez::SensorsRead::Unreadable)
                 whole = false;
             own->used = true;
+            if (!own->comment.empty())
+                usedComments.push_back(own->comment);
         } else if (numbered != nullptr) {
             // The descriptions under the point's number belong to another text: the
             // point text was changed since (a damaged digit, an edit by hand). The
@@ -454,32 +514,29 @@ void ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
         for (int i = 0; i < clbRez->count() && i < static_cast<int>(stored.points.size()); ++i)
             clbRez->item(i)->setCheckState(stored.points[static_cast<size_t>(i)].ticked ? Qt::Checked
                                                                                          : Qt::Unchecked);
+    return usedComments;
 }
 
-// The key of a line as the ini file reads one; empty for a comment or a line that is
-// no key.
-std::string KeyOfLine(const std::string& line)
+// What the opening keeps for every later save besides what the project writes: the
+// lines before the first section, the sections of no project, and the lines of the
+// project's sections that no reader takes — comments, lines that are no key, keys of
+// no known form, records that did not read whole or name a thermometer the settings
+// do not hold (as comments beside the rewritten record), and the sensors'
+// descriptions of points that the file holds no readable text of (a damaged section
+// name hides them). `usedComments` are descriptions kept as comments that a point
+// took again (the hand that mended the file brought the point back).
+KeptProjectLines LinesToKeep(const IniFile& ini, const std::vector<std::string>& unboundChannels,
+                             const std::vector<std::string>& usedComments)
 {
-    const size_t start = line.find_first_not_of(" \t");
-    const size_t eq = line.find('=');
-    if (start == std::string::npos || line[start] == ';' || eq == std::string::npos)
-        return {};
-    const size_t end = line.find_last_not_of(" \t", eq == 0 ? 0 : eq - 1);
-    return end == std::string::npos || end < start || eq == start ? std::string() : line.substr(start, end - start + 1);
-}
+    KeptProjectLines kept;
+    kept.before = ini.LinesBeforeSections();
+    const std::vector<std::string> projectSections(std::begin(ProjectSections), std::end(ProjectSections));
+    for (const std::string& name : ini.ReadSections())
+        if (!IsOneOf(name, projectSections))
+            kept.unknown.push_back({name, ini.SectionLines(name)});
+    if (ini.Unreadable())
+        kept.unreadFile = ini.FileName().string();
 
-// What a save keeps of the file it replaces besides what it writes: the lines of the
-// project's sections that no opening could read — comments, lines that are no key,
-// keys of no known form — and the sensors' descriptions of points that the file holds
-// no readable text of (a damaged section name hides them). They are written back as
-// they stood, so that what an opening told as damage can still be mended by hand.
-struct KeptLines {
-    const char* section;
-    std::vector<std::string> lines;
-};
-
-std::vector<KeptLines> LinesToKeep(const IniFile& ini)
-{
     const std::vector<std::string> measuring(std::begin(MeasuringKeys), std::end(MeasuringKeys));
     const std::vector<std::string> states = ChannelKeys("Channel ");
     const std::vector<std::string> channels = ChannelKeys("Chan");
@@ -487,10 +544,13 @@ std::vector<KeptLines> LinesToKeep(const IniFile& ini)
         bool tick = false;
         return SameNameIgnoringCase(key, "ProtocolKTPR") || ParsePointKey(key, tick) > 0;
     };
+    const auto anyKey = [](const std::string&) { return true; };
     const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> sections = {
-        {ProjectCommonSection, [](const std::string&) { return true; }},
-        {ProjectGraphSection, [](const std::string&) { return true; }},
+        {ProjectCommonSection, anyKey},
         {ProjectChannelsSection, [&](const std::string& key) { return IsOneOf(key, channels); }},
+        {ProjectGraphSection, anyKey},
+        {ProjectTermSection, anyKey},
+        {ProjectCalibrSection, anyKey},
         {MeasuringSection, [&](const std::string& key) { return IsOneOf(key, measuring); }},
         {ChannelsStateSection, [&](const std::string& key) { return IsOneOf(key, states); }},
         {ResultsSection, pointKey},
@@ -502,16 +562,22 @@ std::vector<KeptLines> LinesToKeep(const IniFile& ini)
     const auto unread = [&](const char* section, const std::string& key, const std::string& line) {
         const QString value = Q(IniFile::ValueOfLine(line));
         if (section == ProjectChannelsSection)
-            return !IsWholeChannelText(value);
+            return !IsWholeChannelText(value) || IsOneOf(key, unboundChannels);
         bool tick = false;
         const int n = section == ResultsSection ? ParsePointKey(key, tick) : 0;
         if (n <= 0 || tick || value.isEmpty())
             return false;
         return !TPointRez::IsWholeText(value) || !pointSeen.emplace(n, true).second;
     };
-    std::vector<KeptLines> kept;
+    const auto once = [](std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (std::string& line : lines)
+            if (std::find(kept.begin(), kept.end(), line) == kept.end())
+                kept.push_back(std::move(line));
+        lines = std::move(kept);
+    };
     for (const auto& [section, known] : sections) {
-        KeptLines k{section, {}};
+        KeptProjectLines::Section k{section, {}};
         for (const std::string& line : ini.SectionLines(section)) {
             const std::string key = KeyOfLine(line);
             if (key.empty() || !known(key))
@@ -520,24 +586,26 @@ std::vector<KeptLines> LinesToKeep(const IniFile& ini)
                 k.lines.push_back(";" + line.substr(line.find_first_not_of(" \t")));
         }
         // A comment kept at an earlier save is not added twice.
-        std::vector<std::string> once;
-        for (std::string& line : k.lines)
-            if (std::find(once.begin(), once.end(), line) == once.end())
-                once.push_back(std::move(line));
-        k.lines = std::move(once);
-        kept.push_back(std::move(k));
+        once(k.lines);
+        kept.known.push_back(std::move(k));
     }
 
     // Descriptions whose point text this file does not hold under their number nor
-    // anywhere else.
+    // anywhere else; a description kept as a comment stays until a point takes it.
     std::unordered_map<int, bool> numbers;
     std::unordered_map<QString, bool> fingerprints;
     for (const StoredPoints::Point& p : ReadStoredPoints(ini).points) {
         numbers[p.number] = true;
         fingerprints[TPointRez::Fingerprint(p.text)] = true;
     }
-    KeptLines orphans{PointSensorsSection, {}};
+    KeptProjectLines::Section orphans{PointSensorsSection, {}};
     for (const std::string& line : ini.SectionLines(PointSensorsSection)) {
+        std::string uncommented;
+        if (CommentedDescription(line, uncommented) > 0) {
+            if (std::find(usedComments.begin(), usedComments.end(), line) == usedComments.end())
+                orphans.lines.push_back(line);
+            continue;
+        }
         const std::string key = KeyOfLine(line);
         bool tick = false;
         const int n = key.empty() ? 0 : ParsePointKey(key, tick);
@@ -549,8 +617,72 @@ std::vector<KeptLines> LinesToKeep(const IniFile& ini)
         if (!numbers.count(n) && !fingerprints.count(TPointRez::FingerprintOf(value)))
             orphans.lines.push_back(line);
     }
-    kept.push_back(std::move(orphans));
+    once(orphans.lines);
+    kept.known.push_back(std::move(orphans));
     return kept;
+}
+
+// Writes what the opening kept into a file that holds the project's own sections. A
+// kept key that a live key of the project now has (a point recorded since took the
+// number of a hidden point's description) goes in as a comment, so that both stay.
+void WriteKeptLines(IniFile& ini, const KeptProjectLines& kept)
+{
+    for (const KeptProjectLines::Section& k : kept.known) {
+        std::vector<std::string> lines;
+        for (const std::string& line : k.lines) {
+            const std::string key = KeyOfLine(line);
+            if (key.empty() || !ini.ValueExists(k.name, key))
+                lines.push_back(line);
+            else
+                lines.push_back(";" + line.substr(line.find_first_not_of(" \t")));
+        }
+        ini.AppendLines(k.name, lines);
+    }
+}
+
+// Texts of the settings page longer than its field holds: the field shows them cut,
+// and a save writes what it shows.
+void CountCutTexts(const IniFile& ini, const SettingsControls& set, LoadReport& report)
+{
+    const std::pair<const char*, QLineEdit*> fields[] = {
+        {"FIO", set.edSet01},    {"Org", set.edSet02},    {"Temper", set.edSet03}, {"Press", set.edSet04},
+        {"Humid", set.edSet05},  {"System", set.edSet07}, {"Number", set.edSet09}, {"FileSave", set.edSet14},
+    };
+    for (const auto& [key, field] : fields)
+        if (field != nullptr &&
+            Q(ini.ReadString(ProjectCommonSection, key, "")).size() > field->maxLength())
+            report.cut.Add(QString::fromUtf8(key));
+}
+
+// Channels whose record names a reference thermometer the settings do not hold: the
+// channel table cannot show the binding, so a save would lose the name.
+std::vector<std::string> UnboundChannels(const AppState& state, LoadReport& report)
+{
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < state.ChanList.size(); ++i) {
+        const TChan& chan = *state.ChanList[i];
+        if (chan.termName.isEmpty() || chan.BoundTerm() >= 0)
+            continue;
+        const std::string key = "Chan" + std::to_string(i + 1);
+        keys.push_back(key);
+        report.unbound.Add(Q(key) + QStringLiteral(" «") + chan.termName + QStringLiteral("»"));
+    }
+    return keys;
+}
+
+// Why a file gave no project: missing, unreadable, or holding no section of one.
+QString NoProjectText(const IniFile& ini)
+{
+    if (ini.Unreadable())
+        return QStringLiteral("Файл не удалось прочитать");
+    std::error_code ec;
+    if (!std::filesystem::exists(ini.FileName(), ec))
+        return QStringLiteral("Файл не найден");
+    const std::vector<std::string> known(std::begin(ProjectSections), std::end(ProjectSections));
+    for (const std::string& name : ini.ReadSections())
+        if (IsOneOf(name, known))
+            return QString();
+    return QStringLiteral("Файл не содержит проекта");
 }
 
 }  // namespace
@@ -577,14 +709,17 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
             return false;
     }
 
-    IniFile ini(std::filesystem::path(name.toStdString()));
-    const std::vector<KeptLines> kept = LinesToKeep(ini);
-    // Every section of the project goes to the end in the order below, whatever
-    // order an older file had; sections this program does not know stay first.
-    for (const char* section : {ProjectCommonSection, ProjectChannelsSection, ProjectGraphSection,
-                                ProjectTermSection, ProjectCalibrSection, MeasuringSection,
-                                ChannelsStateSection, ResultsSection, PointSensorsSection})
-        ini.EraseSection(section);
+    // The file is written whole from the project alone: nothing of the file it
+    // replaces is taken in, what the opening could not read goes to every name.
+    const KeptProjectLines& kept = state.PrjKept;
+    if (!kept.unreadFile.empty() && QDir::cleanPath(Q(kept.unreadFile)) == QDir::cleanPath(name))
+        throw IniWriteError(name.toStdString(), "the file could not be read, so it is not replaced");
+    IniFile ini = IniFile::Blank(std::filesystem::path(name.toStdString()));
+    ini.AppendLinesOutsideSections(kept.before);
+    // Sections this program does not know stay first, then the project's in the
+    // order below.
+    for (const KeptProjectLines::Section& k : kept.unknown)
+        ini.AddSection(k.name, k.lines);
     forms.SaveCommon(ini);
     forms.SaveChannels(ini);
     forms.SaveGraph(ini);
@@ -593,14 +728,7 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
     WriteMeasuring(ini, state.izm);
     WriteChannelsState(ini, state.izm);
     WriteResults(ini, state);
-    for (const KeptLines& k : kept) {
-        std::vector<std::string> lines;
-        // A description kept for a number the points use now would stand second.
-        for (const std::string& line : k.lines)
-            if (const std::string key = KeyOfLine(line); key.empty() || !ini.ValueExists(k.section, key))
-                lines.push_back(line);
-        ini.AppendLines(k.section, lines);
-    }
+    WriteKeptLines(ini, kept);
     ini.UpdateFile();  // the one write; a failure leaves the old file and the state
 
     state.PrjFileName = name;
@@ -621,6 +749,11 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     if (state.set.edSet12)
         state.set.edSet12->setText(fileName);
     forms.LoadChannels(ini);
+    LoadReport report;
+    report.whole = NoProjectText(ini);
+    CountCutTexts(ini, state.set, report);
+    // Before the thermometer list is touched: the channels name its entries.
+    const std::vector<std::string> unbound = UnboundChannels(state, report);
     forms.RefreshRows();
     forms.LoadGraph(ini);
 
@@ -632,12 +765,12 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     ReadMeasuring(ini, state, forms);
     // After the mode, so that the stored choice of channels wins.
     ReadChannelsState(ini, state.izm);
-    LoadReport report;
     report.lines = ini.UnreadableLines();
     CountSections(ini, report);
     CountChannels(ini, report);
     CountKeys(ini, report);
-    ReadPoints(ini, state, report);
+    const std::vector<std::string> usedComments = ReadPoints(ini, state, report);
+    state.PrjKept = LinesToKeep(ini, unbound, usedComments);
 
     forms.SetResultsVisible(!state.PointList.empty());
     forms.RefreshRows();

@@ -66,15 +66,19 @@ bool IsNonameProject(const QString& fileName, const QString& projectFolder);
 
 // Writes the project. A never-saved project (IsNonameProject in projectFolder) asks
 // for a name first; a cancel answers false and writes nothing. The whole file is
-// written at once: a failed save throws IniWriteError and leaves the old file whole
-// and PrjFileName, edSet12 and PrjState as they were. On success the project is
-// saved (PrjState 1) under its new name.
+// written at once from the project alone, with what its opening could not read
+// (PrjKept), and takes nothing of the file it replaces: saved in place, under a new
+// name or over another project, the file is the same. A failed save throws
+// IniWriteError and leaves the old file whole and PrjFileName, edSet12 and PrjState
+// as they were; so does a save over the project's own file when its opening could
+// not read it. On success the project is saved (PrjState 1) under its new name.
 bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
                  const QString& projectFolder);
 
 // Opens a project into closed pages (no points, the point list holding only "Новая
 // запись"). A file that is missing or cannot be read gives every section its
-// defaults. Always true.
+// defaults, and the message says so. What the opening could not read is told and
+// kept in PrjKept for every later save. Always true.
 bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName);
 
 }  // namespace kord4

@@ -314,6 +314,13 @@ IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)
     }
 }
 
+IniFile IniFile::Blank(std::filesystem::path fileName)
+{
+    IniFile ini;
+    ini.fileName_ = std::move(fileName);
+    return ini;
+}
+
 size_t IniFile::FindSection(const std::string& foldedSection) const
 {
     for (size_t i = 0; i < lines_.size(); ++i)
@@ -472,6 +479,32 @@ void IniFile::AppendLines(std::string_view section, const std::vector<std::strin
     }
     const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header));
     lines_.insert(at, std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+}
+
+void IniFile::AddSection(std::string_view section, const std::vector<std::string>& lines)
+{
+    std::vector<Line> body;
+    for (const std::string& line : lines)
+        body.push_back(ParseLine(Encode(line)));
+    AppendSection(NameOf(section), std::move(body));
+}
+
+std::vector<std::string> IniFile::LinesBeforeSections() const
+{
+    std::vector<std::string> result;
+    for (const Line& line : lines_) {
+        if (line.kind == LineKind::Section)
+            break;
+        if (!Trim(line.raw).empty())
+            result.push_back(Cp1251ToUtf8(line.raw));
+    }
+    return result;
+}
+
+void IniFile::AppendLinesOutsideSections(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        lines_.push_back(ParseLine(Encode(line)));
 }
 
 std::string IniFile::ValueOfLine(std::string_view line)

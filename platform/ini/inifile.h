@@ -60,6 +60,10 @@ public:
     // Reads the file; a file that is missing or cannot be read reads as empty. One
     // that exists but cannot be read is remembered: UpdateFile refuses to replace it.
     explicit IniFile(std::filesystem::path fileName);
+    // A file object that reads nothing and holds nothing: UpdateFile writes only what
+    // was written into it, whatever the file held before (a save that rewrites the
+    // whole file from what it has).
+    static IniFile Blank(std::filesystem::path fileName);
 
     const std::filesystem::path& FileName() const { return fileName_; }
 
@@ -96,6 +100,14 @@ public:
     // Appends the lines as they stand at the end of the section's own lines (the
     // section appended when missing). For lines a save keeps that no write knows.
     void AppendLines(std::string_view section, const std::vector<std::string>& lines);
+    // Appends a section with these lines as they stand at the end of the file, even
+    // with no lines: a section kept for its name alone stays.
+    void AddSection(std::string_view section, const std::vector<std::string>& lines);
+    // Lines that stand before the first section, blank lines left out; and the same
+    // lines appended as they stand at the end of the file (into a blank file, before
+    // its first section).
+    std::vector<std::string> LinesBeforeSections() const;
+    void AppendLinesOutsideSections(const std::vector<std::string>& lines);
     // The value of a key line as a read gives it (trimmed, one pair of quotes off).
     static std::string ValueOfLine(std::string_view line);
 
@@ -143,7 +155,12 @@ public:
     // that a save will not keep them.
     size_t UnheldCharacters() const { return unheld_; }
 
+    // The file exists but could not be read (no permission, a folder, a read error).
+    bool Unreadable() const { return unreadable_; }
+
 private:
+    IniFile() = default;
+
     enum class LineKind { Other, Comment, Section, Key };
     struct Line {
         std::string raw;     // Windows-1251, without line end

@@ -2,6 +2,7 @@
 // project file itself.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <string>
 #include <gtest/gtest.h>
@@ -134,7 +135,10 @@ struct OpenCase {
 };
 
 // One line per damaged project for a person to read: the case, what the opening told,
-// the points before and after a save and a reopening.
+// the points before and after a save and a reopening, and for each kind of save (in
+// place, under a new name, over another project) how many of the lines the opening
+// could not read the saved file still holds, and how many lines of the file a save
+// replaced it took in.
 class DamageList {
 public:
     DamageList()
@@ -144,13 +148,19 @@ public:
         file_.setFileName(dir + "/damaged-projects.txt");
         file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     }
-    void Add(const char* name, const QString& told, size_t before, size_t after)
+    struct Saves {
+        QString inPlace, newName, overAnother;  // "kept k of n", "taken in t"
+    };
+    void Add(const char* name, const QString& told, size_t before, size_t after, const Saves& saves = {})
     {
-        const QString line = QStringLiteral("%1: \"%2\"; points %3, after a save and reopening %4\n")
-                                 .arg(QString::fromUtf8(name), told)
-                                 .arg(before)
-                                 .arg(after);
-        file_.write(line.toUtf8());
+        QString line = QStringLiteral("%1: \"%2\"; points %3, after a save and reopening %4")
+                           .arg(QString::fromUtf8(name), told)
+                           .arg(before)
+                           .arg(after);
+        if (!saves.inPlace.isEmpty())
+            line += QStringLiteral("; saved in place: %1; saved under a new name: %2; saved over another project: %3")
+                        .arg(saves.inPlace, saves.newName, saves.overAnother);
+        file_.write((line + "\n").toUtf8());
     }
 
 private:
@@ -162,6 +172,20 @@ DamageList& Damaged()
 {
     static DamageList list;
     return list;
+}
+
+// Lines of the file, CRLF ends, for a look-up of whole lines.
+std::string FileLines(const QString& path)
+{
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly))
+        return {};
+    return "\r\n" + saved.readAll().toStdString();
+}
+
+bool HasLine(const std::string& lines, const std::string& line)
+{
+    return lines.find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
 TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
@@ -225,6 +249,10 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          "[Measuring]\r\nDrift=0.5\r\nDrfit=0.1\r\n;by hand\r\n", {}, {},
          ". Файл поврежден: пропущено ключей - 1 (Drfit)", ". Файл поврежден: пропущено ключей - 1 (Drfit)",
          {"Drfit=0.1", ";by hand"}},
+        {"an empty file", "", {}, {}, ". Файл не содержит проекта", ""},
+        {"no section of a project", "[Settings]\r\nx=1\r\n", {}, {},
+         ". Файл не содержит проекта. Файл поврежден: неизвестных разделов - 1 ([Settings])",
+         ". Файл поврежден: неизвестных разделов - 1 ([Settings])", {"[Settings]", "x=1"}},
         {"\"NAN\" and \"INF\" are no temperatures", results + "Point1=@nan\r\nPoint2=@inf\r\nPoint3=@3\r\n",
          {NoValue, NoValue, 3}, {false, false, false},
          ". Файл поврежден: точек прочитано не полностью - 2 (Точка №1, Точка №2)", "",
@@ -259,20 +287,137 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
             names << U("Точка №") + QString::number(i);
         EXPECT_EQ(m.PointNames(), names);
 
-        // Saved over its own file and opened again: every point stays, what could
-        // not be read stays as it stood, and the rest of the file reads whole now.
-        ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
-        QFile saved(path);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const std::string bytes = "\r\n" + saved.readAll().toStdString();
-        for (const std::string& line : c.kept)
-            EXPECT_NE(bytes.find("\r\n" + expand(line) + "\r\n"), std::string::npos) << line;
-        m.Open(path);
-        EXPECT_EQ(m.Temperatures(), c.temperatures);
-        EXPECT_EQ(m.Ticks(), c.ticks);
-        EXPECT_EQ(m.message, U("Открыт проект - p.prj") + U(c.toldAgain));
+        // Saved over its own file, under a new name and over another project that a
+        // damage of its own left lines in, and opened again: every point stays, what
+        // could not be read stays as it stood, nothing of the replaced file comes in,
+        // and the rest of the file reads whole now.
+        const std::string other =
+            "stray line of the other file\r\n[Measure Resultz]\r\nPoint1=@77\r\n[Measure Results]\r\n"
+            "Point1=@78\r\nPoint2=|78|\r\n[Measuring]\r\n;the other file's comment\r\nDrfot=7\r\n"
+            "[Measure Results Sensors]\r\nPoint5=$79\r\n";
+        const std::vector<std::string> otherLines = {
+            "stray line of the other file", "[Measure Resultz]", "Point1=@77", "Point1=@78", ";Point2=|78|",
+            ";the other file's comment", "Drfot=7", "Point5=$79"};
+        struct SaveTo {
+            const char* name;
+            QString file;
+            bool overAnother;
+        } saves[] = {{"in place", path, false},
+                     {"under a new name", m.configHome.filePath("q.prj"), false},
+                     {"over another project", m.configHome.filePath("other.prj"), true}};
+        QString results[3];
+        for (size_t i = 0; i < std::size(saves); ++i) {
+            const SaveTo& to = saves[i];
+            SCOPED_TRACE(to.name);
+            if (i > 0) {
+                WriteFile(path, expand(c.file));
+                m.Open(path);
+            }
+            if (to.overAnother)
+                WriteFile(to.file, expand(other));
+            ASSERT_TRUE(SaveProject(m.State(), m.pages, to.file, m.configHome.path()));
+            const std::string bytes = FileLines(to.file);
+            int kept = 0;
+            for (const std::string& line : c.kept) {
+                const bool there = HasLine(bytes, expand(line));
+                EXPECT_TRUE(there) << line;
+                kept += there ? 1 : 0;
+            }
+            results[i] = QStringLiteral("kept %1 of %2").arg(kept).arg(c.kept.size());
+            if (to.overAnother) {
+                int taken = 0;
+                for (const std::string& line : otherLines) {
+                    const bool there = HasLine(bytes, expand(line));
+                    EXPECT_FALSE(there) << line;
+                    taken += there ? 1 : 0;
+                }
+                results[i] += QStringLiteral(", lines of the other file taken in %1").arg(taken);
+            }
+            m.Open(to.file);
+            EXPECT_EQ(m.Temperatures(), c.temperatures);
+            EXPECT_EQ(m.Ticks(), c.ticks);
+            EXPECT_EQ(m.message, U("Открыт проект - ") + QFileInfo(to.file).fileName() + U(c.toldAgain));
+        }
         if (*c.told != '\0')
-            Damaged().Add(c.name, told, before, m.Temperatures().size());
+            Damaged().Add(c.name, told, before, m.Temperatures().size(), {results[0], results[1], results[2]});
+    }
+}
+
+// A point recorded after the opening never costs a hidden point its sensors: the
+// description that a live point's number takes is kept as a comment, and once a hand
+// has brought the hidden point back, the opening finds its description by its
+// fingerprint.
+TEST(LoadProject, ALivePointNeverDropsTheSensorsOfAHiddenPoint)
+{
+    struct Case {
+        const char* name;
+        std::string file;  // "@n" a point text of n °C, "$n" its sensors (channel 1's serial "H-n")
+        bool record;       // a point recorded after the opening, channel 1's serial "L"
+        std::vector<std::string> keptAs;  // lines of the saved file
+        std::function<void(IniFile&, const std::function<std::string(const char*)>&)> mend;
+        std::vector<QString> serials;  // channel 1 of each point after the mending
+    };
+    const std::string sensors = "[Measure Results Sensors]\r\n";
+    const Case cases[] = {
+        {"a flipped bit in \"[Measure Results]\" and a point recorded",
+         "[Measure Resultq]\r\nPoint1=@1\r\nPoint2=@2\r\n" + sensors + "Point1=$1\r\nPoint2=$2\r\n", true,
+         {"[Measure Resultq]", "Point1=@1", "Point2=@2", ";Point1=$1", "Point2=$2"},
+         [](IniFile& ini, const auto& text) {
+             ini.EraseSection("Measure Resultq");
+             ini.WriteString(ResultsSection, "Point2", text("@1"));
+             ini.WriteString(ResultsSection, "Point3", text("@2"));
+         },
+         {"L", "H-1", "H-2"}},
+        {"\"Point2\" read as \"Poiot2\": its successor takes number 2",
+         "[Measure Results]\r\nPoint1=@1\r\nPoiot2=@2\r\nPoint3=@3\r\n" + sensors +
+             "Point1=$1\r\nPoint2=$2\r\nPoint3=$3\r\n",
+         false, {"Poiot2=@2", ";Point2=$2", "Point2=$3"},
+         [](IniFile& ini, const auto& text) {
+             ini.DeleteKey(ResultsSection, "Poiot2");
+             ini.WriteString(ResultsSection, "Point4", text("@2"));
+         },
+         {"H-1", "H-3", "H-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project m;
+        const auto text = [&](const char* token) {
+            const long double t = std::stold(token + 1);
+            TPointRez p(m.State(), "p");
+            p.refTemperature = t;
+            p.prevRefTemperature = t;
+            p.results[0]->serial = QStringLiteral("H-%1").arg(static_cast<int>(t));
+            return (token[0] == '@' ? p.ToText() : p.SensorsText()).toStdString();
+        };
+        const auto expand = [&](std::string bytes) {
+            for (size_t at = bytes.find_first_of("@$"); at != std::string::npos; at = bytes.find_first_of("@$")) {
+                const size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+                bytes.replace(at, end - at, text(bytes.substr(at, end - at).c_str()));
+            }
+            return bytes;
+        };
+        const QString path = m.configHome.filePath("p.prj");
+        WriteFile(path, expand(c.file));
+        m.Open(path);
+        if (c.record) {
+            TPointRez& live = m.AddPoint(50, 50, 0, 0);
+            live.results[0]->serial = "L";
+        }
+        const QString saved = m.configHome.filePath("saved.prj");
+        ASSERT_TRUE(SaveProject(m.State(), m.pages, saved, m.configHome.path()));
+        const std::string bytes = FileLines(saved);
+        for (const std::string& line : c.keptAs)
+            EXPECT_TRUE(HasLine(bytes, expand(line))) << line;
+
+        IniFile ini(saved.toStdString());
+        c.mend(ini, [&](const char* token) { return text(token); });
+        ini.UpdateFile();
+        m.Open(saved);
+        std::vector<QString> serials;
+        for (const auto& p : m.State().PointList)
+            serials.push_back(p->results[0]->serial);
+        EXPECT_EQ(serials, c.serials);
+        EXPECT_FALSE(m.message.contains(U("другого текста"))) << m.message.toStdString();
     }
 }
 

@@ -601,6 +601,7 @@ void TfrmMain::NewProject()
 {
     AppState& s = *state_;
     s.PrjFileName = NonameProjectPath();
+    s.PrjKept = {};
     SettingsControls& c = s.set;
     c.edSet12->setText(s.PrjFileName);
     frmSettings->FillPortLists();
@@ -632,6 +633,7 @@ void TfrmMain::CloseProject()
     frmRezults->SetResultsVisible(false);
     ShowMessage(U("Проект ") + QFileInfo(s.PrjFileName).fileName() + U(" закрыт"));
     s.PrjFileName.clear();
+    s.PrjKept = {};
     setWindowTitle(MainCaption());
     s.set.edSet12->clear();
     s.PrjState = 2;

@@ -160,6 +160,75 @@ TEST_F(MainTest, SavedClosedOpenedAndSavedAsAnotherNameGivesTheSameBytes)
     EXPECT_EQ(results, order);
 }
 
+// The lines of a file, as they stand.
+QList<QByteArray> Lines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines)
+        line = line.endsWith('\r') ? line.chopped(1) : line;
+    return lines;
+}
+
+// A project whose "[Measure Results]" lost a bit of its name, opened through the File
+// menu: a point recorded since takes number 1, the project is saved under a new name
+// and opened again. The hidden points' lines and their sensors' descriptions are all
+// in the new file, byte for byte (the one whose key the new point took behind ";"),
+// and the new point is there too.
+TEST_F(MainTest, HiddenPointsAndTheirSensorsGoWithASaveUnderANewName)
+{
+    CopyInstallationSettings();
+    TfrmMain& w = Start();
+    FillProject(*this, w);
+    const QString damaged = docs + "/damaged.prj";
+    prompts.saveNames = {damaged};
+    w.MenuFileClick(w.miFile03);
+    ASSERT_EQ(State().PrjState, 1);
+    QByteArray bytes = FileBytes(damaged);
+    ASSERT_EQ(bytes.count("[Measure Results]\r\n"), 1);
+    bytes.replace("[Measure Results]\r\n", "[Measure Resultq]\r\n");
+    WriteBytes(damaged, bytes);
+    // What must survive: the damaged section and the sensors' section, line by line.
+    QList<QByteArray> hidden;
+    bool inside = false;
+    for (const QByteArray& line : Lines(bytes)) {
+        if (line.startsWith('['))
+            inside = line == "[Measure Resultq]" || line == "[Measure Results Sensors]";
+        if (inside && !line.isEmpty())
+            hidden << line;
+    }
+    ASSERT_GE(hidden.size(), 10);
+
+    prompts.answers = {QMessageBox::Yes};
+    w.MenuFileClick(w.miFile05);
+    prompts.openNames = {damaged};
+    w.MenuFileClick(w.miFile02);
+    EXPECT_EQ(w.spMessage->text(),
+              U("Открыт проект - damaged.prj. Файл поврежден: неизвестных разделов - 1 ([Measure Resultq])"));
+    ASSERT_TRUE(State().PointList.empty());
+
+    w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+    w.pmIzmClick(w.btnIzmWrite);
+    ASSERT_EQ(State().PointList.size(), 1u);
+    const QString renamed = docs + "/renamed.prj";
+    prompts.saveNames = {renamed};
+    w.MenuFileClick(w.miFile04);
+    ASSERT_EQ(State().PrjFileName, renamed);
+
+    prompts.answers = {QMessageBox::Yes};
+    w.MenuFileClick(w.miFile05);
+    prompts.openNames = {renamed};
+    w.MenuFileClick(w.miFile02);
+    EXPECT_EQ(w.spMessage->text(),
+              U("Открыт проект - renamed.prj. Файл поврежден: неизвестных разделов - 1 ([Measure Resultq])"));
+    EXPECT_EQ(State().PointList.size(), 1u);
+    const QList<QByteArray> saved = Lines(FileBytes(renamed));
+    for (const QByteArray& line : hidden)
+        EXPECT_TRUE(saved.contains(line) || saved.contains(";" + line)) << line.left(60).toStdString();
+    EXPECT_TRUE(saved.contains(";" + hidden[hidden.indexOf("[Measure Results Sensors]") + 1]))
+        << "the new point took number 1";
+    WriteBytes(ArtifactPath("damaged-saved-under-a-new-name.prj"), FileBytes(renamed));
+}
+
 // The file written by hand from the tables, loaded into a window without a project.
 class HandmadeProjectTest : public MainTest {
 protected:
@@ -356,11 +425,43 @@ TEST_F(HandmadeProjectTest, AProjectInUtf8IsReadAsUtf8AndSavedInWindows1251)
     }
 }
 
+// What the pages cannot show of a file is told at the opening, and a channel's
+// binding the table cannot show stays in the file beside the rewritten record.
+TEST_F(HandmadeProjectTest, WhatThePagesCannotShowIsTold)
+{
+    const QString chan5 = U("Chan5=|0|||-1|0|0|0|0|-1|-1|-1|-1||||1|3|00|Эталон ПТС-10 №123|0|");
+    const QString unbound = U("Chan5=|0|||-1|0|0|0|0|-1|-1|-1|-1||||1|3|00|ЭТС-1|0|");
+    const QString org = U("Org=ООО \"Термоконтроль\"");
+    const struct {
+        const char* name;
+        QString line, replacement;
+        const char* told;   // after ". Файл поврежден: пропущено ключей - 1 (Point3On)"
+        QString kept;       // a line of the saved file
+    } cases[] = {
+        {"a channel bound to a thermometer the settings do not hold", chan5, unbound,
+         ", каналов с эталонным термометром, которого нет в настройках, - 1 (Chan5 «ЭТС-1»)", ";" + unbound},
+        {"an organisation of 1 MB", org, U("Org=") + QString(1 << 20, 'x'),
+         ", текстов, обрезанных до 32767 знаков, - 1 (Org)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmMain& w = Start();
+        const QString file = Variant(c.line, c.replacement);
+        EXPECT_TRUE(LoadProject(State(), w, file));
+        EXPECT_EQ(w.spMessage->text(),
+                  U("Открыт проект - variant.prj. Файл поврежден: пропущено ключей - 1 (Point3On)") + U(c.told));
+        ASSERT_TRUE(SaveProject(State(), w, file, docs));
+        if (!c.kept.isEmpty())
+            EXPECT_TRUE(Lines(FileBytes(file)).contains(QByteArray::fromStdString(Cp1251(c.kept.toStdString()))));
+    }
+}
+
 TEST_F(HandmadeProjectTest, MissingFileGivesTheDefaults)
 {
     TfrmMain& w = Start();
     const QString file = docs + "/nothing.prj";
     EXPECT_TRUE(LoadProject(State(), w, file));
+    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - nothing.prj. Файл не найден"));
     EXPECT_EQ(State().PrjState, 1);
     EXPECT_EQ(w.frmSettings->edSet01->text(), "");
     EXPECT_EQ(w.frmSettings->cbBaudRate->currentText(), "300");
