@@ -403,7 +403,7 @@ TEST(LoadProject, ALivePointNeverDropsTheSensorsOfAHiddenPoint)
             TPointRez& live = m.AddPoint(50, 50, 0, 0);
             live.results[0]->serial = "L";
         }
-        const QString saved = m.configHome.filePath("saved.prj");
+        const QString& saved = path;
         ASSERT_TRUE(SaveProject(m.State(), m.pages, saved, m.configHome.path()));
         const std::string bytes = FileLines(saved);
         for (const std::string& line : c.keptAs)
