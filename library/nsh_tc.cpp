@@ -4,6 +4,7 @@
 // temperature range and will check the result; every rule still refuses values
 // that are not finite, so a NaN can never come out as a success.
 #include <cmath>
+#include <limits>
 
 #include "nsh_tc_data.h"
 #include "nsh_u.h"
@@ -28,7 +29,7 @@ Extended PowerSum(std::span<const Extended> c, Extended t)
     return sum;
 }
 
-// The fallback solver's own evaluations (Horner's scheme: its result need not
+// The solvers' own evaluations (Horner's scheme: a solver's result need not
 // match the power form digit for digit, only solve the same equation).
 Extended HornerValue(std::span<const Extended> c, Extended t)
 {
@@ -48,9 +49,45 @@ Extended HornerSlope(std::span<const Extended> c, Extended t)
 
 // ---- standard thermocouples, codes 20..31 ----
 
+// The range s (1..3) of the reference function that holds t, 0 where none does;
+// a temperature on a boundary belongs to the lower range.
+size_t ReferenceRange(const NshRecord& r, Extended t)
+{
+    for (size_t s = 1; s <= 3; ++s)
+        if (r.DirThreshold[s] >= t)
+            return s;
+    return 0;
+}
+
+// Solves the reference function E(t) = e of a type whose reference function is
+// polynomial alone (not K) by Newton's method, as a fixed-point iteration from the
+// start value. Only the rising branch is taken: where the slope is not positive
+// the step is not a number and the iteration fails, so an EMF below the
+// characteristic's lowest value (type B: −2.585 µV at 21 °C) has no temperature.
+bool SolveReference(const NshRecord& r, Extended e, Extended start, Extended& t)
+{
+    auto next = [&r, e](Extended x) {
+        const size_t s = ReferenceRange(r, x);
+        if (s == 0)
+            return std::numeric_limits<Extended>::quiet_NaN();
+        const Extended slope = HornerSlope(r.DirCoeffs[s], x);
+        if (!(slope > 0))
+            return std::numeric_limits<Extended>::quiet_NaN();
+        return x - (EvalCharPolynomial(1, r.DirCoeffs[s], x, 0, 1) - e) / slope;
+    };
+    return FixedPointIterate(next, start, t);
+}
+
 bool ThermocoupleDirect(uint8_t code, Extended e, Extended& t)
 {
     const NshRecord& r = Nsh(code);
+    if (code == ThermocoupleCodeB && e < ThermocoupleBApproximationFrom) {
+        // The approximation reads high below its joint, and the reference function
+        // is convex there, so Newton's steps from its reading fall straight onto
+        // the answer.
+        const Extended guess = EvalCharPolynomial(1, r.InvCoeffs[0], e, 0, 1);
+        return std::isfinite(guess) && SolveReference(r, e, guess, t);
+    }
     const bool singleSet = code == 28 || code == 29 || code == 30;
     if (singleSet || !(e > r.InvThreshold[0])) {
         uint8_t mode = 1;
@@ -77,19 +114,16 @@ bool ThermocoupleReverse(uint8_t code, Extended t, Extended tHigh, Extended& e)
         e = EvalCharPolynomial(1, r.DirCoeffs[0], t, 0, 1);
         return std::isfinite(e);
     }
-    // A temperature on a boundary belongs to the lower range.
-    for (size_t s = 1; s <= 3; ++s) {
-        if (r.DirThreshold[s] >= t) {
-            e = EvalCharPolynomial(1, r.DirCoeffs[s], t, 0, 1);
-            if (code == ThermocoupleCodeK && t > 0) {
-                const auto& k = ThermocoupleKExponential;
-                const Extended d = t - k.a2;
-                e += k.a0 * std::exp(k.a1 * d * d);
-            }
-            return std::isfinite(e);
-        }
+    const size_t s = ReferenceRange(r, t);
+    if (s == 0)
+        return false;
+    e = EvalCharPolynomial(1, r.DirCoeffs[s], t, 0, 1);
+    if (code == ThermocoupleCodeK && t > 0) {
+        const auto& k = ThermocoupleKExponential;
+        const Extended d = t - k.a2;
+        e += k.a0 * std::exp(k.a1 * d * d);
     }
-    return false;
+    return std::isfinite(e);
 }
 
 // ---- unified current and voltage ranges, codes 32..35 ----

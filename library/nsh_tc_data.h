@@ -16,7 +16,14 @@ inline constexpr KExponentialTerm ThermocoupleKExponential{0.118597600000E+00L,
                                                            -0.118343200000E-03L,
                                                            0.126968600000E+03L};
 
-// Code of type K in the characteristic table.
+// Codes of types K and B in the characteristic table.
 inline constexpr int ThermocoupleCodeK = 20;
+inline constexpr int ThermocoupleCodeB = 30;
+
+// Type B's single inverse approximation reads within 0.03 °C of the reference
+// function only from about 600 °C up (at 250 °C it reads 39 °C high). Below this
+// EMF in mV, where the approximation crosses the reference function (603.26 °C),
+// the reading solves the reference function instead, so the two meet without a step.
+inline constexpr Extended ThermocoupleBApproximationFrom = 1.8113L;
 
 }  // namespace kord4

@@ -75,6 +75,17 @@ const EdgeCase EdgeCases[] = {
     {"K reverse 25 °C by the cubic", Dir::Reverse, 20, {}, 25, 0, 1, true, 1.000L, 0.002L},
     {"K below the log form's pole fails", Dir::Direct, 20, {}, -6.9L, 0, 1, false, 0, 0},
     {"S reverse 1700 °C uses the third range", Dir::Reverse, 26, {}, 1700, 0, RefHigh, true, 17.947L, 0.0005L},
+    // Type B from the bottom of its range up to where its inverse approximation
+    // takes over, within the 0.03 °C of the standard's own inverse functions.
+    {"B 0.29128 mV is 250 °C", Dir::Direct, 30, {}, 0.29128L, 0, 1, true, 250, 0.03L},
+    {"B 0.43065 mV is 300 °C", Dir::Direct, 30, {}, 0.43065L, 0, 1, true, 300, 0.03L},
+    {"B 0.78653 mV is 400 °C", Dir::Direct, 30, {}, 0.78653L, 0, 1, true, 400, 0.03L},
+    {"B 1.24185 mV is 500 °C", Dir::Direct, 30, {}, 1.24185L, 0, 1, true, 500, 0.03L},
+    {"B 1.50535 mV is 550 °C", Dir::Direct, 30, {}, 1.50535L, 0, 1, true, 550, 0.03L},
+    // Below its range type B's EMF is not monotonic: from 0 at 0 °C it falls to
+    // -2.585 µV at 21 °C and is 0 again at 42.13 °C. Only the rising branch is read.
+    {"B 0 mV is 42.13 °C, not 0 °C", Dir::Direct, 30, {}, 0, 0, 1, true, 42.1321L, 0.0001L},
+    {"B below its least EMF fails", Dir::Direct, 30, {}, -0.0026L, 0, 1, false, 0, 0},
     {"L at 0 mV uses the low set", Dir::Direct, 21, {}, 0, 0, 1, true, -0.0016571118956206L, 1E-15L},
     {"L just above 0 mV uses the high set", Dir::Direct, 21, {}, 1E-9L, 0, 1, true,
      0.02720681485826L + 15.727021995666L * 1E-9L, 1E-12L},
@@ -273,8 +284,10 @@ const InverseRange InverseRanges[] = {
     {27, "A-1", 0, 2500, 0.145},
     {28, "A-2", 0, 1800, 0.0889},
     {29, "A-3", 0, 1800, 0.0792},
-    // B's single set is poor at the bottom of its range (39 °C at 250 °C).
-    {30, "B", 250, 630.615L, 39.2},   {30, "B", 630.615L, 1820, 0.0286},
+    // B's single set is poor at the bottom of its range (39 °C at 250 °C): below
+    // 1.8113 mV (603.26 °C) the reference function is solved instead.
+    {30, "B", 250, 603.2L, 1E-9},     {30, "B", 603.3L, 630.615L, 0.0269},
+    {30, "B", 630.615L, 1820, 0.0286},
     {31, "E", -270, 0, 1.78},         {31, "E", 0, 1000, 0.0453},
 };
 
