@@ -343,6 +343,34 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
     }
 }
 
+// A file that gives no project at all says why; one that could not be read is not
+// replaced by the defaults its opening showed.
+TEST(LoadProject, AFileThatGaveNoProjectSaysWhy)
+{
+    const struct {
+        const char* name;
+        bool folder;  // the name is a folder's, which no read can take
+        const char* told;
+    } cases[] = {
+        {"a missing file", false, ". Файл не найден"},
+        {"a file that cannot be read", true, ". Файл не удалось прочитать"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project m;
+        const QString path = m.configHome.filePath("x.prj");
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(path));
+        m.Open(path);
+        EXPECT_EQ(m.message, U("Открыт проект - x.prj") + U(c.told));
+        if (c.folder)
+            EXPECT_THROW(SaveProject(m.State(), m.pages, path, m.configHome.path()), IniWriteError);
+        else
+            EXPECT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+        EXPECT_EQ(QFileInfo(path).isDir(), c.folder);
+    }
+}
+
 // A point recorded after the opening never costs a hidden point its sensors: the
 // description that a live point's number takes is kept as a comment, and once a hand
 // has brought the hidden point back, the opening finds its description by its
