@@ -23,15 +23,54 @@ const char* const CalibratorsSection = "Calibrators";
 const char* const ResultsSection = "Measure Results";
 
 // A list position as the project files have always been read: a signed 8-bit value
-// (200 reads as -56); a missing field reads 0, one that is no number -1.
+// (200 reads as -56); a field that is no number reads -1, no entry.
 int StoredIndex(const QString& field)
 {
-    if (field.isNull())
-        return 0;
     long long v = 0;
     if (!ParseRecordInt(field.toStdString(), v))
         return -1;
     return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
+}
+
+// The fields of a point text by form: the reference temperature and thermometer
+// before the channel results, the results, and the calibrator and three reals after.
+constexpr qsizetype LeadingCount = 2;
+constexpr qsizetype TrailingCount = 4;
+
+struct PointFields {
+    QStringList leading, results, trailing;  // each empty when its places are unknown
+};
+
+// A text of the form's field count is read by position, whatever single field is
+// damaged. Otherwise the results (the fields holding ";") part the rest into the
+// fields before and after them (without results every field stands before them),
+// and each of the three groups keeps its places only when it has exactly its
+// count: a field gained or lost inside a group leaves no field of that group where
+// it belongs.
+PointFields SplitPointFields(const QString& text)
+{
+    QStringList fields;
+    RecordReader reader(text);
+    for (QString field; reader.Next(field);)
+        fields << field;
+    PointFields groups;
+    if (fields.size() == LeadingCount + ChanCount + TrailingCount) {
+        groups.leading = fields.mid(0, LeadingCount);
+        groups.results = fields.mid(LeadingCount, ChanCount);
+        groups.trailing = fields.mid(LeadingCount + ChanCount);
+        return groups;
+    }
+    const auto isResult = [](const QString& field) { return field.contains(';'); };
+    const auto first = std::find_if(fields.cbegin(), fields.cend(), isResult);
+    const auto last =
+        first == fields.cend() ? first : std::find_if(fields.crbegin(), fields.crend(), isResult).base();
+    if (first - fields.cbegin() == LeadingCount)
+        groups.leading = QStringList(fields.cbegin(), first);
+    if (last - first == ChanCount)
+        groups.results = QStringList(first, last);
+    if (fields.cend() - last == TrailingCount)
+        groups.trailing = QStringList(last, fields.cend());
+    return groups;
 }
 
 QStringList NamesOf(const std::vector<std::string>& keys)
@@ -121,16 +160,18 @@ QString TPointRez::ToText() const
 
 bool TPointRez::FromText(const QString& text, const SavedEntryNames* saved)
 {
-    QString rest = text;
-    rest.remove(0, rest.indexOf('|') + 1);
-    refTemperature = RealOrNoValue(CutField(rest, '|'));
-    const int termAt = StoredIndex(CutField(rest, '|'));
-    for (const auto& r : results)
-        r->FromText(CutField(rest, '|'));
-    const int calibratorAt = StoredIndex(CutField(rest, '|'));
-    prevRefTemperature = RealOrNoValue(CutField(rest, '|'));
-    refValue = RealOrNoValue(CutField(rest, '|'));
-    refSdMean = RealOrNoValue(CutField(rest, '|'));
+    const PointFields f = SplitPointFields(text);
+    const bool leading = !f.leading.isEmpty();
+    refTemperature = leading ? RealOrNoValue(f.leading[0]) : NoValue;
+    const int termAt = leading ? StoredIndex(f.leading[1]) : -1;
+    // A result without its field reads as none.
+    for (size_t i = 0; i < results.size(); ++i)
+        results[i]->FromText(f.results.value(static_cast<qsizetype>(i)));
+    const bool trailing = !f.trailing.isEmpty();
+    const int calibratorAt = trailing ? StoredIndex(f.trailing[0]) : -1;
+    prevRefTemperature = trailing ? RealOrNoValue(f.trailing[1]) : NoValue;
+    refValue = trailing ? RealOrNoValue(f.trailing[2]) : NoValue;
+    refSdMean = trailing ? RealOrNoValue(f.trailing[3]) : NoValue;
     if (saved != nullptr) {
         term = TermFromSaved(state_, termAt, saved->terms);
         calibrator = CalibratorFromSaved(state_, calibratorAt, saved->calibrators);

@@ -53,6 +53,9 @@ public:
     QString ToText() const;
     // Never fails. The stored positions are bound to the entries standing there now,
     // or, given the names the same project file saved, to the entries of those names.
+    // A text with a field more or fewer than its form reads every field whose place
+    // that leaves unknown as no value: NoValue, no thermometer or calibrator, a
+    // channel result not measured.
     bool FromText(const QString& text, const SavedEntryNames* saved = nullptr);
 
     // The sensors' descriptions as recorded: a fingerprint of the point text they

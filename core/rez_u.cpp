@@ -155,17 +155,25 @@ QString TChanRez::ToText() const
 
 bool TChanRez::FromText(const QString& text)
 {
-    QString rest = text;
-    // A missing or unreadable integer field reads 0. Byte fields keep their value
-    // modulo 256, as an 8-bit field takes it.
-    kind = static_cast<uint8_t>(IntOr(CutField(rest, ';'), 0) & 0xFF);
-    measured = IntOr(CutField(rest, ';'), 0) == 1;
-    included = IntOr(CutField(rest, ';'), 0) == 1;
-    value = RealOrNoValue(CutField(rest, ';'));
-    temperature = RealOrNoValue(CutField(rest, ';'));
-    deviation = RealOrNoValue(CutField(rest, ';'));
-    // The last field is what stays.
-    sdMean = RealOrNoValue(rest);
+    const QStringList f = text.split(';');
+    if (f.size() != ResultFieldCount) {
+        // With a field too many or too few no field's place is known: read by
+        // position they would put one quantity in another's place.
+        kind = 0;
+        measured = false;
+        included = false;
+        value = temperature = deviation = sdMean = NoValue;
+        return true;
+    }
+    // An unreadable integer field reads 0. Byte fields keep their value modulo 256,
+    // as an 8-bit field takes it.
+    kind = static_cast<uint8_t>(IntOr(f[0], 0) & 0xFF);
+    measured = IntOr(f[1], 0) == 1;
+    included = IntOr(f[2], 0) == 1;
+    value = RealOrNoValue(f[3]);
+    temperature = RealOrNoValue(f[4]);
+    deviation = RealOrNoValue(f[5]);
+    sdMean = RealOrNoValue(f[6]);
     return true;
 }
 
@@ -203,10 +211,11 @@ bool TChanRez::DescriptionFromText(const QString& text)
 bool TChanRez::IsWholeText(const QString& text)
 {
     const QStringList f = text.split(';');
-    if (f.size() != 7 || !WholeInt(f[0], 0, 255) || !WholeInt(f[1], 0, 1) || !WholeInt(f[2], 0, 1))
+    if (f.size() != ResultFieldCount || !WholeInt(f[0], 0, 255) || !WholeInt(f[1], 0, 1) ||
+        !WholeInt(f[2], 0, 1))
         return false;
     long double v = 0;
-    for (int i = 3; i < 7; ++i)
+    for (int i = 3; i < ResultFieldCount; ++i)
         if (!ParseFiniteReal(f[i], v))
             return false;
     return true;

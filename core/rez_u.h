@@ -31,6 +31,10 @@ static_assert(InIdOrder(RezColumns));
 
 class TChanRez {
 public:
+    // Fields of the record text: kind, measured, included, value, temperature,
+    // deviation, SD of the mean.
+    static constexpr int ResultFieldCount = 7;
+
     TChanRez(AppState& state, uint8_t number);
 
     uint8_t number;  // channel 1..16, its row on the results page
@@ -54,7 +58,9 @@ public:
     void FillFromChannel();
     void ShowInGrid() const;
     QString ToText() const;
-    bool FromText(const QString& text);  // never fails
+    // Never fails. A text of other than seven fields reads as no result: kind 0,
+    // not measured, not included, every value NoValue.
+    bool FromText(const QString& text);
     // The sensor's description as recorded: name, serial, characteristic, class,
     // minimum, maximum and length joined by ";", texts with "%", ";", "|" and line
     // breaks written as "%" and two hex digits. Kept beside the point text, which

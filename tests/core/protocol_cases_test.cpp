@@ -134,7 +134,7 @@ void ExpectNoHugeNumber(const SheetCells& cells)
 // cell, whose own uncertainty stands for the reference's.
 TEST(ProtocolCases, ResistanceMissingInputsLeaveThePointUnverified)
 {
-    enum Missing { SdMean, PreviousReference, Reference, ReferenceValue, ReferenceSd, None };
+    enum Missing { SdMean, PreviousReference, Reference, ReferenceValue, ReferenceSd, SurplusTailField, None };
     const struct {
         const char* name;
         Missing missing;
@@ -149,6 +149,8 @@ TEST(ProtocolCases, ResistanceMissingInputsLeaveThePointUnverified)
         {"reference thermometer's resistance", ReferenceValue, 0,
          "не поверен во всех точках: нет результата в точке 2"},
         {"reference thermometer's SD of the mean", ReferenceSd, 0,
+         "не поверен во всех точках: нет результата в точке 2"},
+        {"a point text with a field too many in its tail", SurplusTailField, 0,
          "не поверен во всех точках: нет результата в точке 2"},
         {"previous reference temperature in a fixed-point cell", PreviousReference, 5, nullptr},
         {"nothing missing", None, 0, nullptr},
@@ -176,6 +178,13 @@ TEST(ProtocolCases, ResistanceMissingInputsLeaveThePointUnverified)
             SensorAt a = Rtd("S-1", Pt100(temps[k] + 0.03L));
             a.sdMean = here && mc.missing == SdMean ? NoValue : 0.002L;
             ProtocolStandIns::Set(p, 1, a);
+            if (here && mc.missing == SurplusTailField) {
+                // Read back from its text with a field inserted after the last
+                // channel result, as a damaged project file holds it.
+                QString text = p.ToText();
+                text.insert(text.indexOf('|', text.lastIndexOf(';')) + 1, "5|");
+                p.FromText(text);
+            }
         }
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
         const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;

@@ -75,7 +75,7 @@ TEST_F(RezText, ChannelResultFromText)
     };
     const Case cases[] = {
         {"the example", "1;1;1;100.5;1.28;0.02;0.001", {1, true, true, 100.5L, 1.28L, 0.02L, 0.001L}},
-        {"2 is not 1; a text that is no number", "4;1;2;abc", {4, true, false, NV, NV, NV, NV}},
+        {"2 is not 1; texts that are no number", "4;1;2;abc;abc;abc;abc", {4, true, false, NV, NV, NV, NV}},
         {"empty: all defaults", "", {0, false, false, NV, NV, NV, NV}},
         {"empty fields are no numbers", ";;;;;;", {0, false, false, NV, NV, NV, NV}},
         {"kind kept modulo 256", "300;0;0;1;2;3;4", {44, false, false, 1, 2, 3, 4}},
@@ -84,12 +84,16 @@ TEST_F(RezText, ChannelResultFromText)
         {"kind no number", "x;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}},
         {"flags: only 1 sets", "2;-1;01;5;6;7;8", {2, false, true, 5, 6, 7, 8}},
         {"blanks around numbers", " 3 ; 1 ; 0 ; 1.5 ; 2 ; 3 ; 4 ", {3, true, false, 1.5L, 2, 3, 4}},
-        {"exponents and the last field's rest", "5;0;0;1E3;-2.5e-7;9999;1;2",
-         {5, false, false, 1000, -2.5e-7L, NV, NV}},
-        // A cut text: a field without its ";" is missing, and what is left over is
-        // read as the last field (the standard deviation of the mean).
-        {"cut after the value", "4;1;1;100.5", {4, true, true, NV, NV, NV, 100.5L}},
-        {"cut after the kind", "6", {0, false, false, NV, NV, NV, 6}},
+        {"exponents; 9999 is no value", "5;0;0;1E3;-2.5e-7;9999;1", {5, false, false, 1000, -2.5e-7L, NV, 1}},
+        // More or fewer than seven fields: which field stands where is not known, so
+        // none is taken: the result is no value and not measured, never shifted.
+        {"a surplus field at the end", "5;0;0;1E3;-2.5e-7;9999;1;2", {0, false, false, NV, NV, NV, NV}},
+        {"a surplus field in front", "1;1;1;1;100.5;1.28;0.02;0.001", {0, false, false, NV, NV, NV, NV}},
+        {"the SD of the mean missing", "1;1;1;100.5;1.28;0.02", {0, false, false, NV, NV, NV, NV}},
+        {"the kind missing", "1;1;100.5;1.28;0.02;0.001", {0, false, false, NV, NV, NV, NV}},
+        {"four fields, 2 is not 1", "4;1;2;abc", {0, false, false, NV, NV, NV, NV}},
+        {"cut after the value", "4;1;1;100.5", {0, false, false, NV, NV, NV, NV}},
+        {"cut after the kind", "6", {0, false, false, NV, NV, NV, NV}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +198,15 @@ TEST_F(PointText, RoundTripOf22Fields)
     }
 }
 
+// The channel results of a point as their texts, each followed by "|".
+QString ResultTexts(const TPointRez& p)
+{
+    QString texts;
+    for (const auto& r : p.results)
+        texts += r->ToText() + "|";
+    return texts;
+}
+
 TEST_F(PointText, FromTextFields)
 {
     for (const char* name : {"A", "B", "C"})
@@ -203,6 +216,9 @@ TEST_F(PointText, FromTextFields)
     QString channels;
     for (int n = 1; n <= ChanCount; ++n)
         channels += QString("%1;1;0;%2;%3;0.01;0.001|").arg(n % 8).arg(100 + n).arg(n);
+    const QString none = QString("0;0;0;9999;9999;9999;9999|").repeated(ChanCount);
+    // Channel 1 with one field too many, the other channels as written.
+    const QString channel1Long = "1;1;1;1;100.5;1.28;0.02;0.001|" + channels.section('|', 1);
     struct Case {
         const char* name;
         QString text;
@@ -212,24 +228,48 @@ TEST_F(PointText, FromTextFields)
         long double prev;
         long double refValue;
         long double refSd;
-        int channelKind1;  // kind of channel 1's result (-1: its default, kind 0 and NoValue)
+        QString results;  // the channel results' texts after reading
     };
     const Case cases[] = {
         {"a full line", "|20.5|2|" + channels + "1|20.25|101.5|0.0002|", 20.5L, 2, 1, 20.25L, 101.5L,
-         0.0002L, 1},
+         0.0002L, channels},
         {"an empty thermometer field reads -1", "|20.5||" + channels + "0|20|1|2|", 20.5L, -1, 0, 20,
-         1, 2, 1},
-        {"cut after the reference temperature", "|25.5|", 25.5L, 0, 0, NV, NV, NV, -1},
-        {"cut inside the channels", "|25.5|1|1;1;1;5;6;7;8|2;0;0;1;2;3;4", 25.5L, 1, 0, NV, NV, NV, 1},
-        {"no field at all", "garbage", NV, 0, 0, NV, NV, NV, -1},
-        {"an empty line", "", NV, 0, 0, NV, NV, NV, -1},
-        {"a reference that is no number", "|abc|1|" + channels + "0|x|y|z|", NV, 1, 0, NV, NV, NV, 1},
+         1, 2, channels},
+        {"a reference that is no number", "|abc|1|" + channels + "0|x|y|z|", NV, 1, 0, NV, NV, NV,
+         channels},
         {"indexes as signed 8-bit: 200 reads -56, 257 reads 1",
-         "|1|200|" + channels + "257|2|3|4|", 1, -56, 1, 2, 3, 4, 1},
-        {"127, -128 and -1 stay", "|1|127|" + channels + "-128|2|3|4|", 1, 127, -128, 2, 3, 4, 1},
-        {"255 reads -1, no number -1", "|1|255|" + channels + "x|2|3|4|", 1, -1, -1, 2, 3, 4, 1},
+         "|1|200|" + channels + "257|2|3|4|", 1, -56, 1, 2, 3, 4, channels},
+        {"127, -128 and -1 stay", "|1|127|" + channels + "-128|2|3|4|", 1, 127, -128, 2, 3, 4, channels},
+        {"255 reads -1, no number -1", "|1|255|" + channels + "x|2|3|4|", 1, -1, -1, 2, 3, 4, channels},
         {"text before the first bar is skipped", "Point|1|0|" + channels + "1|2|3|4|", 1, 0, 1, 2, 3,
-         4, 1},
+         4, channels},
+        {"text after the last bar is no field", "|1|0|" + channels + "1|2|3|4|5", 1, 0, 1, 2, 3, 4,
+         channels},
+        {"a channel result of eight fields alone reads as none",
+         "|20.5|2|" + channel1Long + "1|20.25|101.5|0.0002|", 20.5L, 2, 1, 20.25L, 101.5L, 0.0002L,
+         "0;0;0;9999;9999;9999;9999|" + channels.section('|', 1)},
+        // More or fewer fields than the form: the fields before the first channel
+        // result, the channel results and the fields after the last one are three
+        // groups; a group of the wrong count could hold any of its fields anywhere,
+        // so it reads as no value and no thermometer or calibrator as a whole.
+        {"a surplus field in the tail", "|20.5|2|" + channels + "5|1|20.25|101.5|0.0002|", 20.5L, 2,
+         -1, NV, NV, NV, channels},
+        {"a field missing in the tail", "|20.5|2|" + channels + "20.25|101.5|0.0002|", 20.5L, 2, -1,
+         NV, NV, NV, channels},
+        {"a surplus field among the leading ones", "|20.5|7|2|" + channels + "1|20.25|101.5|0.0002|",
+         NV, -1, 1, 20.25L, 101.5L, 0.0002L, channels},
+        {"a leading field missing", "|2|" + channels + "1|20.25|101.5|0.0002|", NV, -1, 1, 20.25L,
+         101.5L, 0.0002L, channels},
+        {"a 17th channel result", "|20.5|2|" + channels + "3;1;0;1;2;3;4|1|20.25|101.5|0.0002|",
+         20.5L, 2, 1, 20.25L, 101.5L, 0.0002L, none},
+        {"a channel result missing", "|20.5|2|" + channels.section('|', 1) + "1|20.25|101.5|0.0002|",
+         20.5L, 2, 1, 20.25L, 101.5L, 0.0002L, none},
+        {"cut inside the channels", "|25.5|1|1;1;1;5;6;7;8|2;0;0;1;2;3;4", 25.5L, 1, -1, NV, NV, NV,
+         none},
+        {"cut after the leading fields", "|25.5|1|", 25.5L, 1, -1, NV, NV, NV, none},
+        {"cut after the reference temperature", "|25.5|", NV, -1, -1, NV, NV, NV, none},
+        {"no field at all", "garbage", NV, -1, -1, NV, NV, NV, none},
+        {"an empty line", "", NV, -1, -1, NV, NV, NV, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,22 +277,19 @@ TEST_F(PointText, FromTextFields)
         p.results[0]->kind = 3;
         p.results[0]->name = "kept";
         EXPECT_TRUE(p.FromText(c.text));
-        const auto expectReal = [](long double expected, long double actual) {
+        const auto expectReal = [](long double expected, long double actual, const char* what) {
             if (expected == NV)
-                EXPECT_EQ(actual, NV);
+                EXPECT_EQ(actual, NV) << what;
             else
-                EXPECT_EQ(actual, expected);
+                EXPECT_EQ(actual, expected) << what;
         };
-        expectReal(c.ref, p.refTemperature);
-        expectReal(c.prev, p.prevRefTemperature);
-        expectReal(c.refValue, p.refValue);
-        expectReal(c.refSd, p.refSdMean);
+        expectReal(c.ref, p.refTemperature, "reference temperature");
+        expectReal(c.prev, p.prevRefTemperature, "previous reference temperature");
+        expectReal(c.refValue, p.refValue, "reference value");
+        expectReal(c.refSd, p.refSdMean, "reference SD of the mean");
         EXPECT_EQ(p.TermIndex(), c.term);
         EXPECT_EQ(p.CalibratorIndex(), c.calibrator);
-        if (c.channelKind1 < 0)
-            ExpectFields(*p.results[0], {0, false, false, NV, NV, NV, NV});
-        else
-            EXPECT_EQ(p.results[0]->kind, c.channelKind1);
+        EXPECT_EQ(ResultTexts(p), c.results);
         EXPECT_EQ(p.results[0]->name, "kept");
         EXPECT_EQ(p.name, "P");
     }
@@ -263,7 +300,7 @@ TEST_F(PointText, PositionsWithoutAnEntryStayAsRead)
 {
     f.AddThermometer("A", TermResistance);
     TPointRez p(state, "P");
-    p.FromText("|1|5|");
+    p.FromText("|1|5|" + QString(ChanCount, '|') + "0|20|1|0|");
     EXPECT_EQ(p.TermIndex(), 5);
     EXPECT_EQ(p.CalibratorIndex(), 0);
     EXPECT_TRUE(p.ToText().startsWith("|1|5|"));
