@@ -197,6 +197,7 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
     for (int n = 0; n < ChanCount; ++n)
         channels += "0;0;0;0;0;0;0|";
     const std::string farPosition = "|5|300|" + channels + "-1|5|9999|0|";
+    const std::string surplus = "|20|0|" + channels + "5|7|19.9875|108.142857142857|0.008|";
     const std::string channel = "|3|TSP-1|A-101|15|15|0|0|0|1|1|0|0|-50|100|250|1|3|07||100.5|";
     std::string shifted = channel;
     shifted[shifted.find("|100|")] = '}';  // one bit of "|" flipped
@@ -217,6 +218,8 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          ". Файл поврежден: пропущено строк - 1", ". Файл поврежден: пропущено строк - 1", {"|0;0;0|"}},
         {"a cut point text", results + "Point1=|5|-1|\r\nPoint2=@2\r\n", {5, 2}, {false, false},
          ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=|5|-1|"}},
+        {"a field too many before the last fields", results + "Point1=" + surplus + "\r\n", {20}, {false},
+         ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=" + surplus}},
         {"a position out of range", results + "Point1=" + farPosition + "\r\n", {5}, {false},
          ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=" + farPosition}},
         {"channel 17 and mode 5",
