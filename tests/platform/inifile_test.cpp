@@ -335,6 +335,34 @@ TEST(IniEncoding, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_FALSE(kord4::SameNameIgnoringCase("Калибратор 1", "Калибратор 2"));
 }
 
+// How a file's bytes are taken: its own bytes decide, whatever mark stands before
+// them; the mark itself is never text.
+TEST(IniEncoding, TheBytesAfterAByteOrderMarkDecideTheEncoding)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf8;             // IsUtf8File
+        const char* decoded;  // DecodeFileText, UTF-8
+    } cases[] = {
+        {"Windows-1251", Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n"},
+        {"UTF-8", "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n"},
+        {"ASCII", "Ref=1\r\n", false, "Ref=1\r\n"},
+        {"UTF-8 after the mark", mark + "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n"},
+        {"ASCII after the mark", mark + "Ref=1\r\n", true, "Ref=1\r\n"},
+        {"Windows-1251 after the mark", mark + Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n"},
+        {"the mark alone", mark, true, ""},
+        // UTF-8 of "И" (D0 98) cut off: no UTF-8, so every byte is Windows-1251.
+        {"a cut UTF-8 sequence after the mark", mark + "\xD0", false, "Р"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kord4::IsUtf8File(c.bytes), c.utf8);
+        EXPECT_EQ(kord4::DecodeFileText(c.bytes), c.decoded);
+    }
+}
+
 // ---- failures ----------------------------------------------------------------------
 
 // Runs body in a child process (so limits and identity changes stay there) and
@@ -734,6 +762,10 @@ TEST_F(IniFileTest, AFileInUtf8ReadsAsUtf8AndIsWrittenInWindows1251)
         {"\"И\" in UTF-8 (D0 98)", "[Common]\nFIO=Иванов И.И.\n", "Common", "FIO", "Иванов И.И."},
         {"UTF-8 with CRLF and a pack", "[Exemplary Thermometers ADC Config]\r\nЭталон №1=|1|0|\r\n",
          "Exemplary Thermometers ADC Config", "Эталон №1", "|1|0|"},
+        // A tool put the mark before an older program's file: the bytes decide, and
+        // the mark is no text of the first section's header.
+        {"Windows-1251 after the mark", bom + Cp1251("[Measuring]\r\nTermometer=ЭТС-1\r\n"), "Measuring",
+         "Termometer", "ЭТС-1"},
     };
     for (const BomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -763,6 +795,7 @@ TEST_F(IniFileTest, CharactersOfAUtf8FileThatWindows1251LacksAreCounted)
     } cases[] = {
         {"\"Ω\" in a value", "[Common]\nR=100 Ω, 漢\n", "100 ?, ?", 2},
         {"after the mark", "\xEF\xBB\xBF[Common]\nR=Ω\n", "?", 1},
+        {"Windows-1251 after the mark", "\xEF\xBB\xBF" + Cp1251("[Common]\r\nR=ЭТС-1\r\n"), "ЭТС-1", 0},
         {"in a comment and a key name", "; Ω\n[Common]\nR=1\nΩ=2\n", "1", 2},
         {"Windows-1251 holds \"№\" and \"€\"", "[Common]\nR=№ €\n", "№ €", 0},
         {"a Windows-1251 file", Cp1251("[Common]\r\nR=Ом\r\n"), "Ом", 0},
