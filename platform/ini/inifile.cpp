@@ -460,6 +460,18 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
     return result;
 }
 
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValuesOnce(
+    std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    const size_t first = FindSection(FoldedName(section));
+    for (size_t header = first; header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key && (header == first || FindKey(first, lines_[i].folded) > header))
+                result.emplace_back(Cp1251ToUtf8(lines_[i].name), Cp1251ToUtf8(ValueOf(lines_[i].raw)));
+    return result;
+}
+
 std::vector<std::string> IniFile::SectionLines(std::string_view section) const
 {
     std::vector<std::string> result;

@@ -88,6 +88,12 @@ public:
     // Keys and values of the section (all of its sections) in file order, duplicates kept.
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(
         std::string_view section) const;
+    // The same for a list that a section that stands more than once must give once:
+    // a key that an earlier standing of it already holds (letter case ignored, as
+    // ReadString finds a key) is left out, the first holding. Within one standing
+    // every key counts, equal names included.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValuesOnce(
+        std::string_view section) const;
     // Section names in file order (a name repeated in the file is listed once).
     std::vector<std::string> ReadSections() const;
     // Names of the sections that stand more than once in the file, in file order;

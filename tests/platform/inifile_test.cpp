@@ -293,6 +293,35 @@ TEST_F(IniFileTest, ListsKeysInFileOrderWithDuplicates)
               (std::vector<std::string>{"Calibrator 9=x", ";Calibrator 8=c", "Prescribed 3=y", "Calibrator 9=w"}));
 }
 
+// A list read from a section that stands more than once: a key an earlier standing
+// holds is read once, the first holding (letter case ignored, as ReadString finds a
+// key); within one standing every key counts, equal names and case-only twins too.
+TEST_F(IniFileTest, ARepeatedSectionGivesEachKeyOnce)
+{
+    using KV = std::pair<std::string, std::string>;
+    const struct {
+        const char* name;
+        const char* file;  // UTF-8, stored as Windows-1251
+        std::vector<KV> values;
+    } cases[] = {
+        {"one standing, a key twice", "[L]\r\nk=1\r\nk=2\r\n", {{"k", "1"}, {"k", "2"}}},
+        {"a second standing repeats the first",
+         "[L]\r\nPrescribed 1=a\r\nCalibrator 7=b\r\n[Other]\r\nz=0\r\n[l]\r\nPrescribed 1=x\r\n"
+         "calibrator 7=y\r\nCalibrator 8=c\r\n",
+         {{"Prescribed 1", "a"}, {"Calibrator 7", "b"}, {"Calibrator 8", "c"}}},
+        {"a key twice in the second standing only", "[L]\r\nk=1\r\n[L]\r\nk=2\r\nj=3\r\nj=4\r\n",
+         {{"k", "1"}, {"j", "3"}, {"j", "4"}}},
+        {"names equal but for letter case",
+         "[L]\r\nЭталон=1\r\nЭТАЛОН=2\r\n[L]\r\nЭталон=3\r\nЭТАЛОН=4\r\nППО=5\r\n",
+         {{"Эталон", "1"}, {"ЭТАЛОН", "2"}, {"ППО", "5"}}},
+        {"a comment and a stray line are no keys", "[L]\r\n;k=0\r\nstray\r\n[L]\r\nk=1\r\n", {{"k", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Open(Cp1251(c.file)).ReadSectionValuesOnce("L"), c.values);
+    }
+}
+
 TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)
 {
     // Thermometer names equal but for letter case keep one line and one value each.
