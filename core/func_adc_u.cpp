@@ -100,10 +100,10 @@ bool SaveADCConfigs(AppState& state, IniFile& ini)
 bool LoadADCConfigs(AppState& state, const QString& fileName)
 {
     const IniFile ini(state.SettingsPath(fileName).toStdString());
-    bool ok = RestoreByPosition(state.AdcCfg, ini.ReadSectionValues(ThermoelementsAdcSection));
-    ok = RestoreByPosition(state.CalibAdcCfg, ini.ReadSectionValues(CalibrationAdcSection)) && ok;
+    bool ok = RestoreByPosition(state.AdcCfg, ini.ReadSectionValuesOnce(ThermoelementsAdcSection));
+    ok = RestoreByPosition(state.CalibAdcCfg, ini.ReadSectionValuesOnce(CalibrationAdcSection)) && ok;
 
-    const KeyValues values = ini.ReadSectionValues(ThermometersAdcSection);
+    const KeyValues values = ini.ReadSectionValuesOnce(ThermometersAdcSection);
     const int count = static_cast<int>(state.TermList.size());
     QStringList names;
     for (int i = 0; i < count; ++i) {

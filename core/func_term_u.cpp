@@ -306,7 +306,7 @@ bool LoadThermometers(AppState& state, const QString& fileName, QStringList* dam
     ClearEntries(l);
     // Keys are taken by their position, not their numbers; a line without any field
     // leaves a thermometer named "T" and its position.
-    const KeyValues values = ini.ReadSectionValues(TermSection);
+    const KeyValues values = ini.ReadSectionValuesOnce(TermSection);
     for (size_t k = 0; k < values.size(); ++k) {
         auto term = std::make_unique<TTerm>(state, "T" + QString::number(k));
         const QString text = QString::fromStdString(values[k].second);
@@ -325,7 +325,7 @@ bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* dama
     const IniFile ini(IniPath(state, fileName));
     auto l = Calibrators(state);
     ClearEntries(l);
-    KeyValues values = ini.ReadSectionValues(CalibrSection);
+    KeyValues values = ini.ReadSectionValuesOnce(CalibrSection);
     const auto read = [&](TCalibrat& calibrator, const std::string& value) {
         const QString text = QString::fromStdString(value);
         QStringList unread;
@@ -357,9 +357,19 @@ bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* dama
     return true;
 }
 
-QString SettingsDamageText(const QStringList& records, size_t unheldCharacters)
+QString SettingsDamageText(const QStringList& records, size_t unheldCharacters,
+                           const std::vector<std::string>& repeatedSections)
 {
+    constexpr size_t NamedSections = 3;
     QStringList parts;
+    if (!repeatedSections.empty()) {
+        QStringList names;
+        for (size_t i = 0; i < repeatedSections.size() && i < NamedSections; ++i)
+            names << "[" + QString::fromStdString(repeatedSections[i]) + "]";
+        if (repeatedSections.size() > NamedSections)
+            names << QStringLiteral("…");
+        parts << QStringLiteral("повторенных разделов - %1 (%2)").arg(repeatedSections.size()).arg(names.join(", "));
+    }
     if (!records.isEmpty()) {
         constexpr qsizetype Named = 3;
         QString text = QStringLiteral("не прочитано: ") + records.mid(0, Named).join("; ");
@@ -371,6 +381,8 @@ QString SettingsDamageText(const QStringList& records, size_t unheldCharacters)
         parts << unheld;
     if (parts.isEmpty())
         return {};
+    if (!repeatedSections.empty())
+        return QStringLiteral("Файл настроек поврежден: ") + parts.join("; ");
     return (records.isEmpty() ? QStringLiteral("Файл настроек: ") : QStringLiteral("Файл настроек поврежден, ")) +
            parts.join("; ");
 }

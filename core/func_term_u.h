@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kord4 {
@@ -50,16 +51,19 @@ bool SaveCalibrators(AppState& state, const QString& fileName);
 void SaveThermometers(AppState& state, IniFile& settings);
 void SaveCalibrators(AppState& state, IniFile& settings);
 // The loads rebuild a list and its check list from the file, every entry unchecked,
-// each value taken from the position of its key. The calibrators always begin with
+// each value taken from the position of its key; a section that stands more than
+// once gives a key both hold once, the first. The calibrators always begin with
 // the seven built-in ones. Every record read is written back by the stores as the
 // file holds it until it is edited (StoreText); a record with fields that cannot be
 // read keeps the others and is named in `damage` with its fields: "термометр
 // «Эталон» - полином, Uэ".
 bool LoadThermometers(AppState& state, const QString& fileName, QStringList* damage = nullptr);
 bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* damage = nullptr);
-// The start's word on the settings file: the records the loads named (the first few,
-// then how many more) and the characters Windows-1251 lacks. Empty when all is well.
-QString SettingsDamageText(const QStringList& records, size_t unheldCharacters);
+// The start's word on the settings file: the sections that stand more than once and
+// the records the loads named (the first few of each, then how many more), and the
+// characters Windows-1251 lacks. Empty when all is well.
+QString SettingsDamageText(const QStringList& records, size_t unheldCharacters,
+                           const std::vector<std::string>& repeatedSections);
 
 // ---- the name of a list entry ------------------------------------------------------
 // A name is a record field, the key of its thermometer's ADC pack and the key of

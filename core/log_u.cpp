@@ -403,8 +403,8 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
             const char* b = buf.data();
             qint64 i = afterCr && b[0] == '\n' ? 1 : 0;
             afterCr = false;
-            // Windows-1251 has no byte-order mark.
-            if (utf8 && offset == 0 && n >= 3 && std::string_view(b, 3) == Utf8Mark) {
+            // Windows-1251 has no byte-order mark: it goes, whichever text follows it.
+            if (offset == 0 && n >= 3 && std::string_view(b, 3) == Utf8Mark) {
                 i = static_cast<qint64>(Utf8Mark.size());
                 if (cutStart == 0)
                     cutStart = i;

@@ -218,18 +218,28 @@ namespace {
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 }  // namespace
 
+std::string_view WithoutByteOrderMark(std::string_view bytes)
+{
+    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom)
+        bytes.remove_prefix(Utf8Bom.size());
+    return bytes;
+}
+
 bool IsUtf8File(std::string_view bytes)
 {
-    return bytes.substr(0, Utf8Bom.size()) == Utf8Bom || IsUtf8Text(bytes);
+    const std::string_view body = WithoutByteOrderMark(bytes);
+    // A tool may have put the mark before a file in Windows-1251: what follows it
+    // decides. After the mark, plain ASCII is UTF-8 as well.
+    if (body.size() != bytes.size())
+        return IsAscii(body) || IsUtf8Text(body);
+    return IsUtf8Text(bytes);
 }
 
 std::string DecodeFileText(std::string_view bytes)
 {
-    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom)
-        return std::string(bytes.substr(Utf8Bom.size()));
-    if (IsUtf8Text(bytes))
-        return std::string(bytes);
-    return Cp1251ToUtf8(bytes);
+    const bool utf8 = IsUtf8File(bytes);
+    const std::string_view body = WithoutByteOrderMark(bytes);
+    return utf8 ? std::string(body) : Cp1251ToUtf8(body);
 }
 
 bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
@@ -296,9 +306,12 @@ IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)
     unreadable_ = !ReadWholeFile(fileName_, content);
     // A text editor may have saved the file as UTF-8, with a byte-order mark or
     // (on Linux) without one. The lines are kept in Windows-1251, as they are
-    // written; what that code page lacks becomes "?" and is counted.
+    // written; what that code page lacks becomes "?" and is counted. A mark before
+    // Windows-1251 is no text of the first line.
     if (IsUtf8File(content))
         content = Utf8ToCp1251(DecodeFileText(content), &unheld_);
+    else
+        content.erase(0, content.size() - WithoutByteOrderMark(content).size());
     // CRLF, LF and a lone CR (an old Mac editor's) each end a line: a file of lone
     // CRs would otherwise read as one line and open empty.
     size_t start = 0;
@@ -450,6 +463,18 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
     for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
         for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
             if (lines_[i].kind == LineKind::Key)
+                result.emplace_back(Cp1251ToUtf8(lines_[i].name), Cp1251ToUtf8(ValueOf(lines_[i].raw)));
+    return result;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValuesOnce(
+    std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    const size_t first = FindSection(FoldedName(section));
+    for (size_t header = first; header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key && (header == first || FindKey(first, lines_[i].folded) > header))
                 result.emplace_back(Cp1251ToUtf8(lines_[i].name), Cp1251ToUtf8(ValueOf(lines_[i].raw)));
     return result;
 }

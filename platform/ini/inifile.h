@@ -43,13 +43,16 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // is increased by the number of such characters.
 std::string Utf8ToCp1251(std::string_view text, size_t* unheld = nullptr);
 // The text of a file (settings, project, log, ADC configuration) as UTF-8, whichever
-// way it was saved: a UTF-8 byte-order mark is dropped and the rest taken as UTF-8; a
-// file that is well-formed UTF-8 with something beyond ASCII (IsUtf8Text: editors on
-// Linux save so, without a mark) is taken as it is; any other file is Windows-1251,
-// as the program writes every file.
+// way it was saved. A UTF-8 byte-order mark is dropped, and the bytes after it
+// decide: well-formed UTF-8 is taken as it is (editors on Linux save so, with or
+// without the mark; without it, only a text with something beyond ASCII,
+// IsUtf8Text), anything else is Windows-1251, as the program writes every file, also
+// behind a mark that a tool put before an older program's file.
 std::string DecodeFileText(std::string_view bytes);
-// True when DecodeFileText takes the bytes as UTF-8 (with or without the mark).
+// True when DecodeFileText takes the bytes as UTF-8.
 bool IsUtf8File(std::string_view bytes);
+// The bytes without the UTF-8 byte-order mark they may begin with.
+std::string_view WithoutByteOrderMark(std::string_view bytes);
 
 // Case-insensitive equality as the profile functions compare section and key
 // names: Latin and Cyrillic letters (Windows-1251 repertoire) fold to lower case.
@@ -88,6 +91,12 @@ public:
     std::vector<std::string> ReadSection(std::string_view section) const;
     // Keys and values of the section (all of its sections) in file order, duplicates kept.
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(
+        std::string_view section) const;
+    // The same for a list that a section that stands more than once must give once:
+    // a key that an earlier standing of it already holds (letter case ignored, as
+    // ReadString finds a key) is left out, the first holding. Within one standing
+    // every key counts, equal names included.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValuesOnce(
         std::string_view section) const;
     // Section names in file order (a name repeated in the file is listed once).
     std::vector<std::string> ReadSections() const;

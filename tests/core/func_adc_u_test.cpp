@@ -128,6 +128,23 @@ TEST_F(SettingsTest, LoadHandsEachPackToTheConfigurationAtItsKeysPosition)
         {"a name with blanks at its ends",
          AllShared() + SectionText(ThermometersAdcSection, {{"Эталон", 12}}),
          {U(" Эталон ")}, InOrder9, InOrder3, {12}, true},
+        // A section that stands twice is read once: of a key both hold, the first.
+        {"a second shared section",
+         SectionText(ThermoelementsAdcSection, {{"Thermoelement 1", 0}, {"Thermoelement 2", 1},
+                                            {"Thermoelement 3", 2}, {"Thermoelement 4", 3},
+                                            {"Thermoelement 5", 4}})
+             + SectionText(CalibrationAdcSection, {{"Calibration 1", 9}, {"Calibration 2", 10},
+                                               {"Calibration 3", 11}})
+             + SectionText(ThermoelementsAdcSection, {{"Thermoelement 1", 14}, {"Thermoelement 2", 14},
+                                                  {"Thermoelement 3", 14}, {"Thermoelement 4", 14},
+                                                  {"Thermoelement 5", 14}, {"Thermoelement 6", 5},
+                                                  {"Thermoelement 7", 6}, {"Thermoelement 8", 7},
+                                                  {"Thermoelement 9", 8}}),
+         {}, InOrder9, InOrder3, {}, true},
+        {"a second thermometers' section",
+         AllShared() + SectionText(ThermometersAdcSection, {{"A", 12}})
+             + SectionText(ThermometersAdcSection, {{"A", 14}, {"B", 13}}),
+         {"A", "B"}, InOrder9, InOrder3, {12, 13}, true},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -324,6 +324,20 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
          "[Calibrators]\r\nPrescribed 5=|TTB-1|0|0|0;0;0;0|\r\nPrescribed 5=|TTB-2|0|0|0;0;0;0|\r\n",
          {}, {U("ДЛ-1"), U("ДЛ-2"), U("ДЛ-3"), U("ДЛ-4"), "TTB-1", "Ga", U("Нулевая точка"), "TTB-2"},
          {}, builtInKeys({"Calibrator 7"})},
+        // A section that stands twice (two files joined by hand) is read once: of a key
+        // both hold, the first; a key only the second holds is read too.
+        {"a second \"Calibrators\"",
+         "[Calibrators]\r\nPrescribed 1=|ДЛ-1 №5|0|0|0;0;0;0|\r\nPrescribed 2=|ДЛ-2|0|0|0;0;0;0|\r\n"
+         "Calibrator 7=|Мой|0|0|0;0;0;0|\r\n\r\n[Exemplary Termometers]\r\nThermometer 0=|A|0|8|\r\n\r\n"
+         "[Calibrators]\r\nPrescribed 1=|ДЛ-1 №5|0|0|0;0;0;0|\r\nPrescribed 2=|ДЛ-2|0|0|0;0;0;0|\r\n"
+         "Calibrator 7=|Мой|0|0|0;0;0;0|\r\nCalibrator 8=|Новый|0|0|0;0;0;0|\r\n",
+         {"A"}, {U("ДЛ-1 №5"), U("ДЛ-2"), U("ДЛ-3"), U("ДЛ-4"), "TTB", "Ga", U("Нулевая точка"), U("Мой"), U("Новый")},
+         {{"Thermometer 0", ""}}, builtInKeys({"Calibrator 7", "Calibrator 8"})},
+        {"a second \"Exemplary Termometers\"",
+         "[Exemplary Termometers]\r\nThermometer 0=|A|0|8|\r\nThermometer 1=|B|0|8|\r\n\r\n"
+         "[Exemplary Termometers]\r\nThermometer 0=|A|0|8|\r\nThermometer 1=|B|0|8|\r\nThermometer 2=|C|0|9|\r\n",
+         {"A", "B", "C"}, builtIn, {{"Thermometer 0", ""}, {"Thermometer 1", ""}, {"Thermometer 2", ""}},
+         builtInKeys({})},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,9 +351,10 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
         EXPECT_EQ(state.term.page->isHidden(), c.thermometers.isEmpty());
 
         // Records nobody edited go back as the file held them, short ones too.
-        const KeyValues read = Section(TermSection);
+        const KeyValues read = IniFile(Path().toStdString()).ReadSectionValuesOnce(TermSection);
         EXPECT_TRUE(SaveThermometers(state, SettingsFileName));
         EXPECT_TRUE(SaveCalibrators(state, SettingsFileName));
+        EXPECT_EQ(IniFile(Path().toStdString()).RepeatedSections(), std::vector<std::string>{});
         const KeyValues terms = Section(TermSection);
         ASSERT_EQ(terms.size(), c.termKeys.size());
         for (size_t i = 0; i < terms.size(); ++i) {
@@ -400,6 +415,34 @@ TEST_F(SettingsTest, StoresTakeTheSelectedEntryFromItsPageFirst)
               (std::pair<std::string, std::string>{"Prescribed 1", "|ДЛ-1|0|0|0.25;0;0;0|"}));
     // Neither store clears the modified marks: the callers do.
     EXPECT_TRUE(state.TermList[0]->modified);
+}
+
+// What the start tells of the settings file: a repeated section is damage as a
+// record that cannot be read is, named in the same words as at a project's opening.
+TEST(SettingsDamage, RepeatedSectionsAreToldFirstAndNamedAsAProjectsAre)
+{
+    const QString polynomial = U("термометр «Эталон» - полином");
+    const struct {
+        const char* name;
+        QStringList records;
+        size_t unheld;
+        std::vector<std::string> repeated;
+        const char* told;
+    } cases[] = {
+        {"nothing", {}, 0, {}, ""},
+        {"a record", {polynomial}, 0, {},
+         "Файл настроек поврежден, не прочитано: термометр «Эталон» - полином (в файле записи остаются как были)"},
+        {"a repeated section", {}, 0, {"Calibrators"},
+         "Файл настроек поврежден: повторенных разделов - 1 ([Calibrators])"},
+        {"four, a record and a character Windows-1251 lacks", {polynomial}, 1, {"A", "B", "C", "D"},
+         "Файл настроек поврежден: повторенных разделов - 4 ([A], [B], [C], …); не прочитано: термометр «Эталон» - "
+         "полином (в файле записи остаются как были); знаков, которых нет в кодировке Windows-1251, - 1 "
+         "(прочитаны и будут записаны как «?»)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SettingsDamageText(c.records, c.unheld, c.repeated), U(c.told));
+    }
 }
 
 // ---- the name of an entry ----------------------------------------------------------

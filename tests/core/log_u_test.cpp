@@ -374,6 +374,9 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         {"a log in UTF-8 lacking the current reference", utf8(Header(EtsLine), "\r\n"), false},
         {"a large log in UTF-8 with a letter across two pieces", largeUtf8, false},
         {"a line in UTF-8 longer than a piece", longLineUtf8, false},
+        // A tool put the mark before a log in Windows-1251: read as Windows-1251, the
+        // mark dropped.
+        {"a log in Windows-1251 after a byte-order mark", "\xEF\xBB\xBF" + crlf(day), false},
     };
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     for (const Case& c : cases) {
@@ -472,6 +475,10 @@ TEST_F(LogTest, ALogInUtf8IsWrittenBackInWindows1251AndWhatItLosesIsTold)
          written + unheld(static_cast<int>(manyOmegas.size() - Header(Manual).size()) / 2)},
         {"in UTF-8 with a block in Windows-1251 after it", utf8(Header(Manual)) + crlf({"12:00:00", row}),
          Header(Manual) << "12:00:00" << row, written},
+        // The mark drops, and nothing was read as UTF-8 that could be told.
+        {"in Windows-1251 after a byte-order mark", "\xEF\xBB\xBF" + crlf(Header(Manual)), Header(Manual),
+         QString()},
+        {"in UTF-8 after a byte-order mark", "\xEF\xBB\xBF" + utf8(Header(Manual)), Header(Manual), written},
     };
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     for (const Case& c : cases) {

@@ -293,6 +293,35 @@ TEST_F(IniFileTest, ListsKeysInFileOrderWithDuplicates)
               (std::vector<std::string>{"Calibrator 9=x", ";Calibrator 8=c", "Prescribed 3=y", "Calibrator 9=w"}));
 }
 
+// A list read from a section that stands more than once: a key an earlier standing
+// holds is read once, the first holding (letter case ignored, as ReadString finds a
+// key); within one standing every key counts, equal names and case-only twins too.
+TEST_F(IniFileTest, ARepeatedSectionGivesEachKeyOnce)
+{
+    using KV = std::pair<std::string, std::string>;
+    const struct {
+        const char* name;
+        const char* file;  // UTF-8, stored as Windows-1251
+        std::vector<KV> values;
+    } cases[] = {
+        {"one standing, a key twice", "[L]\r\nk=1\r\nk=2\r\n", {{"k", "1"}, {"k", "2"}}},
+        {"a second standing repeats the first",
+         "[L]\r\nPrescribed 1=a\r\nCalibrator 7=b\r\n[Other]\r\nz=0\r\n[l]\r\nPrescribed 1=x\r\n"
+         "calibrator 7=y\r\nCalibrator 8=c\r\n",
+         {{"Prescribed 1", "a"}, {"Calibrator 7", "b"}, {"Calibrator 8", "c"}}},
+        {"a key twice in the second standing only", "[L]\r\nk=1\r\n[L]\r\nk=2\r\nj=3\r\nj=4\r\n",
+         {{"k", "1"}, {"j", "3"}, {"j", "4"}}},
+        {"names equal but for letter case",
+         "[L]\r\nЭталон=1\r\nЭТАЛОН=2\r\n[L]\r\nЭталон=3\r\nЭТАЛОН=4\r\nППО=5\r\n",
+         {{"Эталон", "1"}, {"ЭТАЛОН", "2"}, {"ППО", "5"}}},
+        {"a comment and a stray line are no keys", "[L]\r\n;k=0\r\nstray\r\n[L]\r\nk=1\r\n", {{"k", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Open(Cp1251(c.file)).ReadSectionValuesOnce("L"), c.values);
+    }
+}
+
 TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)
 {
     // Thermometer names equal but for letter case keep one line and one value each.
@@ -333,6 +362,34 @@ TEST(IniEncoding, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(kord4::Cp1251ToUtf8("\xB8\x98"), "ё\xEF\xBF\xBD");
     EXPECT_TRUE(kord4::SameNameIgnoringCase("Калибратор 1", "КАЛИБРАТОР 1"));
     EXPECT_FALSE(kord4::SameNameIgnoringCase("Калибратор 1", "Калибратор 2"));
+}
+
+// How a file's bytes are taken: its own bytes decide, whatever mark stands before
+// them; the mark itself is never text.
+TEST(IniEncoding, TheBytesAfterAByteOrderMarkDecideTheEncoding)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool utf8;             // IsUtf8File
+        const char* decoded;  // DecodeFileText, UTF-8
+    } cases[] = {
+        {"Windows-1251", Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n"},
+        {"UTF-8", "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n"},
+        {"ASCII", "Ref=1\r\n", false, "Ref=1\r\n"},
+        {"UTF-8 after the mark", mark + "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n"},
+        {"ASCII after the mark", mark + "Ref=1\r\n", true, "Ref=1\r\n"},
+        {"Windows-1251 after the mark", mark + Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n"},
+        {"the mark alone", mark, true, ""},
+        // UTF-8 of "И" (D0 98) cut off: no UTF-8, so every byte is Windows-1251.
+        {"a cut UTF-8 sequence after the mark", mark + "\xD0", false, "Р"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kord4::IsUtf8File(c.bytes), c.utf8);
+        EXPECT_EQ(kord4::DecodeFileText(c.bytes), c.decoded);
+    }
 }
 
 // ---- failures ----------------------------------------------------------------------
@@ -734,6 +791,10 @@ TEST_F(IniFileTest, AFileInUtf8ReadsAsUtf8AndIsWrittenInWindows1251)
         {"\"И\" in UTF-8 (D0 98)", "[Common]\nFIO=Иванов И.И.\n", "Common", "FIO", "Иванов И.И."},
         {"UTF-8 with CRLF and a pack", "[Exemplary Thermometers ADC Config]\r\nЭталон №1=|1|0|\r\n",
          "Exemplary Thermometers ADC Config", "Эталон №1", "|1|0|"},
+        // A tool put the mark before an older program's file: the bytes decide, and
+        // the mark is no text of the first section's header.
+        {"Windows-1251 after the mark", bom + Cp1251("[Measuring]\r\nTermometer=ЭТС-1\r\n"), "Measuring",
+         "Termometer", "ЭТС-1"},
     };
     for (const BomCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -763,6 +824,7 @@ TEST_F(IniFileTest, CharactersOfAUtf8FileThatWindows1251LacksAreCounted)
     } cases[] = {
         {"\"Ω\" in a value", "[Common]\nR=100 Ω, 漢\n", "100 ?, ?", 2},
         {"after the mark", "\xEF\xBB\xBF[Common]\nR=Ω\n", "?", 1},
+        {"Windows-1251 after the mark", "\xEF\xBB\xBF" + Cp1251("[Common]\r\nR=ЭТС-1\r\n"), "ЭТС-1", 0},
         {"in a comment and a key name", "; Ω\n[Common]\nR=1\nΩ=2\n", "1", 2},
         {"Windows-1251 holds \"№\" and \"€\"", "[Common]\nR=№ €\n", "№ €", 0},
         {"a Windows-1251 file", Cp1251("[Common]\r\nR=Ом\r\n"), "Ом", 0},

@@ -266,7 +266,9 @@ void TfrmMain::FormCreate(const MainOptions& options)
         NewProject();
     if (settings.ReadBool(program, "AutoRead", false) && s.PrjState != 2)
         frmSettings->StartInitialize();
-    if (const QString damage = SettingsDamageText(settingsDamage, settings.UnheldCharacters()); !damage.isEmpty()) {
+    if (const QString damage =
+            SettingsDamageText(settingsDamage, settings.UnheldCharacters(), settings.RepeatedSections());
+        !damage.isEmpty()) {
         const QString before = spMessage->text();
         ShowMessage(before.isEmpty() ? damage : before + ". " + damage);
     }

@@ -15,6 +15,7 @@
 #include <span>
 #include <sys/stat.h>
 
+#include "calibr_u.h"
 #include "close_signals.h"
 #include "fprset_u.h"
 #include "file_rights.h"
@@ -517,6 +518,14 @@ TEST_F(CloseTest, SettingsFileEditedByHandIsToldAndLosesNothingUntold)
         {"UTF-8 with a character Windows-1251 lacks", "|ПТС-10|123|", "|Ω-10|123|", true,
          "Файл настроек: знаков, которых нет в кодировке Windows-1251, - 1 (прочитаны и будут записаны как «?»)",
          "|?-10|123|"},
+        // Two files joined by hand: the calibrators once, each section written once.
+        {"a second [Calibrators]", "[KTPR Protocol]",
+         "[Calibrators]\r\nPrescribed 1=|ДЛ-1|0|0|0.03;0.0003;0.02;0|\r\n"
+         "Prescribed 2=|ДЛ-2|1|1|0.05;0.0005;0.04;0.0001|\r\nPrescribed 3=|ДЛ-3|0|0|0;0;0;0|\r\n"
+         "Prescribed 4=|ДЛ-4|0|0|0;0;0;0|\r\nPrescribed 5=|TTB|0|0|0.01;0.0002;0;0|\r\n"
+         "Prescribed 6=|Ga|0|0|29.7646;0.0005;0;0|\r\nPrescribed 7=|Нулевая точка|0|0|0;0;0;0|\r\n"
+         "Calibrator 7=|Калибратор КС-100|0|1|0.05;0.001;0.04;0.0005|\r\n\r\n[KTPR Protocol]",
+         false, "Файл настроек поврежден: повторенных разделов - 1 ([Calibrators])", "|Эталон ПТС-10 №123|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -529,6 +538,11 @@ TEST_F(CloseTest, SettingsFileEditedByHandIsToldAndLosesNothingUntold)
         TfrmMain& w = Start();
         EXPECT_EQ(w.spMessage->text(), U(c.told));
         ASSERT_EQ(State().TermList.size(), 3u);
+        QStringList calibrators;
+        for (const auto& calibrator : State().CalibrList)
+            calibrators << calibrator->name;
+        EXPECT_EQ(calibrators, (QStringList{U("ДЛ-1"), U("ДЛ-2"), U("ДЛ-3"), U("ДЛ-4"), "TTB", "Ga",
+                                            U("Нулевая точка"), U("Калибратор КС-100")}));
         const TTerm& t = *State().TermList[0];
         EXPECT_EQ(t.name, QString(U(pts)).replace(U(c.from), U(c.to)));
         EXPECT_EQ(t.deviation[0], 25.54961L) << "the fields after a bad one are read";
@@ -543,6 +557,7 @@ TEST_F(CloseTest, SettingsFileEditedByHandIsToldAndLosesNothingUntold)
 
         const QByteArray bytes = FileBytes(SettingsFile());
         EXPECT_FALSE(IsUtf8Text(bytes.toStdString())) << "written back in Windows-1251";
+        EXPECT_EQ(Settings().RepeatedSections(), std::vector<std::string>{});
         const QString after = QStringDecoder("windows-1251").decode(bytes);
         const QString line = QString::fromStdString(Settings().ReadString("Exemplary Termometers", "Thermometer 0", ""));
         EXPECT_TRUE(line.contains(U(c.line))) << line.toStdString();

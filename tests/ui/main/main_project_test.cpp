@@ -394,10 +394,13 @@ TEST_F(HandmadeProjectTest, AProjectInUtf8IsReadAsUtf8AndSavedInWindows1251)
         const char* org;    // "Кем представлен" in the file
         const char* shown;  // as the page shows it
         const char* told;   // what the opening's message ends with (of the code page)
+        bool cp1251AfterMark = false;  // Windows-1251 after a UTF-8 byte-order mark
     } cases[] = {
         {"Cyrillic text", "ИП Иванов И.И.", "ИП Иванов И.И.", ""},
         {"a character Windows-1251 lacks", "ООО «Ω-Термо»", "ООО «?-Термо»",
          ". В файле знаков, которых нет в кодировке Windows-1251, - 1 (прочитаны и будут записаны как «?»)"},
+        // An older program's file after a tool put the mark before it.
+        {"Windows-1251 after a byte-order mark", "ЭТС-1", "ЭТС-1", "", true},
     };
     TfrmMain& w = Start();
     for (const auto& c : cases) {
@@ -406,7 +409,8 @@ TEST_F(HandmadeProjectTest, AProjectInUtf8IsReadAsUtf8AndSavedInWindows1251)
         ASSERT_TRUE(text.contains(U("Org=ООО \"Термоконтроль\"")));
         text.replace(U("Org=ООО \"Термоконтроль\""), U("Org=") + U(c.org));
         const QString file = docs + "/variant.prj";
-        WriteBytes(file, text.toUtf8());
+        WriteBytes(file, c.cp1251AfterMark ? "\xEF\xBB\xBF" + QByteArray::fromStdString(Cp1251(text.toStdString()))
+                                           : text.toUtf8());
 
         EXPECT_TRUE(LoadProject(State(), w, file));
         EXPECT_EQ(w.frmSettings->edSet01->text(), U("Петров П.П."));
@@ -419,6 +423,7 @@ TEST_F(HandmadeProjectTest, AProjectInUtf8IsReadAsUtf8AndSavedInWindows1251)
         ASSERT_TRUE(SaveProject(State(), w, file, docs));
         const QByteArray saved = FileBytes(file);
         EXPECT_FALSE(IsUtf8Text(saved.toStdString())) << "written back in Windows-1251";
+        EXPECT_FALSE(saved.startsWith("\xEF\xBB\xBF"));
         EXPECT_TRUE(saved.contains(QByteArray::fromStdString(Cp1251("FIO=Петров П.П.\r\n"))));
         EXPECT_TRUE(saved.contains(QByteArray::fromStdString(Cp1251(std::string("Org=") + c.shown + "\r\n"))));
         w.CloseProject();
