@@ -107,7 +107,8 @@ void LoadCurrentCables(AppState& state)
     l.CableItems.clear();
     l.CableTitleItems.clear();
     const IniFile ini(state.SettingsPath().toStdString());
-    for (const std::string& key : ini.ReadSection(CableSection)) {
+    // A section that stands twice gives each cable once.
+    for (const auto& [key, value] : ini.ReadSectionValuesOnce(CableSection)) {
         const QString k = QString::fromStdString(key);
         l.CableItems << QString::fromUtf8(CablePrefix) + k;
         l.CableTitleItems << QString::fromUtf8(CableTitlePrefix) + k;

@@ -431,7 +431,7 @@ void ThreadIzm::TakeSnapshot()
     // The shunts of the current cables; a missing settings file gives none.
     cables_.clear();
     const IniFile ini(s.SettingsPath().toStdString());
-    for (const std::string& key : ini.ReadSection(CableSection)) {
+    for (const auto& [key, value] : ini.ReadSectionValuesOnce(CableSection)) {
         CableValue c;
         c.key = QString::fromStdString(key);
         if (!ParseStrictNumber(ini.ReadString(CableSection, key, ""), c.value))

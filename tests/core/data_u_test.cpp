@@ -61,6 +61,8 @@ TEST_F(ModelTest, CurrentCablesAreTheSortedKeysOfTheSettingsFile)
         {"case ignored", {"1b", "1A", "1a"}, {"1A", "1a", "1b"}},
         {"duplicates stay", {"03", "01", "03"}, {"01", "03", "03"}},
         {"no cables", {}, {}},
+        // A second header of the section: its keys are read once, the first holds.
+        {"the section twice", {"01", "02", "[Current Cable Values]", "02", "03"}, {"01", "02", "03"}},
     };
     for (const CableCase& c : cases) {
         IniFile ini(state.SettingsPath().toStdString());
@@ -68,7 +70,7 @@ TEST_F(ModelTest, CurrentCablesAreTheSortedKeysOfTheSettingsFile)
         // Written by hand: WriteString would replace a duplicate key.
         std::string body = "[Current Cable Values]\r\n";
         for (const char* key : c.keys)
-            body += std::string(key) + "=0.00000\r\n";
+            body += key[0] == '[' ? std::string(key) + "\r\n" : std::string(key) + "=0.00000\r\n";
         QFile f(state.SettingsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(body.data(), static_cast<qint64>(body.size()));
