@@ -144,6 +144,9 @@ private:
                    int valueCols);
     // The thermometer selected in clbTerm, nil when none.
     TTerm* Selected() const;
+    // The editor may be edited now (the gate: no exchange runs); its handlers refuse
+    // the operator's changes otherwise, as its disabled groups do.
+    bool Editable() const;
     void MarkModified();
     void ShowView();
     // The kind shown by cb01 (8, 9, 10).
