@@ -94,7 +94,7 @@ QRect MethodTabBar::iconRect(int index) const
 
 void MethodTabBar::mousePressEvent(QMouseEvent* event)
 {
-    if (changeAllowed && changeAllowed()) {
+    if (switchesByItself && switchesByItself()) {
         QTabBar::mousePressEvent(event);
         return;
     }
@@ -105,7 +105,7 @@ void MethodTabBar::mousePressEvent(QMouseEvent* event)
 
 void MethodTabBar::wheelEvent(QWheelEvent* event)
 {
-    if (changeAllowed && changeAllowed())
+    if (switchesByItself && switchesByItself())
         QTabBar::wheelEvent(event);
     else
         event->ignore();
@@ -113,7 +113,7 @@ void MethodTabBar::wheelEvent(QWheelEvent* event)
 
 void MethodTabBar::keyPressEvent(QKeyEvent* event)
 {
-    if (changeAllowed && changeAllowed())
+    if (switchesByItself && switchesByItself())
         QTabBar::keyPressEvent(event);
     else
         event->ignore();
@@ -187,7 +187,7 @@ TfrmTermometr::TfrmTermometr(MainLink& link, QWidget* parentPanel)
     for (QPushButton* b : {btnPolinomClear, btnMTS90Clear, btn3PointsClear, btnTableClear,
                            btnMinMaxClear})
         connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
-    pc->bar()->changeAllowed = [this] { return pcChanging(); };
+    pc->bar()->switchesByItself = [this] { return pcChanging(); };
     pc->bar()->leftClick = [this](const QPoint& pos) { HandleTabClick(pos); };
 
     // Creation: kind entry 0, the first method page, the view for that kind.
