@@ -23,13 +23,12 @@ public:
     void SetProjectModified() override {}
     void UpdateStatus() override {}
     void pmIzmClick(QObject*) override {}
-    void cbIzmChange(QObject*) override {}
+    void ReferenceChoiceChanged(QObject*) override {}
     void OpenProject() override {}
     void UpdateAdcControls() override {}
     bool AdcMenuVisible() const override { return false; }
     void SetAdcMenuVisible(bool) override {}
     void ShowMessage(const QString&) override {}
-    void SetIzmGoEnabled(bool) override {}
     int ActivePage() const override { return 0; }
 
 private:

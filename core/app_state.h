@@ -110,6 +110,10 @@ public:
     QString PrjFileName;
     // What the opening of the project could not read; written back by every save.
     KeptProjectLines PrjKept;
+    // A point is being recorded, or a protocol written: the point commands, or
+    // "Протокол", wait until it has returned (command_gate.h).
+    bool RecordingPoint = false;
+    bool WritingProtocol = false;
 
     // ---- controls the core names ----
     Grid* asgChan = nullptr;
@@ -124,6 +128,9 @@ public:
     // ---- the main window's commands, filled by the main window (tests record them) ----
     std::function<void()> SetProjectModified = [] {};
     std::function<void()> UpdateStatus = [] {};
+    // The command controls' enabled states brought in line with the gate, without
+    // the status bar and the pages (UpdateStatus does this as well).
+    std::function<void()> UpdateCommands = [] {};
     // The message pane's text.
     std::function<void(const QString&)> ShowMessage = [](const QString&) {};
 

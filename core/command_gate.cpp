@@ -1,6 +1,7 @@
 #include "command_gate.h"
 
 #include "app_state.h"
+#include "thread_izm.h"
 
 namespace kord4 {
 
@@ -31,6 +32,7 @@ bool Allowed(const AppState& state, Command command)
     const bool run = holder == Holder::Starting || holder == Holder::Run;
     const bool exchange = ExchangeOn(state) != 0;
     const int prj = state.PrjState <= 2 ? state.PrjState : 2;
+    const bool project = prj != 2;
     const CommandStates& c = CommandTable[prj][exchange ? 1 : 0];
     switch (command) {
     case Command::NewProject: return c.newProject;
@@ -46,9 +48,23 @@ bool Allowed(const AppState& state, Command command)
     case Command::EditThermometer:
     case Command::EditConnection:
     case Command::EditCalibrator: return !exchange;
-    case Command::StartRun:
+    // Without a project there is nothing to measure.
+    case Command::StartRun: return idle && project;
     case Command::Services: return idle;
-    case Command::StopRun: return holder == Holder::Run;
+    // Once asked, the stop is under way until the run's stop update.
+    case Command::StopRun:
+        return holder == Holder::Run && !(state.IzmThread != nullptr && state.IzmThread->StopFlag != 0);
+    case Command::ChooseAccess:
+    case Command::EditInfo:
+    case Command::ChooseLogFile:
+    case Command::TickRows:
+    case Command::ChooseReference:
+    case Command::WriteLog: return project;
+    case Command::ChooseMode: return project && !run;
+    // One step at a time: the record has not returned yet.
+    case Command::EditPoints: return project && !state.RecordingPoint;
+    // The disabled button keeps a second protocol from starting while one is written.
+    case Command::Protocol: return project && !state.PointList.empty() && !state.WritingProtocol;
     // The closing window asks before it stops an exchange; the rest disturbs nothing.
     case Command::ProgramSettings:
     case Command::Exit:

@@ -1,9 +1,11 @@
 // The one gate of the operator's commands: whether a command may run now, from the
 // project state and the one state of the instrument's owner (idle, a run starting,
-// a run, a service, a calibration job). Every control that starts a command asks
-// here, the main window's menus, tool bar and hot keys as much as a page's button
-// or a handler called as a control would call it, so no control decides by a
-// caption, a flag or an owner's state of its own.
+// a run, a service, a calibration job), and for the point commands and "Протокол"
+// from the points and the step under way. Every handler of a command asks here,
+// whether a menu item, a tool button, a hot key, a pop-up item or a page's button
+// started it, or it was called as a control would call it; and the main window
+// enables each command's controls from here alone (TfrmMain::UpdateCommands). So no
+// control decides by a caption, a flag or an owner's state of its own.
 #pragma once
 
 #include <cstdint>
@@ -13,26 +15,47 @@ namespace kord4 {
 class AppState;
 
 // What the operator can start from the menus, the tool bar, hot keys, pop-up menus
-// and the pages' buttons.
+// and the pages' buttons. The pages of a project (settings, measurement, results)
+// are hidden without one, and so are their commands refused then.
 enum class Command {
     NewProject, OpenProject, SaveProject, SaveProjectAs, CloseProject, ProgramSettings, Exit,
     Calibration, AdcSettings, Help, About,
     // The thermometer and calibrator lists' own commands (add, delete, ticks): the
     // run measures with the lists it copied at its start.
     EditLists,
-    // The channel table (its cells, its pop-up menu, "Очистить всё") and the
-    // measurement table's rows, which a run reads and fills from its start on.
+    // The channel table (its cells, its pop-up menu, "Очистить всё"), which a run
+    // reads and fills from its start on.
     EditChannels,
     // The thermometer editor, the settings page's connection group and the
     // calibrator page: editable while no exchange runs.
     EditThermometer,
     EditConnection,
     EditCalibrator,
-    // The start button: start a run, or stop the run that is on.
+    // The start button: start a run, or stop the run that is on (until asked once).
     StartRun,
     StopRun,
     // The settings page's connection test and initialisation.
     Services,
+    // The settings page's access word ("Доступ к настройкам АЦП"), its additional
+    // information and its choice of the log file.
+    ChooseAccess,
+    EditInfo,
+    ChooseLogFile,
+    // The measurement table's measure boxes: a run reads them at every step.
+    TickRows,
+    // The modes "Опрос", "Поверка ТС", "Поверка ТП": a run takes its mode at its
+    // start.
+    ChooseMode,
+    // The reference and calibrator choosers: a run takes a new choice at its next
+    // step.
+    ChooseReference,
+    // Recording, deleting and clearing points ("Записать", "Удалить точку",
+    // "Очистить"), a run on or not.
+    EditPoints,
+    // "Записать в файл": the text log.
+    WriteLog,
+    // "Протокол" (and its "КТПР" box), once points exist.
+    Protocol,
 };
 
 // Whether the command may run now (main thread).

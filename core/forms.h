@@ -203,7 +203,6 @@ struct IzmControls {
     QPushButton* btnIzmWrite = nullptr;
     QPushButton* btnIzmClear = nullptr;
     QPushButton* btnRezToFile = nullptr;
-    QPushButton* btnChanClear = nullptr;  // on the channel page
     // The start button's glyphs: 0 off ("Вкл."), 1 running ("Выкл."), 2 stopping.
     std::array<QIcon, 3> ilIzmOnOff;
     QIcon rowMarker;  // the current-row marker of column 0

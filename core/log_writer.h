@@ -26,7 +26,10 @@ public:
 
     LogWriter();
     // Finishes every save handed over (a lab keeps its last block), then ends the
-    // thread; their answers are no longer told.
+    // thread; their answers are no longer told. This is how the program's close
+    // waits for a save under way: the main window's state, which owns the writer,
+    // goes with the window after the message loop has ended. The close frees the
+    // pages and lists before that, which no save uses (each works on its copies).
     ~LogWriter();
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
@@ -36,7 +39,7 @@ public:
     // A save handed over has not ended yet.
     bool Busy() const;
     // Main thread: waits until every save handed over has ended and tells their
-    // answers (the program's close and tests; a run never waits here).
+    // answers (tests; a run never waits here, nor does the close, see above).
     void Wait();
 
 private:

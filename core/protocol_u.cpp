@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QListWidget>
-#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -86,23 +85,25 @@ void AddDistinct(std::vector<int>& list, int value)
         list.push_back(value);
 }
 
-class ButtonOff {
+// While a protocol is written "Протокол" is refused and its button off (the gate
+// says so), however the writing ends.
+class Writing {
 public:
-    explicit ButtonOff(QPushButton* button) : button_(button)
+    explicit Writing(AppState& state) : state_(state)
     {
-        if (button_ != nullptr)
-            button_->setEnabled(false);
+        state_.WritingProtocol = true;
+        state_.UpdateCommands();
     }
-    ~ButtonOff()
+    ~Writing()
     {
-        if (button_ != nullptr)
-            button_->setEnabled(true);
+        state_.WritingProtocol = false;
+        state_.UpdateCommands();
     }
-    ButtonOff(const ButtonOff&) = delete;
-    ButtonOff& operator=(const ButtonOff&) = delete;
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
 
 private:
-    QPushButton* button_;
+    AppState& state_;
 };
 
 // The protocol's kind as its template and its files are named.
@@ -435,7 +436,7 @@ workbook::Opening ShowExcel(workbook::Application& ExcelApp, const QString& path
 ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
                             std::shared_ptr<workbook::Workbook>& ExcelBook, const KtprDialog& showKtprDialog)
 {
-    const ButtonOff buttonOff(state.rez.btnRezProtocol);
+    const Writing writing(state);
     QWidget* parent = state.rez.page;
     const auto tell = [&](const QString& text) {
         state.prompts->Tell(parent, QString::fromUtf8(MessageCaption), text, QMessageBox::NoIcon);

@@ -775,19 +775,14 @@ void ThreadIzm::ShowMessage(const QString& text) { state_.ShowMessage(text); }
 void ThreadIzm::ShowStart()
 {
     IzmControls& izm = state_.izm;
+    // From here the start button stops the run; the window's gate enables it, and
+    // keeps the channel page's clear button and the other modes off, from the owner.
     claim_.Become(InstrumentOwner::Holder::Run);
     state_.UpdateStatus();
     if (izm.btnIzmGo != nullptr) {
         izm.btnIzmGo->setIcon(izm.ilIzmOnOff[1]);
         izm.btnIzmGo->setText(QStringLiteral("Выкл."));
-        // The press that started the run disabled the button; from here it stops it.
-        izm.btnIzmGo->setEnabled(true);
     }
-    if (izm.btnChanClear != nullptr)
-        izm.btnChanClear->setEnabled(false);
-    for (QRadioButton* rb : {izm.rb01, izm.rb02, izm.rb03})
-        if (rb != nullptr && !rb->isChecked())
-            rb->setEnabled(false);
     if (izm.asgIzm != nullptr)
         for (int row = 1; row < izm.asgIzm->rowCount(); ++row)
             izm.asgIzm->clearCellImage(row, IzmColMarker);
@@ -862,16 +857,12 @@ void ThreadIzm::ShowStop()
     claim_.Release();
     ended_ = true;
     StoreTrackerCopy();
-    state_.UpdateStatus();
+    // The caption first: the status update enables the button as the start again.
     if (izm.btnIzmGo != nullptr) {
         izm.btnIzmGo->setIcon(izm.ilIzmOnOff[0]);
         izm.btnIzmGo->setText(QStringLiteral("Вкл."));
-        izm.btnIzmGo->setEnabled(true);
     }
-    for (QWidget* w : {static_cast<QWidget*>(izm.btnChanClear), static_cast<QWidget*>(izm.rb01),
-                       static_cast<QWidget*>(izm.rb02), static_cast<QWidget*>(izm.rb03)})
-        if (w != nullptr)
-            w->setEnabled(true);
+    state_.UpdateStatus();
 }
 
 bool StartIzmThread(AppState& state)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -797,6 +798,38 @@ TEST(RemoveBlanks, RemovesOnlyTheBlankCharacter)
 {
     EXPECT_EQ(RemoveBlanks("  a b\tc  "), "ab\tc");
     EXPECT_TRUE(RemoveBlanks("   ").isEmpty());
+}
+
+// The writer's end finishes a save under way and every one behind it, in order:
+// the program's close relies on it (its answers are no longer told).
+TEST(LogWriterEnd, FinishesEverySaveHandedOver)
+{
+    std::vector<int> written;  // by the writer's thread, read once it has ended
+    bool told = false;
+    {
+        LogWriter writer;
+        std::promise<void> running;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        writer.Hand(
+            [&] {
+                running.set_value();
+                released.wait();
+                written.push_back(1);
+                return QStringLiteral("first");
+            },
+            [&](const QString&) { told = true; });
+        writer.Hand(
+            [&] {
+                written.push_back(2);
+                return QString();
+            },
+            [&](const QString&) { told = true; });
+        running.get_future().wait();
+        release.set_value();
+    }
+    EXPECT_EQ(written, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(told);
 }
 
 }  // namespace

@@ -80,11 +80,7 @@ void ExpectIdlePage(RunStandIns& m)
     const IzmControls& z = m.Izm();
     EXPECT_EQ(m.State().instrument.ExchangeOn(), 0);
     EXPECT_EQ(z.btnIzmGo->text(), QString::fromUtf8("Вкл."));
-    EXPECT_TRUE(z.btnIzmGo->isEnabled());
     EXPECT_EQ(z.btnIzmGo->icon().cacheKey(), z.ilIzmOnOff[0].cacheKey());
-    for (QWidget* w : {static_cast<QWidget*>(z.btnChanClear), static_cast<QWidget*>(z.rb01),
-                       static_cast<QWidget*>(z.rb02), static_cast<QWidget*>(z.rb03)})
-        EXPECT_TRUE(w->isEnabled());
     for (int row = 1; row <= ChanCount; ++row) {
         EXPECT_FALSE(m.Table().hasCellImage(row, 0)) << "marker left on row " << row;
         EXPECT_FALSE(m.Table().isChecked(row, 9)) << "ready box left ticked on row " << row;
@@ -1111,13 +1107,12 @@ TEST(RunViews, TheTableTheReferenceAndTheGraphFollowTheReadings)
 
     bool runningLooksRight = true;
     m.onValues = [&](int channel) {
-        // While the run is on: the stop caption, the modes fixed, the marker on the
-        // row being shown.
+        // While the run is on: the stop caption, the marker on the row being shown.
+        // (The modes and buttons are enabled by the window's gate from the owner.)
         runningLooksRight = runningLooksRight && z.btnIzmGo->text() == QString::fromUtf8("Выкл.") &&
                             z.btnIzmGo->icon().cacheKey() == z.ilIzmOnOff[1].cacheKey() &&
-                            z.rb01->isEnabled() && !z.rb02->isEnabled() && !z.rb03->isEnabled() &&
-                            !z.btnChanClear->isEnabled() && m.Table().hasCellImage(channel, 0) &&
-                            m.State().instrument.ExchangeOn() == 1;
+                            m.State().instrument.Current() == InstrumentOwner::Holder::Run &&
+                            m.Table().hasCellImage(channel, 0) && m.State().instrument.ExchangeOn() == 1;
         // Ready once the drift stayed within its limit for more than a minute.
         if (channel == 1 && m.Table().isChecked(1, 9))
             m.State().IzmThread->StopFlag = 1;

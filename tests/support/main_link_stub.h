@@ -29,9 +29,9 @@ public:
         if (onPmIzmClick)
             onPmIzmClick(sender);
     }
-    void cbIzmChange(QObject* sender) override
+    void ReferenceChoiceChanged(QObject* sender) override
     {
-        Called("cbIzmChange");
+        Called("ReferenceChoiceChanged");
         senders.push_back(sender);
     }
     void OpenProject() override { Called("OpenProject"); }
@@ -47,11 +47,6 @@ public:
         Called("ShowMessage");
         messages << text;
     }
-    void SetIzmGoEnabled(bool enabled) override
-    {
-        Called("SetIzmGoEnabled");
-        izmGoEnabled.push_back(enabled);
-    }
     int ActivePage() const override { return activePage; }
 
     // How often a command was called since the last Reset.
@@ -64,15 +59,13 @@ public:
         calls.clear();
         senders.clear();
         messages.clear();
-        izmGoEnabled.clear();
     }
 
     std::vector<std::string> calls;
-    std::vector<QObject*> senders;  // of pmIzmClick and cbIzmChange
+    std::vector<QObject*> senders;  // of pmIzmClick and ReferenceChoiceChanged
     std::function<void(QObject*)> onPmIzmClick;
     bool adcMenuVisible = false;
-    QStringList messages;            // the message pane's texts, in order
-    std::vector<bool> izmGoEnabled;  // the start button's states, in order
+    QStringList messages;  // the message pane's texts, in order
     int activePage = 0;
 
 private:

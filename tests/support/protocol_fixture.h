@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "command_gate.h"
 #include "log_u.h"
 #include "model_fixture.h"
 #include "pointrez_u.h"
@@ -167,6 +168,8 @@ public:
         r.clbRez = new QListWidget(r.page);
         r.chbxRezKTPR = new QCheckBox(QString::fromUtf8("КТПР"), r.page);
         r.btnRezProtocol = new QPushButton(QString::fromUtf8("Протокол"), r.page);
+        // As the main window enables "Протокол" from the gate.
+        s.UpdateCommands = [&s] { s.rez.btnRezProtocol->setEnabled(Allowed(s, Command::Protocol)); };
 
         s.PrjFileName = shown.filePath(QStringLiteral("поверка.prj"));
         excel.setOpener([this](const QString& path) {

@@ -310,7 +310,6 @@ private:
         z.rb03 = new QRadioButton(QString::fromUtf8("Поверка ТП"), modes);
         z.rb01->setChecked(true);
         z.btnIzmGo = new QPushButton(QString::fromUtf8("Вкл."), host);
-        z.btnChanClear = new QPushButton(QString::fromUtf8("Очистить всё"), host);
         const QColor colours[] = {Qt::green, Qt::red, Qt::gray};
         for (int i = 0; i < 3; ++i) {
             QPixmap pixmap(16, 16);

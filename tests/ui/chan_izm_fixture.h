@@ -66,9 +66,9 @@ class PagesLink : public MainLinkStub {
 public:
     using MainLinkStub::MainLinkStub;
 
-    void cbIzmChange(QObject* sender) override
+    void ReferenceChoiceChanged(QObject* sender) override
     {
-        MainLinkStub::cbIzmChange(sender);
+        MainLinkStub::ReferenceChoiceChanged(sender);
         IzmControls& izm = State().izm;
         if (sender == izm.cbIzm1 && cbIzm1Hook)
             cbIzm1Hook();
@@ -298,8 +298,8 @@ private:
         auto* modes = new QButtonGroup(side);
         for (QRadioButton* rb : {z.rb01, z.rb02, z.rb03})
             modes->addButton(rb);
-        QObject::connect(z.cbIzm1, &QComboBox::activated, side, [this] { link.cbIzmChange(Izm().cbIzm1); });
-        QObject::connect(z.cbIzm2, &QComboBox::activated, side, [this] { link.cbIzmChange(Izm().cbIzm2); });
+        QObject::connect(z.cbIzm1, &QComboBox::activated, side, [this] { link.ReferenceChoiceChanged(Izm().cbIzm1); });
+        QObject::connect(z.cbIzm2, &QComboBox::activated, side, [this] { link.ReferenceChoiceChanged(Izm().cbIzm2); });
         for (QRadioButton* rb : {z.rb01, z.rb02, z.rb03})
             QObject::connect(rb, &QRadioButton::clicked, side, [this] { link.ModeClicked(); });
     }

@@ -98,8 +98,8 @@ inline void MakeReadOnlyFile(const QString& path, const QByteArray& bytes)
 }
 
 // The recorder with what the main window does with the calls the pages make: the
-// project rule (a project not yet modified becomes modified), the status update
-// the pages hook into, and the start button.
+// project rule (a project not yet modified becomes modified) and the status update
+// the pages hook into.
 class PageLink : public MainLinkStub {
 public:
     using MainLinkStub::MainLinkStub;
@@ -117,12 +117,6 @@ public:
         exchangeSeen.push_back(State().instrument.ExchangeOn());
         if (onUpdateStatus)
             onUpdateStatus();
-    }
-    void SetIzmGoEnabled(bool enabled) override
-    {
-        MainLinkStub::SetIzmGoEnabled(enabled);
-        if (State().izm.btnIzmGo != nullptr)
-            State().izm.btnIzmGo->setEnabled(enabled);
     }
 
     std::function<void()> onUpdateStatus;

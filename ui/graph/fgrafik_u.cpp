@@ -995,7 +995,10 @@ void TfrmGrafik::PrepareRender(int chart)
     }
     if (parts.chart->layout() != nullptr)
         parts.chart->layout()->activate();
-    QCoreApplication::sendPostedEvents();
+    // The layouts still asked for (the chart's, its legend's and axes') are made now;
+    // nothing else that waits is delivered, a run's update least of all, which would
+    // change the series in the middle of the picture.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     exactAxes_ = true;
     ApplyShownChart();
     exactAxes_ = false;

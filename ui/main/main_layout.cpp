@@ -451,9 +451,6 @@ void TfrmMain::BuildPages()
         QHBoxLayout* buttons = ButtonRow(column);
         chbxRezKTPR = new QCheckBox(U("КТПР"), page);
         btnRezProtocol = new QPushButton(U("Протокол"), page);
-        // Available only while points exist (the results page's visibility says so).
-        chbxRezKTPR->setEnabled(false);
-        btnRezProtocol->setEnabled(false);
         buttons->addStretch(1);
         buttons->addWidget(chbxRezKTPR);
         buttons->addWidget(btnRezProtocol);
@@ -490,7 +487,6 @@ void TfrmMain::BuildPages()
     izm.btnIzmWrite = btnIzmWrite;
     izm.btnIzmClear = btnIzmClear;
     izm.btnRezToFile = btnRezToFile;
-    izm.btnChanClear = btnChanClear;
     // The start button's glyphs: off, running, stopping.
     izm.ilIzmOnOff = {Disc(QColor(40, 160, 60), 16), Disc(QColor(210, 40, 40), 16),
                       Disc(QColor(230, 200, 40), 16)};

@@ -23,8 +23,11 @@ public:
     // The point commands; the channel table calls it with its grid as sender when a
     // block change of cells must delete the recorded points.
     virtual void pmIzmClick(QObject* sender) = 0;
-    // The reference and calibrator choosers' handler (cbIzm1, cbIzm2).
-    virtual void cbIzmChange(QObject* sender) = 0;
+    // What a choice in the reference or calibrator chooser (cbIzm1, cbIzm2) brings
+    // about: the reference controls shown, a run told, the project marked. The
+    // choosers' handler runs it for the operator once the gate allows the choice;
+    // the measurement page runs it after rebuilding the choosers.
+    virtual void ReferenceChoiceChanged(QObject* chooser) = 0;
     // File > Open, as if its tool-bar button were pressed.
     virtual void OpenProject() = 0;
     // Shows or hides the ADC-related controls with the ADC menu.
@@ -36,9 +39,6 @@ public:
     virtual void SetAdcMenuVisible(bool visible) = 0;
     // The message pane of the status bar: the last progress or outcome text.
     virtual void ShowMessage(const QString& text) = 0;
-    // The measurement page's start button btnIzmGo; off while a service of the
-    // settings page uses the instrument.
-    virtual void SetIzmGoEnabled(bool enabled) = 0;
     // The index of the main window's active page (stored with the project).
     virtual int ActivePage() const = 0;
     // The instrument's owner (ExchangeOn, a run on), DeviceInitialized and

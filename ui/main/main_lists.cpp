@@ -110,6 +110,10 @@ void TfrmMain::ConnectHandlers()
     }
     for (QAction* a : {pmIzmDelete, pmIzmWrite, pmIzmClear})
         connect(a, &QAction::triggered, this, [this, a] { pmIzmClick(a); });
+    // "Удалить точку" follows the point chosen; the mode chosen stays enabled in a run.
+    connect(lbIzm1, &QListWidget::itemSelectionChanged, this, [this] { UpdateCommands(); });
+    for (QRadioButton* rb : {rb01, rb02, rb03})
+        connect(rb, &QRadioButton::toggled, this, [this] { UpdateCommands(); });
     for (QPushButton* b : {btnIzmWrite, btnIzmClear})
         connect(b, &QPushButton::clicked, this, [this, b] { pmIzmClick(b); });
     connect(lbIzm1, &QListWidget::customContextMenuRequested, this, &TfrmMain::lbIzm1Popup);
@@ -135,7 +139,7 @@ void TfrmMain::ConnectHandlers()
     connect(tbtnHelp, &QToolButton::clicked, this, [this] { MenuHelpClick(tbtnHelp); });
 }
 
-bool TfrmMain::IsRunning() const { return Allowed(Command::StopRun); }
+bool TfrmMain::IsRunning() const { return state_->instrument.Current() == InstrumentOwner::Holder::Run; }
 
 // ---- the thermometer and calibrator lists ------------------------------------------------
 
@@ -390,23 +394,29 @@ void TfrmMain::btnIzmGoClick()
     AppState& s = *state_;
     if (Allowed(Command::StopRun)) {
         btnIzmGo->setIcon(s.izm.ilIzmOnOff[2]);
-        btnIzmGo->setEnabled(false);
         ShowMessage(U(StoppingText));
         if (s.IzmThread)
             s.IzmThread->StopFlag = 1;
+        // The button is off until the run's stop update.
+        UpdateCommands();
         return;
     }
     // The run claims the instrument at the press, as the settings page's services
     // do: a second press, a service button or a calibration item before the run has
-    // started finds it in use. The run's start update enables the button.
+    // started finds it in use, and the button is off until the run's start update.
     if (!Allowed(Command::StartRun))
         return;
-    btnIzmGo->setEnabled(false);
-    if (!StartIzmThread(s))
-        btnIzmGo->setEnabled(true);
+    StartIzmThread(s);
+    UpdateCommands();
 }
 
 void TfrmMain::cbIzmChange(QObject* sender)
+{
+    if (Allowed(Command::ChooseReference))
+        ReferenceChoiceChanged(sender);
+}
+
+void TfrmMain::ReferenceChoiceChanged(QObject* sender)
 {
     AppState& s = *state_;
     if (sender == cbIzm1) {
@@ -440,7 +450,8 @@ void TfrmMain::ShowReferenceControls(bool reference)
     }
     cbIzm2->setPalette(p);
     // A calibrator goes only with a reference thermometer.
-    cbIzm2->setEnabled(reference);
+    referenceShown_ = reference;
+    UpdateCommands();
 }
 
 void TfrmMain::IzmChange(QObject*) { SetProjectModified(); }
@@ -453,39 +464,44 @@ void TfrmMain::rbIzmClick()
         frmIzmer->ModeGuard = false;
         return;
     }
-    frmIzmer->SelectChannelsForMode(rb03->isChecked() ? 2 : rb02->isChecked() ? 1 : 0);
+    if (Allowed(Command::ChooseMode))
+        SelectRowsForMode();
 }
 
-namespace {
-
-// A recorded point (not "Новая запись") is selected in the point list.
-bool PointSelected(const QListWidget* points, size_t pointCount)
+void TfrmMain::SelectRowsForMode()
 {
-    const int s = points->currentRow();
-    return s >= 0 && s < points->count() - 1 && static_cast<size_t>(s) < pointCount &&
-           points->item(s)->isSelected();
+    if (frmIzmer != nullptr)
+        frmIzmer->SelectChannelsForMode(rb03->isChecked() ? 2 : rb02->isChecked() ? 1 : 0);
 }
 
-}  // namespace
+bool TfrmMain::PointChosen() const
+{
+    const int s = lbIzm1->currentRow();
+    return s >= 0 && s < lbIzm1->count() - 1 && static_cast<size_t>(s) < state_->PointList.size() &&
+           lbIzm1->item(s)->isSelected();
+}
 
 void TfrmMain::lbIzm1Popup(const QPoint& position)
 {
-    // "Удалить точку" only for a point: with "Новая запись" or nothing selected
-    // there is nothing to delete, and nothing is asked.
-    pmIzmDelete->setEnabled(PointSelected(lbIzm1, state_->PointList.size()));
+    UpdateCommands();
     pmIzm->popup(lbIzm1->viewport()->mapToGlobal(position));
 }
 
 void TfrmMain::pmIzmClick(QObject* sender)
 {
     AppState& s = *state_;
+    // The channel table clears the points after a change of its own, which its
+    // gate allowed; the point commands ask theirs.
+    const bool channels = frmChannels != nullptr && sender == frmChannels->asgChan;
+    if (!channels && !Allowed(Command::EditPoints))
+        return;
     const auto ask = [this](const char* text) {
         return state_->prompts->Ask(this, U(Attention), U(text),
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;
     };
     if (sender == pmIzmDelete) {
-        if (PointSelected(lbIzm1, s.PointList.size()) && ask("Удалить выбранную запись?")) {
+        if (PointChosen() && ask("Удалить выбранную запись?")) {
             frmRezults->DeletePoint();
             SetProjectModified();
         }
@@ -497,7 +513,7 @@ void TfrmMain::pmIzmClick(QObject* sender)
             frmRezults->ClearPoints();
             SetProjectModified();
         }
-    } else if (frmChannels != nullptr && sender == frmChannels->asgChan) {
+    } else if (channels) {
         frmRezults->ClearPoints();
         SetProjectModified();
     }
@@ -534,11 +550,11 @@ void TfrmMain::pmRezClick(QObject* sender)
 void TfrmMain::btnRezClick(QObject* sender)
 {
     AppState& s = *state_;
-    if (sender == btnRezProtocol) {
+    if (sender == btnRezProtocol && Allowed(Command::Protocol)) {
         if (frmKTPR == nullptr)
             frmKTPR = new TfrmKTPR(s, this);
         RecordExcel(s, ExcelApp, ExcelBook, *frmKTPR);
-    } else if (sender == btnRezToFile) {
+    } else if (sender == btnRezToFile && Allowed(Command::WriteLog)) {
         QLineEdit* file = s.set.edSet14;
         if (!RemoveBlanks(file->text()).isEmpty()) {
             WriteMeasurementLog(s, file->text());

@@ -125,6 +125,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
     }
     s.SetProjectModified = [this] { SetProjectModified(); };
     s.UpdateStatus = [this] { UpdateStatus(); };
+    s.UpdateCommands = [this] { UpdateCommands(); };
     s.ShowMessage = [this](const QString& text) { ShowMessage(text); };
 
     // "." for the whole run, whatever the desktop's regional settings say now or later;
@@ -345,31 +346,9 @@ void TfrmMain::UpdateStatus()
     }
     const AppState& s = *state_;
     const bool exchange = ExchangeOn(s) != 0;
-    if (frmTermometr)
-        frmTermometr->SetEditEnabled(Allowed(Command::EditThermometer));
-    if (frmSettings)
-        frmSettings->SetConnectionEnabled(Allowed(Command::EditConnection));
-    if (frmCalibrat)
-        frmCalibrat->SetEditable(Allowed(Command::EditCalibrator));
+    UpdateCommands();
 
     const int prj = s.PrjState <= 2 ? s.PrjState : 2;
-    // A menu item and its tool-bar button (and so its hot key) together.
-    const auto enable = [this](Command command, QAction* item, QToolButton* button) {
-        const bool on = Allowed(command);
-        item->setEnabled(on);
-        if (button != nullptr)
-            button->setEnabled(on);
-    };
-    enable(Command::NewProject, miFile01, tbtnNew);
-    enable(Command::OpenProject, miFile02, tbtnOpen);
-    enable(Command::SaveProject, miFile03, tbtnSave);
-    enable(Command::SaveProjectAs, miFile04, nullptr);
-    enable(Command::CloseProject, miFile05, tbtnClose);
-    for (QAction* a : miCalibItems)
-        enable(Command::Calibration, a, nullptr);
-    for (QAction* a : miADCItems)
-        enable(Command::AdcSettings, a, nullptr);
-
     gsExchangeGlyph->setPixmap(ilStatus[exchange ? 2 : 3].pixmap(13, 13));
     gsExchangeStatus->setText(exchange ? U("Идет обмен") : U("Нет обмена"));
     QPalette p = gsExchangeStatus->palette();
@@ -402,6 +381,71 @@ void TfrmMain::UpdateStatus()
     }
 }
 
+void TfrmMain::UpdateCommands()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (tornDown_)
+        return;
+    // A menu item and its tool-bar button (and so its hot key) together.
+    const auto enable = [this](Command command, QAction* item, QToolButton* button) {
+        const bool on = Allowed(command);
+        item->setEnabled(on);
+        if (button != nullptr)
+            button->setEnabled(on);
+    };
+    enable(Command::NewProject, miFile01, tbtnNew);
+    enable(Command::OpenProject, miFile02, tbtnOpen);
+    enable(Command::SaveProject, miFile03, tbtnSave);
+    enable(Command::SaveProjectAs, miFile04, nullptr);
+    enable(Command::CloseProject, miFile05, tbtnClose);
+    for (QAction* a : miCalibItems)
+        enable(Command::Calibration, a, nullptr);
+    for (QAction* a : miADCItems)
+        enable(Command::AdcSettings, a, nullptr);
+
+    // The pages' groups and buttons.
+    if (frmTermometr)
+        frmTermometr->SetEditEnabled(Allowed(Command::EditThermometer));
+    if (frmSettings) {
+        frmSettings->SetConnectionEnabled(Allowed(Command::EditConnection));
+        frmSettings->edSet12Button->setEnabled(Allowed(Command::OpenProject));
+        frmSettings->edSet13Button->setEnabled(Allowed(Command::ChooseAccess));
+        frmSettings->btnInfo->setEnabled(Allowed(Command::EditInfo));
+        frmSettings->edSet14Button->setEnabled(Allowed(Command::ChooseLogFile));
+    }
+    if (frmCalibrat)
+        frmCalibrat->SetEditable(Allowed(Command::EditCalibrator));
+    btnChanClear->setEnabled(Allowed(Command::EditChannels));
+
+    // The measurement page. The mode chosen stays enabled during a run: clicking it
+    // changes nothing, and it shows which mode the run measures in.
+    btnIzmGo->setEnabled(Allowed(Command::StartRun) || Allowed(Command::StopRun));
+    const bool mode = Allowed(Command::ChooseMode);
+    for (QRadioButton* rb : {rb01, rb02, rb03})
+        rb->setEnabled(mode || rb->isChecked());
+    const bool reference = Allowed(Command::ChooseReference);
+    cbIzm1->setEnabled(reference);
+    // A calibrator goes only with a reference thermometer.
+    cbIzm2->setEnabled(reference && referenceShown_);
+    const bool points = Allowed(Command::EditPoints);
+    for (QPushButton* b : {btnIzmWrite, btnIzmClear})
+        b->setEnabled(points);
+    for (QAction* a : {pmIzmWrite, pmIzmClear})
+        a->setEnabled(points);
+    // "Удалить точку" only for a point: with "Новая запись" or nothing selected
+    // there is nothing to delete, and nothing is asked.
+    pmIzmDelete->setEnabled(points && PointChosen());
+    btnRezToFile->setEnabled(Allowed(Command::WriteLog));
+
+    // The results page.
+    const bool protocol = Allowed(Command::Protocol);
+    btnRezProtocol->setEnabled(protocol);
+    chbxRezKTPR->setEnabled(protocol);
+}
+
 bool TfrmMain::Allowed(Command command) const { return kord4::Allowed(*state_, command); }
 
 void TfrmMain::UpdateAdcControls()
@@ -430,12 +474,6 @@ void TfrmMain::ShowMessage(const QString& text)
         spMessage->setText(text);
         spMessage->setToolTip(text);
     }
-}
-
-void TfrmMain::SetIzmGoEnabled(bool enabled)
-{
-    if (btnIzmGo != nullptr)
-        btnIzmGo->setEnabled(enabled);
 }
 
 int TfrmMain::ActivePage() const { return pcMain->currentIndex(); }

@@ -125,13 +125,12 @@ public:
     void SetProjectModified() override;
     void UpdateStatus() override;
     void pmIzmClick(QObject* sender) override;
-    void cbIzmChange(QObject* sender) override;
+    void ReferenceChoiceChanged(QObject* chooser) override;
     void OpenProject() override;
     void UpdateAdcControls() override;
     bool AdcMenuVisible() const override { return adcMenuVisible_; }
     void SetAdcMenuVisible(bool visible) override;
     void ShowMessage(const QString& text) override;
-    void SetIzmGoEnabled(bool enabled) override;
     int ActivePage() const override;
 
     // ---- ProjectForms ----
@@ -143,7 +142,7 @@ public:
     void LoadGraph(const IniFile& project) override;
     void RefreshRows() override;
     void SetCalibratorChoice(int index) override;
-    void ModeClicked() override { rbIzmClick(); }
+    void ModeClicked() override { SelectRowsForMode(); }
     void SetResultsVisible(bool visible) override;
     void ShowProjectCaption(const QString& fileName) override;
     void ShowPage(int index) override;
@@ -165,6 +164,8 @@ public:
     void pcMainChange(int index);
     // The measurement page.
     void btnIzmGoClick();
+    // The reference and calibrator choosers (cbIzm1, cbIzm2).
+    void cbIzmChange(QObject* sender);
     void IzmChange(QObject* sender);
     void rbIzmClick();
     void ShowReferenceControls(bool reference);
@@ -188,14 +189,18 @@ public:
     bool asgKORDCanEditCell(int row, int col) const;
     void asgKORDResize();
 
-    // A measurement run is on (the start button stops it; its caption "Выкл."
-    // follows it).
+    // A measurement run is on, from its start update to its stop update (its
+    // caption "Выкл." follows it).
     bool IsRunning() const;
     // Whether the command may run now (the one gate, command_gate.h). Every control
     // that starts a command asks there, so a control that is enabled where its menu
     // item is not (the settings page's project button, a direct call) is refused in
     // the same way.
     bool Allowed(Command command) const;
+    // The enabled state of every command's controls, from the gate: the one place
+    // that enables or disables them (UpdateStatus runs it; so does every change the
+    // gate's answer follows: the owner, the project state, the points, a stop asked).
+    void UpdateCommands();
     // Shows the ADC dialog (the library's own) for a configuration; tests replace it.
     std::function<int32_t(AdcCfgHandle cfg, const QString& caption, uint8_t mode)> showAdcDialog;
     // The help window, once "Помощь" opened it.
@@ -335,6 +340,11 @@ private:
     // Stores the thermometer or calibrator list when the selected entry was changed.
     void StoreModifiedThermometers();
     void StoreModifiedCalibrators();
+    // The rows of the mode chosen in rb01..rb03 ticked (the mode handler's work,
+    // also for a project being opened).
+    void SelectRowsForMode();
+    // A recorded point (not "Новая запись") is selected in the point list.
+    bool PointChosen() const;
     void FormCreate(const MainOptions& options);
     void Progress(int percent) const;
 
@@ -369,6 +379,9 @@ private:
     bool listCommandRunning_ = false;
     // The mode button the operator pressed was the one already chosen.
     bool modeBeforeClick_ = false;
+    // A reference thermometer is chosen (ShowReferenceControls): the calibrator
+    // chooser may be used.
+    bool referenceShown_ = false;
     HelpWindow* help_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 
 #include "app_state.h"
 #include "calibr_u.h"
+#include "command_gate.h"
 #include "ftermrename_u.h"
 #include "look_u.h"
 #include "main_link.h"
@@ -167,10 +168,12 @@ void TfrmCalibrat::SetEditable(bool enabled)
         g->setEnabled(enabled);
 }
 
+bool TfrmCalibrat::Editable() const { return Allowed(link_.State(), Command::EditCalibrator); }
+
 void TfrmCalibrat::btnPaspClick(QObject* sender)
 {
     TCalibrat* c = Selected();
-    if (c == nullptr)
+    if (c == nullptr || !Editable())
         return;
     c->ReadFromForm();  // a modification or class just chosen counts
     const bool vertical = sender == btnPasp01;
@@ -194,12 +197,14 @@ void TfrmCalibrat::cbChange(QObject*)
 
 void TfrmCalibrat::edChange(QObject*)
 {
-    if (TCalibrat* c = Selected())
+    if (TCalibrat* c = Selected(); c != nullptr && Editable())
         c->modified = true;
 }
 
 void TfrmCalibrat::ed01ButtonClick()
 {
+    if (!Editable())
+        return;
     TfrmTermRename dialog(link_, this);
     dialog.Edit1->setText(ed01->text());
     dialog.Mode = TfrmTermRename::ModeCalibrator;

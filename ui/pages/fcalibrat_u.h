@@ -64,6 +64,9 @@ public:
 private:
     void BuildControls();
     TCalibrat* Selected() const;
+    // The page may be edited now (the gate: no exchange runs); its handlers refuse
+    // the operator's changes otherwise, as its disabled groups do.
+    bool Editable() const;
 
     MainLink& link_;
 };

@@ -15,6 +15,7 @@
 
 #include "app_state.h"
 #include "chan_u.h"
+#include "command_gate.h"
 #include "data_u.h"
 #include "grid.h"
 #include "look_u.h"
@@ -227,7 +228,7 @@ void TfrmIzmer::RefreshRows()
     }
 
     if (izm.cbIzm1 != nullptr)
-        link_.cbIzmChange(izm.cbIzm1);
+        link_.ReferenceChoiceChanged(izm.cbIzm1);
 }
 
 void TfrmIzmer::ClearValues()
@@ -326,7 +327,7 @@ void TfrmIzmer::CheckModeConsistency()
 
 void TfrmIzmer::asgIzmClickCell(int row, int col)
 {
-    if (col != IzmColMeasure || !asgIzm->hasCheckBox(row, col))
+    if (col != IzmColMeasure || !asgIzm->hasCheckBox(row, col) || !Allowed(state_, Command::TickRows))
         return;
     if (row == 0) {
         bool ticked = false;

@@ -114,18 +114,16 @@ TfrmRezults::~TfrmRezults()
 
 // ---- point commands ----------------------------------------------------------------
 
-TfrmRezults::CommandsOff::CommandsOff(TfrmRezults& page) : page_(page) { Set(false); }
-TfrmRezults::CommandsOff::~CommandsOff() { Set(true); }
-
-void TfrmRezults::CommandsOff::Set(bool enabled)
+TfrmRezults::Recording::Recording(AppState& state) : state_(state)
 {
-    const IzmControls& izm = page_.link_.State().izm;
-    for (QPushButton* b : {izm.btnIzmWrite, izm.btnIzmClear})
-        if (b != nullptr)
-            b->setEnabled(enabled);
-    if (izm.pmIzm != nullptr)
-        for (QAction* a : izm.pmIzm->actions())
-            a->setEnabled(enabled);
+    state_.RecordingPoint = true;
+    state_.UpdateCommands();
+}
+
+TfrmRezults::Recording::~Recording()
+{
+    state_.RecordingPoint = false;
+    state_.UpdateCommands();
 }
 
 void TfrmRezults::RecordPoint()
@@ -135,7 +133,7 @@ void TfrmRezults::RecordPoint()
     QListWidget* clb = state.rez.clbRez;
     if (lb == nullptr || clb == nullptr)
         return;
-    const CommandsOff off(*this);
+    const Recording recording(state);
     if (lb->count() == 0)
         lb->addItem(NewRecord);
     const int n = lb->count();
@@ -262,11 +260,8 @@ void TfrmRezults::ClearPoints()
 void TfrmRezults::SetResultsVisible(bool value)
 {
     setVisible(value);
-    const RezControls& rez = link_.State().rez;
-    if (rez.btnRezProtocol != nullptr)
-        rez.btnRezProtocol->setEnabled(value);
-    if (rez.chbxRezKTPR != nullptr)
-        rez.chbxRezKTPR->setEnabled(value);
+    // "Протокол" and "КТПР" follow the points through the gate.
+    link_.State().UpdateCommands();
 }
 
 // ---- the table -----------------------------------------------------------------------

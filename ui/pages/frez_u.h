@@ -19,6 +19,7 @@ class QLineEdit;
 namespace kord4 {
 
 class Grid;
+class AppState;
 class MainLink;
 
 class TfrmRezults : public QWidget {
@@ -60,18 +61,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The point commands (btnIzmWrite, btnIzmClear, pmIzm) off while a point is
-    // recorded, and back on however the step ends.
-    class CommandsOff {
+    // The point commands (btnIzmWrite, btnIzmClear, pmIzm) refused while a point is
+    // recorded, their controls off, and back however the step ends.
+    class Recording {
     public:
-        explicit CommandsOff(TfrmRezults& page);
-        ~CommandsOff();
-        CommandsOff(const CommandsOff&) = delete;
-        CommandsOff& operator=(const CommandsOff&) = delete;
+        explicit Recording(AppState& state);
+        ~Recording();
+        Recording(const Recording&) = delete;
+        Recording& operator=(const Recording&) = delete;
 
     private:
-        void Set(bool enabled);
-        TfrmRezults& page_;
+        AppState& state_;
     };
 
     // The point numbers the names in lbIzm1 use, kept from one recording to the next

@@ -524,8 +524,8 @@ bool TfrmSettings::BeginService(DeviceConnection& connection)
     if (!service_)
         return false;
     connection = ReadDeviceConnection(state);
+    // The start button, the connection group and the services follow the owner.
     link_.UpdateStatus();
-    link_.SetIzmGoEnabled(false);
     return true;
 }
 
@@ -533,7 +533,6 @@ void TfrmSettings::EndService()
 {
     service_.Release();
     link_.UpdateStatus();
-    link_.SetIzmGoEnabled(true);
 }
 
 void TfrmSettings::btnSetCheckTieClick()
@@ -591,12 +590,16 @@ void TfrmSettings::edSet12ButtonClick() { link_.OpenProject(); }
 
 void TfrmSettings::edSet13ButtonClick()
 {
+    if (!Allowed(link_.State(), Command::ChooseAccess))
+        return;
     TfrmAccess dialog(link_, [this] { ShowAccessLevel(); }, this);
     dialog.exec();
 }
 
 void TfrmSettings::edSet141ButtonClick()
 {
+    if (!Allowed(link_.State(), Command::ChooseLogFile))
+        return;
     const QFileInfo current(edSet14->text());
     QString folder = current.absolutePath();
     if (edSet14->text().isEmpty() || !QDir(folder).exists())
@@ -615,6 +618,8 @@ void TfrmSettings::edSet141ButtonClick()
 
 void TfrmSettings::btnInfoClick()
 {
+    if (!Allowed(link_.State(), Command::EditInfo))
+        return;
     QString& info = link_.State().set.AdditionalInfo;
     const QString before = info;
     auto* dialog = new TfrmSetInfo(info, this);  // frees itself when closed

@@ -94,7 +94,7 @@ QRect MethodTabBar::iconRect(int index) const
 
 void MethodTabBar::mousePressEvent(QMouseEvent* event)
 {
-    if (changeAllowed && changeAllowed()) {
+    if (switchesByItself && switchesByItself()) {
         QTabBar::mousePressEvent(event);
         return;
     }
@@ -105,7 +105,7 @@ void MethodTabBar::mousePressEvent(QMouseEvent* event)
 
 void MethodTabBar::wheelEvent(QWheelEvent* event)
 {
-    if (changeAllowed && changeAllowed())
+    if (switchesByItself && switchesByItself())
         QTabBar::wheelEvent(event);
     else
         event->ignore();
@@ -113,7 +113,7 @@ void MethodTabBar::wheelEvent(QWheelEvent* event)
 
 void MethodTabBar::keyPressEvent(QKeyEvent* event)
 {
-    if (changeAllowed && changeAllowed())
+    if (switchesByItself && switchesByItself())
         QTabBar::keyPressEvent(event);
     else
         event->ignore();
@@ -187,7 +187,7 @@ TfrmTermometr::TfrmTermometr(MainLink& link, QWidget* parentPanel)
     for (QPushButton* b : {btnPolinomClear, btnMTS90Clear, btn3PointsClear, btnTableClear,
                            btnMinMaxClear})
         connect(b, &QPushButton::clicked, this, [this, b] { BtnClick(b); });
-    pc->bar()->changeAllowed = [this] { return pcChanging(); };
+    pc->bar()->switchesByItself = [this] { return pcChanging(); };
     pc->bar()->leftClick = [this](const QPoint& pos) { HandleTabClick(pos); };
 
     // Creation: kind entry 0, the first method page, the view for that kind.
@@ -517,6 +517,10 @@ void TfrmTermometr::cb01Change(QObject* sender)
 {
     ShowView();
     AppState& state = link_.State();
+    // The view follows whatever shows a thermometer; the operator's change of it only
+    // while the editor may be edited.
+    if (!Editable())
+        return;
     if (sender == cb01) {
         TTerm* t = Selected();
         if (t == nullptr)
@@ -539,24 +543,32 @@ void TfrmTermometr::cb01Change(QObject* sender)
 
 void TfrmTermometr::cbChange(QObject*)
 {
+    if (!Editable())
+        return;
     if (TTerm* t = Selected()) {
         t->ReadFromForm();  // passes resistor, current and cable to its channels
         t->modified = true;
     }
 }
 
-void TfrmTermometr::edChange(QObject*) { MarkModified(); }
+void TfrmTermometr::edChange(QObject*)
+{
+    if (Editable())
+        MarkModified();
+}
 
 void TfrmTermometr::asgCellValidate(Grid*, int, int, QString& text, bool& valid)
 {
     long double value = 0;
-    valid = ParseStrictNumber(text.toStdString(), value);
+    valid = Editable() && ParseStrictNumber(text.toStdString(), value);
     if (valid)
         MarkModified();
 }
 
 void TfrmTermometr::BtnClick(QPushButton* sender)
 {
+    if (!Editable())
+        return;
     const auto answer = link_.State().prompts->Ask(
         this, QString::fromUtf8("Внимание!"), QString::fromUtf8("Очистить таблицу?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -588,7 +600,7 @@ void TfrmTermometr::BtnClick(QPushButton* sender)
 void TfrmTermometr::btnACPClick()
 {
     TTerm* t = Selected();
-    if (t == nullptr)
+    if (t == nullptr || !Editable())
         return;
     AppState& state = link_.State();
     // The kind the page shows, also for a thermometer just added whose stored kind
@@ -610,17 +622,21 @@ void TfrmTermometr::btnACPClick()
 
 void TfrmTermometr::ed01ButtonClick()
 {
+    if (!Editable())
+        return;
     TfrmTermRename dialog(link_, this);
     dialog.Edit1->setText(ed01->text());
     dialog.Mode = TfrmTermRename::ModeThermometer;
     dialog.exec();
 }
 
+bool TfrmTermometr::Editable() const { return Allowed(link_.State(), Command::EditThermometer); }
+
 bool TfrmTermometr::pcChanging() const
 {
     // While the editor is not editable the tabs just switch; the method is marked
     // only when it is.
-    return !Allowed(link_.State(), Command::EditThermometer);
+    return !Editable();
 }
 
 void TfrmTermometr::HandleTabClick(const QPoint& pos)
@@ -629,7 +645,7 @@ void TfrmTermometr::HandleTabClick(const QPoint& pos)
     const int i = bar->tabAt(pos);
     if (i < 0 || !pc->isTabVisible(i))
         return;
-    if (bar->iconRect(i).contains(pos)) {
+    if (bar->iconRect(i).contains(pos) && Editable()) {
         if (MethodIcon(pc, i) == 0)
             MarkMethod(i);
         pc->setCurrentIndex(i);

@@ -32,9 +32,9 @@ class TTerm;
 // (index kind - 8).
 extern const std::array<const char*, 3> ReferenceAdcCaptions;
 
-// The method tabs' bar: a left click goes to the page (which decides whether the
-// click marks a method or only switches), other ways of changing the page only
-// while an exchange runs.
+// The method tabs' bar: while a method may be marked, a left click goes to the page
+// (which decides whether the click marks a method or only switches) and the keys
+// and the wheel change nothing; otherwise the bar switches pages as any tab bar.
 class MethodTabBar : public QTabBar {
     Q_OBJECT
 public:
@@ -42,8 +42,9 @@ public:
     // Where the style draws the icon of a tab.
     QRect iconRect(int index) const;
 
-    // Whether the tabs may change by themselves (only while an exchange runs).
-    std::function<bool()> changeAllowed;
+    // True while the bar switches pages by itself (a click, the keys, the wheel):
+    // while the editor cannot be edited, so no method can be marked.
+    std::function<bool()> switchesByItself;
     std::function<void(const QPoint&)> leftClick;
 
 protected:
@@ -84,7 +85,8 @@ public:
     // A left click on the tab bar, outside an exchange: on a tab's icon it marks
     // that method, elsewhere it only switches.
     void HandleTabClick(const QPoint& pos);
-    // Whether the tabs may change by themselves (keyboard, wheel, a plain click).
+    // Whether the tabs may change pages by themselves (keyboard, wheel, a plain
+    // click): only while the editor cannot be edited.
     bool pcChanging() const;
     void FormResize();
 
@@ -144,6 +146,9 @@ private:
                    int valueCols);
     // The thermometer selected in clbTerm, nil when none.
     TTerm* Selected() const;
+    // The editor may be edited now (the gate: no exchange runs); its handlers refuse
+    // the operator's changes otherwise, as its disabled groups do.
+    bool Editable() const;
     void MarkModified();
     void ShowView();
     // The kind shown by cb01 (8, 9, 10).

@@ -1023,5 +1023,38 @@ TEST_F(GraphPage, AChartFirstShownDuringARunFillsThePage)
     EXPECT_TRUE(test::WaitUntil([&] { return late->TimeAxisOf(0)->max() >= 100 / 60.0; }));
 }
 
+// A run's view update waiting on the window's thread when a picture is made is
+// delivered after the picture, not in the middle of it; the picture is laid out all
+// the same.
+TEST_F(GraphPage, APictureLeavesARunsUpdateWaiting)
+{
+    FillChartForPictures(*page);
+    QApplication::processEvents();
+    bool delivered = false;
+    // As the run's view update comes: a call posted to the window's thread.
+    QMetaObject::invokeMethod(
+        page,
+        [&] {
+            delivered = true;
+            Reading(1, 30, 150, 0, 0, 0);
+        },
+        Qt::QueuedConnection);
+    const QString path = files.filePath("waiting.wmf");
+    QString error;
+    ASSERT_TRUE(page->WriteMetafile(path, &error)) << error.toStdString();
+    EXPECT_FALSE(delivered);
+    QApplication::processEvents();
+    EXPECT_TRUE(delivered);
+
+    const test::WmfFile f = test::ReadWmf(ReadAll(path));
+    ASSERT_EQ(f.error, "");
+    QByteArray texts;
+    for (const test::WmfRecord* r : f.All(test::WmfTextOut))
+        texts += test::TextOutBytes(*r) + "|";
+    EXPECT_NE(texts.toStdString().find(test::Cp1251("График изменения измеряемого значения")),
+              std::string::npos)
+        << texts.toStdString();
+}
+
 }  // namespace
 }  // namespace kord4

@@ -8,13 +8,17 @@
 // where a command is refused during a run, the run keeps running and the project
 // stays.
 #include <QApplication>
+#include <QGroupBox>
 #include <QTimer>
 #include <functional>
 #include <set>
 
+#include "calibr_u.h"
 #include "fcalib_frame.h"
+#include "fcalibrat_u.h"
 #include "fchan_u.h"
 #include "fterm_u.h"
+#include "func_term_u.h"
 #include "grid.h"
 #include "help.h"
 #include "main_sim_fixture.h"
@@ -51,6 +55,9 @@ struct Row {
     Outcome outcome[SituationCount];
     // What the operator answers when the command runs.
     std::function<void(HookedPrompts&, Situation)> script;
+    // What the command needs to leave a trace, made before the situation is entered
+    // (a thermometer to edit, a point to delete, a saved project to mark modified).
+    std::function<void(TfrmMain&)> prepare = {};
 };
 
 void Key(TfrmMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -95,6 +102,60 @@ void ClickUnmarkedMethodIcon(TfrmMain& w)
     MethodTabs* pc = w.frmTermometr->pc;
     const int target = MethodIcon(pc, 0) != 0 ? 1 : 0;
     QTest::mouseClick(pc->bar(), Qt::LeftButton, Qt::NoModifier, pc->bar()->iconRect(target).center());
+}
+
+// A saved project: whatever marks it modified shows.
+void Saved(TfrmMain& w)
+{
+    if (w.State().PrjState == 0) {
+        w.State().PrjState = 1;
+        w.UpdateStatus();
+    }
+}
+// The first measured row unticked, so that a mode's selection shows.
+void FirstRowUnticked(TfrmMain& w)
+{
+    if (w.frmIzmer->asgIzm->hasCheckBox(1, IzmColMeasure))
+        w.frmIzmer->asgIzm->setChecked(1, IzmColMeasure, false);
+}
+// A recorded point, selected in the point list (a project only).
+void PointSelected(TfrmMain& w)
+{
+    if (w.State().PrjState == 2)
+        return;
+    w.frmRezults->RecordPoint();
+    w.frmRezults->SetResultsVisible(true);
+    w.lbIzm1->setCurrentRow(0);
+}
+// A recorded point that is not chosen for the protocol: "Протокол" tells so.
+void PointNotChosen(TfrmMain& w)
+{
+    PointSelected(w);
+    for (int i = 0; i < w.clbRez->count(); ++i)
+        w.clbRez->item(i)->setCheckState(Qt::Unchecked);
+}
+// A thermometer selected in the editor, stored: an edit marks it.
+void ThermometerShown(TfrmMain& w)
+{
+    AddThermometer(w.State(), 0);
+    for (const auto& t : w.State().TermList)
+        t->modified = false;
+}
+// A calibrator selected on its page.
+void CalibratorShown(TfrmMain& w)
+{
+    if (w.State().CalibrList.empty())
+        AddCalibrator(w.State(), 0);
+    w.clbCalibr->setCurrentRow(0);
+    w.clbCalibrClick();
+    for (const auto& c : w.State().CalibrList)
+        c->modified = false;
+}
+void ThermometerCellTyped(TfrmMain& w)
+{
+    QString text = "1";
+    bool valid = false;
+    w.frmTermometr->asgCellValidate(w.frmTermometr->asgPolinom, 1, 1, text, valid);
 }
 
 const std::vector<Row>& Rows()
@@ -145,10 +206,10 @@ const std::vector<Row>& Rows()
         {"Connection test", "handler", [](TfrmMain& w) { w.frmSettings->btnSetCheckTieClick(); }, {N, R, X, X, X, X}, NoAnswer},
         {"Initialisation", "button", [](TfrmMain& w) { w.frmSettings->btnSetInitialize->click(); }, {N, R, X, X, X, X}, NoAnswer},
         {"Initialisation", "handler", [](TfrmMain& w) { w.frmSettings->btnSetInitializeClick(); }, {N, R, X, X, X, X}, NoAnswer},
-        // During a run the button is the stop; without a project its page is hidden.
-        // Starting, the press has disabled it.
-        {"Start", "button", [](TfrmMain& w) { w.btnIzmGo->click(); }, {N, R, X, N, X, X}, NoAnswer},
-        {"Start", "handler", [](TfrmMain& w) { w.btnIzmGoClick(); }, {N, R, X, N, X, X}, NoAnswer},
+        // During a run the button is the stop. Without a project its page is hidden
+        // and there is nothing to measure.
+        {"Start", "button", [](TfrmMain& w) { w.btnIzmGo->click(); }, {X, R, X, N, X, X}, NoAnswer},
+        {"Start", "handler", [](TfrmMain& w) { w.btnIzmGoClick(); }, {X, R, X, N, X, X}, NoAnswer},
         // The channel page, from the press of "Вкл." on the run's: without a project
         // it is hidden; during the run its button is disabled.
         {"Clear channels", "button", [](TfrmMain& w) { w.btnChanClear->click(); }, {N, R, X, X, R, R}, AnsweredNo},
@@ -156,6 +217,55 @@ const std::vector<Row>& Rows()
         {"Edit channel", "cell click", [](TfrmMain& w) { w.frmChannels->asgChanClickCell(1, 1); }, {N, R, X, X, R, R}, NoAnswer},
         // The thermometer editor's method: marked only while no exchange runs.
         {"Mark method", "tab icon", ClickUnmarkedMethodIcon, {R, R, X, X, X, R}, NoAnswer},
+        // The rest of the thermometer editor and the calibrator page: edited while no
+        // exchange runs, as their groups are enabled.
+        {"Clear coefficients", "button", [](TfrmMain& w) { w.frmTermometr->btnPolinomClear->click(); }, {R, R, X, X, X, R}, AnsweredNo},
+        {"Clear coefficients", "handler", [](TfrmMain& w) { w.frmTermometr->BtnClick(w.frmTermometr->btnPolinomClear); }, {R, R, X, X, X, R}, AnsweredNo},
+        {"Thermometer kind", "handler", [](TfrmMain& w) { w.frmTermometr->cb01Change(w.frmTermometr->cb01); }, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Thermometer cable", "handler", [](TfrmMain& w) { w.frmTermometr->cbChange(w.frmTermometr->cb03); }, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Thermometer number", "handler", [](TfrmMain& w) { w.frmTermometr->edChange(w.frmTermometr->ed04); }, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Thermometer coefficient", "cell", ThermometerCellTyped, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Thermometer ADC", "handler", [](TfrmMain& w) { w.frmTermometr->btnACPClick(); }, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Rename thermometer", "button", [](TfrmMain& w) { w.frmTermometr->ed01Button->click(); }, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Rename thermometer", "handler", [](TfrmMain& w) { w.frmTermometr->ed01ButtonClick(); }, {R, R, X, X, X, R}, NoAnswer, ThermometerShown},
+        {"Passport values", "button", [](TfrmMain& w) { w.frmCalibrat->btnPasp01->click(); }, {R, R, X, X, X, R}, NoAnswer, CalibratorShown},
+        {"Passport values", "handler", [](TfrmMain& w) { w.frmCalibrat->btnPaspClick(w.frmCalibrat->btnPasp02); }, {R, R, X, X, X, R}, NoAnswer, CalibratorShown},
+        {"Calibrator class", "handler", [](TfrmMain& w) { w.frmCalibrat->cbChange(w.frmCalibrat->cb02); }, {R, R, X, X, X, R}, NoAnswer, CalibratorShown},
+        {"Calibrator gradient", "handler", [](TfrmMain& w) { w.frmCalibrat->edChange(w.frmCalibrat->ned01); }, {R, R, X, X, X, R}, NoAnswer, CalibratorShown},
+        {"Rename calibrator", "handler", [](TfrmMain& w) { w.frmCalibrat->ed01ButtonClick(); }, {R, R, X, X, X, R}, NoAnswer, CalibratorShown},
+        // The settings page's dialogs: its page is hidden without a project; a run
+        // or a job leaves them alone.
+        {"Access level", "button", [](TfrmMain& w) { w.frmSettings->edSet13Button->click(); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Access level", "handler", [](TfrmMain& w) { w.frmSettings->edSet13ButtonClick(); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Additional information", "button", [](TfrmMain& w) { w.frmSettings->btnInfo->click(); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Additional information", "handler", [](TfrmMain& w) { w.frmSettings->btnInfoClick(); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Log file", "button", [](TfrmMain& w) { w.frmSettings->edSet14Button->click(); }, {X, R, R, R, R, R}, NameCancelled},
+        {"Log file", "handler", [](TfrmMain& w) { w.frmSettings->edSet141ButtonClick(); }, {X, R, R, R, R, R}, NameCancelled},
+        // The measurement page (hidden without a project). The measure boxes are
+        // taken during a run too: the run reads them at every step.
+        {"Measure boxes", "header box", [](TfrmMain& w) { w.frmIzmer->asgIzmClickCell(0, IzmColMeasure); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Measure boxes", "row box", [](TfrmMain& w) { w.frmIzmer->asgIzmClickCell(1, IzmColMeasure); }, {X, R, R, R, R, R}, NoAnswer},
+        // The mode is the run's from the press of "Вкл." on.
+        {"Mode", "button", [](TfrmMain& w) { w.rb02->click(); }, {X, R, X, X, R, R}, NoAnswer},
+        {"Mode", "handler", [](TfrmMain& w) { w.rbIzmClick(); }, {X, R, X, X, R, R}, NoAnswer, FirstRowUnticked},
+        // A reference chosen during a run is taken at the run's next step.
+        {"Reference", "handler", [](TfrmMain& w) { w.cbIzmChange(w.cbIzm1); }, {X, R, R, R, R, R}, NoAnswer, Saved},
+        {"Calibrator of the point", "handler", [](TfrmMain& w) { w.cbIzmChange(w.cbIzm2); }, {X, R, R, R, R, R}, NoAnswer, Saved},
+        // Points are recorded during a run above all.
+        {"Record point", "button", [](TfrmMain& w) { w.btnIzmWrite->click(); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Record point", "pop-up", [](TfrmMain& w) { w.pmIzmWrite->trigger(); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Record point", "handler", [](TfrmMain& w) { w.pmIzmClick(w.btnIzmWrite); }, {X, R, R, R, R, R}, NoAnswer},
+        {"Delete point", "pop-up", [](TfrmMain& w) { w.pmIzmDelete->trigger(); }, {X, R, R, R, R, R}, AnsweredNo, PointSelected},
+        {"Delete point", "handler", [](TfrmMain& w) { w.pmIzmClick(w.pmIzmDelete); }, {X, R, R, R, R, R}, AnsweredNo, PointSelected},
+        {"Clear points", "button", [](TfrmMain& w) { w.btnIzmClear->click(); }, {X, R, R, R, R, R}, AnsweredNo},
+        {"Clear points", "pop-up", [](TfrmMain& w) { w.pmIzmClear->trigger(); }, {X, R, R, R, R, R}, AnsweredNo},
+        {"Clear points", "handler", [](TfrmMain& w) { w.pmIzmClick(w.btnIzmClear); }, {X, R, R, R, R, R}, AnsweredNo},
+        {"Log", "button", [](TfrmMain& w) { w.btnRezToFile->click(); }, {X, R, R, R, R, R}, NameCancelled},
+        {"Log", "handler", [](TfrmMain& w) { w.btnRezClick(w.btnRezToFile); }, {X, R, R, R, R, R}, NameCancelled},
+        // The results page: a protocol of the recorded points, in any state of the
+        // instrument.
+        {"Protocol", "button", [](TfrmMain& w) { w.btnRezProtocol->click(); }, {X, R, R, R, R, R}, NoAnswer, PointNotChosen},
+        {"Protocol", "handler", [](TfrmMain& w) { w.btnRezClick(w.btnRezProtocol); }, {X, R, R, R, R, R}, NoAnswer, PointNotChosen},
     };
     return rows;
 }
@@ -178,6 +288,12 @@ protected:
         bool services = false;  // a service thread made
         bool channelEditor = false;  // an editor of the channel table open
         int markedMethod = -1;  // the thermometer editor's marked method tab
+        size_t messages = 0;
+        size_t points = 0;
+        std::vector<int> measureBoxes;  // per row: -1 none, 0 unticked, 1 ticked
+        int mode = -1;
+        int modifiedThermometers = 0;
+        int modifiedCalibrators = 0;
         bool operator==(const Footprint&) const = default;
     };
 
@@ -202,11 +318,24 @@ protected:
             for (int i = 0; i < w.frmTermometr->pc->count() && f.markedMethod < 0; ++i)
                 if (MethodIcon(w.frmTermometr->pc, i) != 0)
                     f.markedMethod = i;
+        f.messages = prompts.messages.size();
+        f.points = State().PointList.size();
+        // The pages are gone once the window has closed.
+        if (w.frmIzmer != nullptr) {
+            const Grid& izm = *w.frmIzmer->asgIzm;
+            for (int r = 0; r < izm.rowCount(); ++r)
+                f.measureBoxes.push_back(izm.hasCheckBox(r, IzmColMeasure) ? izm.isChecked(r, IzmColMeasure) : -1);
+        }
+        f.mode = w.rb01->isChecked() ? 0 : w.rb02->isChecked() ? 1 : w.rb03->isChecked() ? 2 : -1;
+        for (const auto& t : State().TermList)
+            f.modifiedThermometers += t->modified ? 1 : 0;
+        for (const auto& c : State().CalibrList)
+            f.modifiedCalibrators += c->modified ? 1 : 0;
         return f;
     }
 
     // The window in the situation, shown and active.
-    TfrmMain& Enter(Situation s)
+    TfrmMain& Enter(Situation s, const std::function<void(TfrmMain&)>& prepare)
     {
         if (s == Situation::NoProject)
             WriteSettings("[Program]\nAutoNew=0\n");
@@ -218,9 +347,12 @@ protected:
             ++adcDialogs;
             return 0;
         };
+        w.frmTermometr->showAdcDialog = w.showAdcDialog;
         w.show();
         QApplication::setActiveWindow(&w);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        if (prepare)
+            prepare(w);
         if (s == Situation::Run) {
             w.ShowPage(4);
             w.btnIzmGo->click();
@@ -230,12 +362,10 @@ protected:
             // As the press of "Вкл." holds it until the run's first update.
             service = State().instrument.Claim(InstrumentOwner::Holder::Starting);
             w.UpdateStatus();
-            w.SetIzmGoEnabled(false);
         } else if (s == Situation::Service) {
             // As the settings page's connection test holds it.
             service = State().instrument.Claim(InstrumentOwner::Holder::Service);
             w.UpdateStatus();
-            w.SetIzmGoEnabled(false);
         } else if (s == Situation::Calibration) {
             // As a calibration dialog's job holds it.
             service = State().instrument.Claim(InstrumentOwner::Holder::Calibration);
@@ -278,6 +408,7 @@ protected:
         prompts.answers.clear();
         prompts.openNames.clear();
         prompts.saveNames.clear();
+        prompts.messages.clear();
     }
 
     // The owner's state of the situation where no job of its own holds it.
@@ -287,11 +418,13 @@ protected:
     int adcDialogs = 0;
 };
 
+const Situation Situations[SituationCount] = {Situation::NoProject, Situation::Project,
+                                              Situation::Starting,  Situation::Run,
+                                              Situation::Service,   Situation::Calibration};
+
 TEST_F(OperatorGuardsTest, EveryCommandFromEveryControlInEverySituation)
 {
-    const Situation situations[SituationCount] = {Situation::NoProject, Situation::Project,
-                                                  Situation::Starting,  Situation::Run,
-                                                  Situation::Service,   Situation::Calibration};
+    const Situation* situations = Situations;
     for (const Row& row : Rows()) {
         for (int i = 0; i < SituationCount; ++i) {
             const Outcome expected = row.outcome[i];
@@ -299,7 +432,7 @@ TEST_F(OperatorGuardsTest, EveryCommandFromEveryControlInEverySituation)
                 continue;
             const Situation s = situations[i];
             SCOPED_TRACE(std::string(row.command) + " from " + row.control + ", " + Name(s));
-            TfrmMain& w = Enter(s);
+            TfrmMain& w = Enter(s, row.prepare);
             WatchDialogs();
             prompts.questions.clear();
             prompts.fileDialogs.clear();
@@ -336,6 +469,71 @@ TEST_F(OperatorGuardsTest, EveryCommandFromEveryControlInEverySituation)
             }
             Leave(w);
         }
+    }
+}
+
+// A control is enabled exactly when the gate allows its command, in every situation:
+// no page, thread or job enables or disables it by a rule of its own.
+TEST_F(OperatorGuardsTest, EveryCommandControlIsEnabledAsTheGateSays)
+{
+    struct Control {
+        const char* name;
+        Command command;
+        std::function<bool(TfrmMain&)> enabled;
+        // The control is also on, whatever the gate says (the mode the run measures in).
+        std::function<bool(TfrmMain&)> alsoOn = {};
+    };
+    const std::vector<Control> controls = {
+        {"New", Command::NewProject, [](TfrmMain& w) { return w.miFile01->isEnabled() && w.tbtnNew->isEnabled(); }},
+        {"Open", Command::OpenProject,
+         [](TfrmMain& w) { return w.miFile02->isEnabled() && w.tbtnOpen->isEnabled() && w.frmSettings->edSet12Button->isEnabled(); }},
+        {"Save", Command::SaveProject, [](TfrmMain& w) { return w.miFile03->isEnabled() && w.tbtnSave->isEnabled(); }},
+        {"Calibration", Command::Calibration, [](TfrmMain& w) { return w.miCalibItems[0]->isEnabled(); }},
+        {"Thermometer editor", Command::EditThermometer, [](TfrmMain& w) { return w.frmTermometr->gb1->isEnabled(); }},
+        {"Calibrator page", Command::EditCalibrator, [](TfrmMain& w) { return w.frmCalibrat->gb1->isEnabled(); }},
+        {"Connection test", Command::EditConnection, [](TfrmMain& w) { return w.frmSettings->btnSetCheckTie->isEnabled(); }},
+        {"Access level", Command::ChooseAccess, [](TfrmMain& w) { return w.frmSettings->edSet13Button->isEnabled(); }},
+        {"Additional information", Command::EditInfo, [](TfrmMain& w) { return w.frmSettings->btnInfo->isEnabled(); }},
+        {"Log file", Command::ChooseLogFile, [](TfrmMain& w) { return w.frmSettings->edSet14Button->isEnabled(); }},
+        {"Clear channels", Command::EditChannels, [](TfrmMain& w) { return w.btnChanClear->isEnabled(); }},
+        {"Start", Command::StartRun, [](TfrmMain& w) { return w.btnIzmGo->isEnabled(); },
+         [](TfrmMain& w) { return w.Allowed(Command::StopRun); }},
+        {"Опрос", Command::ChooseMode, [](TfrmMain& w) { return w.rb01->isEnabled(); },
+         [](TfrmMain& w) { return w.rb01->isChecked(); }},
+        {"Поверка ТС", Command::ChooseMode, [](TfrmMain& w) { return w.rb02->isEnabled(); },
+         [](TfrmMain& w) { return w.rb02->isChecked(); }},
+        {"Reference", Command::ChooseReference, [](TfrmMain& w) { return w.cbIzm1->isEnabled(); }},
+        {"Record point", Command::EditPoints,
+         [](TfrmMain& w) { return w.btnIzmWrite->isEnabled() && w.pmIzmWrite->isEnabled(); }},
+        {"Clear points", Command::EditPoints,
+         [](TfrmMain& w) { return w.btnIzmClear->isEnabled() && w.pmIzmClear->isEnabled(); }},
+        {"Delete point", Command::EditPoints, [](TfrmMain& w) { return w.pmIzmDelete->isEnabled(); }},
+        {"Log", Command::WriteLog, [](TfrmMain& w) { return w.btnRezToFile->isEnabled(); }},
+        {"Protocol", Command::Protocol, [](TfrmMain& w) { return w.btnRezProtocol->isEnabled(); }},
+        {"КТПР", Command::Protocol, [](TfrmMain& w) { return w.chbxRezKTPR->isEnabled(); }},
+    };
+    const auto check = [&](TfrmMain& w) {
+        for (const Control& c : controls) {
+            SCOPED_TRACE(c.name);
+            const bool on = w.Allowed(c.command) || (c.alsoOn && c.alsoOn(w));
+            EXPECT_EQ(c.enabled(w), on);
+        }
+    };
+    for (const Situation s : Situations) {
+        SCOPED_TRACE(Name(s));
+        // With a point, chosen: "Протокол" and "Удалить точку" have something to do.
+        TfrmMain& w = Enter(s, PointSelected);
+        check(w);
+        if (s == Situation::Run) {
+            // The stop asked, and the run ended through its stop update.
+            w.btnIzmGo->click();
+            EXPECT_FALSE(w.btnIzmGo->isEnabled());
+            check(w);
+            EXPECT_TRUE(WaitForRunEnd(w));
+            EXPECT_TRUE(w.btnIzmGo->isEnabled());
+            check(w);
+        }
+        Leave(w);
     }
 }
 

@@ -138,7 +138,7 @@ TEST(MeasurementPage, ANewProjectShowsGreyRowsWithoutBoxesAndBareChoosers)
     EXPECT_EQ(p.Izm().cbIzm1->currentText(), U("Реперная темп-ра"));
     EXPECT_EQ(p.Izm().cbIzm2->count(), 1);
     EXPECT_EQ(p.Izm().cbIzm2->currentText(), "-");
-    ASSERT_EQ(p.link.calls, std::vector<std::string>{"cbIzmChange"});
+    ASSERT_EQ(p.link.calls, std::vector<std::string>{"ReferenceChoiceChanged"});
     EXPECT_EQ(p.link.senders[0], p.Izm().cbIzm1);
 }
 
@@ -452,7 +452,7 @@ TEST(MeasurementPage, TheHeaderBoxTicksOrUnticksEveryRow)
     }
     ExpectRowLook(p, 3, false, false);
     EXPECT_EQ(Mode(p), 1);
-    EXPECT_EQ(p.link.calls, (std::vector<std::string>{"cbIzmChange", "UpdateStatus"}));
+    EXPECT_EQ(p.link.calls, (std::vector<std::string>{"ReferenceChoiceChanged", "UpdateStatus"}));
 
     p.Click(t, 0, 1);  // tick: every row; the mix leaves "Поверка ТС"
     EXPECT_TRUE(t.isChecked(0, 1));
@@ -465,7 +465,7 @@ TEST(MeasurementPage, TheHeaderBoxTicksOrUnticksEveryRow)
     p.SetRunning(true);
     p.link.Reset();
     p.Click(t, 0, 1);
-    EXPECT_EQ(p.link.Count("cbIzmChange"), 1);
+    EXPECT_EQ(p.link.Count("ReferenceChoiceChanged"), 1);
     EXPECT_FALSE(Ticked(p, 1));
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "command_gate.h"
 #include "frez_u.h"
 #include "izm_fixture.h"
 #include "main_link_stub.h"
@@ -41,6 +42,17 @@ protected:
             izm.pmIzm->addAction(QString::fromUtf8(item));
         state.rez.btnRezProtocol = new QPushButton(QStringLiteral("Протокол"), host);
         state.rez.chbxRezKTPR = new QCheckBox(QStringLiteral("КТПР"), host);
+        // As the main window enables the point commands and "Протокол" from the gate.
+        state.UpdateCommands = [this] {
+            const bool points = Allowed(state, Command::EditPoints);
+            for (QPushButton* b : {state.izm.btnIzmWrite, state.izm.btnIzmClear})
+                b->setEnabled(points);
+            for (QAction* a : state.izm.pmIzm->actions())
+                a->setEnabled(points);
+            const bool protocol = Allowed(state, Command::Protocol);
+            state.rez.btnRezProtocol->setEnabled(protocol);
+            state.rez.chbxRezKTPR->setEnabled(protocol);
+        };
 
         // Channels 1, 2 and 4 measured, 3 connected but not measured, the rest "-".
         m.SetChannel(1, 1, QStringLiteral("ТС-1"), "101", 15, 1, 107.79L, 20.2L, 0.05L, 0.0004L);
@@ -248,11 +260,11 @@ TEST_F(ResultsPage, IncludeBoxesAreTheSameInEveryPoint)
 TEST_F(ResultsPage, VisibleExactlyWhilePointsExist)
 {
     EXPECT_FALSE(page->isVisibleTo(panel.get()));
+    page->RecordPoint();
     page->SetResultsVisible(true);
     EXPECT_TRUE(page->isVisibleTo(panel.get()));
     EXPECT_TRUE(state.rez.btnRezProtocol->isEnabled());
     EXPECT_TRUE(state.rez.chbxRezKTPR->isEnabled());
-    page->RecordPoint();
     page->ClearPoints();
     page->SetResultsVisible(!state.PointList.empty());
     EXPECT_FALSE(page->isVisibleTo(panel.get()));
