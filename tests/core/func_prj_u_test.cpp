@@ -229,7 +229,7 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
         {"a tick of no point and a line before the sections",
          "stray=1\r\n" + results + "Point1=@1\r\nPoint7On=1\r\n", {1}, {false},
          ". Файл поврежден: пропущено строк - 1, пропущено ключей - 1 (Point7On)",
-         ". Файл поврежден: пропущено строк - 1"},
+         ". Файл поврежден: пропущено строк - 1", {"stray=1"}},
         // A flipped bit in the section's name hides the points; the section and the
         // sensors of its points stay in the file for a hand to mend.
         {"a flipped bit in \"[Measure Results]\"",
