@@ -41,6 +41,17 @@
 namespace kord4 {
 namespace {
 
+// The picture carries the measured-value chart's title among its texts.
+void ExpectChartTitle(const test::WmfFile& f)
+{
+    QByteArray texts;
+    for (const test::WmfRecord* r : f.All(test::WmfTextOut))
+        texts += test::TextOutBytes(*r) + "|";
+    EXPECT_NE(texts.toStdString().find(test::Cp1251("График изменения измеряемого значения")),
+              std::string::npos)
+        << texts.toStdString();
+}
+
 QString ArtifactsDir()
 {
     const QString dir = QStringLiteral(KORD4_BINARY_DIR "/artifacts");
@@ -862,12 +873,7 @@ TEST_F(GraphPage, MetafileThroughBtnSave)
         pens.insert(test::PenRgb(*r));
     for (uint32_t rgb : {0xFF0000u, 0x0000FFu, 0x00FF00u})
         EXPECT_TRUE(pens.count(rgb)) << std::hex << rgb;
-    QByteArray texts;
-    for (const test::WmfRecord* r : f.All(test::WmfTextOut))
-        texts += test::TextOutBytes(*r) + "|";
-    EXPECT_NE(texts.toStdString().find(test::Cp1251("График изменения измеряемого значения")),
-              std::string::npos)
-        << texts.toStdString();
+    ExpectChartTitle(f);
     // The series are lines, each channel drawn with at least a few hundred points
     // over the whole plot.
     EXPECT_GE(f.All(test::WmfPolyline).size(), 3u);
@@ -1048,12 +1054,7 @@ TEST_F(GraphPage, APictureLeavesARunsUpdateWaiting)
 
     const test::WmfFile f = test::ReadWmf(ReadAll(path));
     ASSERT_EQ(f.error, "");
-    QByteArray texts;
-    for (const test::WmfRecord* r : f.All(test::WmfTextOut))
-        texts += test::TextOutBytes(*r) + "|";
-    EXPECT_NE(texts.toStdString().find(test::Cp1251("График изменения измеряемого значения")),
-              std::string::npos)
-        << texts.toStdString();
+    ExpectChartTitle(f);
 }
 
 }  // namespace
