@@ -184,6 +184,15 @@ QString UnheldCharactersText(size_t count, bool written)
         .arg(written ? QStringLiteral("записаны как «?»") : QStringLiteral("прочитаны и будут записаны как «?»"));
 }
 
+QString DamageCountText(const char* what, qsizetype count, const QStringList& names)
+{
+    constexpr qsizetype Named = 3;
+    QString text = QString::fromUtf8(what) + QStringLiteral(" - %1").arg(count);
+    if (!names.isEmpty())
+        text += " (" + names.mid(0, Named).join(", ") + (count > std::min(names.size(), Named) ? ", …)" : ")");
+    return text;
+}
+
 Real6 ToReal6(long double value)
 {
     real6::Bytes b{};

@@ -92,6 +92,9 @@ bool IsCp1251Text(const QString& text);
 // lacks (IniFile::UnheldCharacters): they read as "?" and a save writes them so;
 // written: what a save that has written them so tells. Empty for none.
 QString UnheldCharactersText(size_t count, bool written = false);
+// One kind of damage as an opening tells it: what, its count and the first three
+// of the names given, "повторенных разделов - 4 ([A], [B], [C], …)".
+QString DamageCountText(const char* what, qsizetype count, const QStringList& names);
 
 // The interface's 6-byte real. A value too large or not finite gives NoValue.
 Real6 ToReal6(long double value);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,13 +204,7 @@ struct LoadReport {
             if (names.size() < 3)
                 names << name;
         }
-        QString Text(const char* what) const
-        {
-            QString text = QString::fromUtf8(what) + QStringLiteral(" - %1").arg(count);
-            if (!names.isEmpty())
-                text += " (" + names.join(", ") + (count > names.size() ? ", …)" : ")");
-            return text;
-        }
+        QString Text(const char* what) const { return DamageCountText(what, count, names); }
     };
     size_t lines = 0;   // lines that are no section, key or comment
     Count repeated;     // sections that stand more than once
@@ -227,22 +222,19 @@ struct LoadReport {
         QStringList parts;
         if (lines > 0)
             parts << QStringLiteral("пропущено строк - %1").arg(lines);
-        if (repeated.count > 0)
-            parts << repeated.Text("повторенных разделов");
-        if (sections.count > 0)
-            parts << sections.Text("неизвестных разделов");
-        if (channels.count > 0)
-            parts << channels.Text("каналов прочитано не полностью");
-        if (points.count > 0)
-            parts << points.Text("точек прочитано не полностью");
-        if (foreign.count > 0)
-            parts << foreign.Text("точек с описанием датчиков другого текста");
-        if (keys.count > 0)
-            parts << keys.Text("пропущено ключей");
-        if (unbound.count > 0)
-            parts << unbound.Text("каналов с эталонным термометром, которого нет в настройках,");
-        if (cut.count > 0)
-            parts << cut.Text("текстов, обрезанных до 32767 знаков,");
+        const std::pair<const Count&, const char*> counted[] = {
+            {repeated, "повторенных разделов"},
+            {sections, "неизвестных разделов"},
+            {channels, "каналов прочитано не полностью"},
+            {points, "точек прочитано не полностью"},
+            {foreign, "точек с описанием датчиков другого текста"},
+            {keys, "пропущено ключей"},
+            {unbound, "каналов с эталонным термометром, которого нет в настройках,"},
+            {cut, "текстов, обрезанных до 32767 знаков,"},
+        };
+        for (const auto& [c, what] : counted)
+            if (c.count > 0)
+                parts << c.Text(what);
         const QString damage = parts.isEmpty() ? QString() : QStringLiteral(". Файл поврежден: ") + parts.join(", ");
         return (whole.isEmpty() ? QString() : ". " + whole) + damage;
     }
@@ -391,7 +383,8 @@ int CommentedDescription(const std::string& line, std::string& uncommented)
 }
 
 // Reads the points; answers the descriptions kept as comments that a point took.
-std::vector<std::string> ReadPoints(const IniFile& ini, AppState& state, LoadReport& report)
+std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoints& stored, AppState& state,
+                                           LoadReport& report)
 {
     state.PointList.clear();
     QListWidget* lbIzm1 = state.izm.lbIzm1;
@@ -406,7 +399,6 @@ std::vector<std::string> ReadPoints(const IniFile& ini, AppState& state, LoadRep
     SavedEntryNames saved = ReadSavedEntryNames(ini);
     UnescapeSavedNames(saved.terms, [&](const QString& n) { return TermNamed(state, n); });
     UnescapeSavedNames(saved.calibrators, [&](const QString& n) { return CalibratorNamed(state, n); });
-    const StoredPoints stored = ReadStoredPoints(ini);
     for (const std::string& key : stored.skippedNames)
         report.keys.Add(Q(key));
 
@@ -456,7 +448,7 @@ std::vector<std::string> ReadPoints(const IniFile& ini, AppState& state, LoadRep
         }
         return kept;
     };
-    std::vector<std::string> usedComments;
+    std::unordered_set<std::string> usedComments;
 
     // Points are numbered anew in their order: a gap in the file's numbering closes.
     int n = 0;
@@ -482,7 +474,7 @@ std::vector<std::string> ReadPoints(const IniFile& ini, AppState& state, LoadRep
                 whole = false;
             own->used = true;
             if (!own->comment.empty())
-                usedComments.push_back(own->comment);
+                usedComments.insert(own->comment);
         } else if (numbered != nullptr) {
             // The descriptions under the point's number belong to another text: the
             // point text was changed since (a damaged digit, an edit by hand). The
@@ -525,8 +517,9 @@ std::vector<std::string> ReadPoints(const IniFile& ini, AppState& state, LoadRep
 // descriptions of points that the file holds no readable text of (a damaged section
 // name hides them). `usedComments` are descriptions kept as comments that a point
 // took again (the hand that mended the file brought the point back).
-KeptProjectLines LinesToKeep(const IniFile& ini, const std::vector<std::string>& unboundChannels,
-                             const std::vector<std::string>& usedComments)
+KeptProjectLines LinesToKeep(const IniFile& ini, const StoredPoints& stored,
+                             const std::vector<std::string>& unboundChannels,
+                             const std::unordered_set<std::string>& usedComments)
 {
     KeptProjectLines kept;
     kept.before = ini.LinesBeforeSections();
@@ -570,9 +563,10 @@ KeptProjectLines LinesToKeep(const IniFile& ini, const std::vector<std::string>&
         return !TPointRez::IsWholeText(value) || !pointSeen.emplace(n, true).second;
     };
     const auto once = [](std::vector<std::string>& lines) {
+        std::unordered_set<std::string> seen;
         std::vector<std::string> kept;
         for (std::string& line : lines)
-            if (std::find(kept.begin(), kept.end(), line) == kept.end())
+            if (seen.insert(line).second)
                 kept.push_back(std::move(line));
         lines = std::move(kept);
     };
@@ -594,7 +588,7 @@ KeptProjectLines LinesToKeep(const IniFile& ini, const std::vector<std::string>&
     // anywhere else; a description kept as a comment stays until a point takes it.
     std::unordered_map<int, bool> numbers;
     std::unordered_map<QString, bool> fingerprints;
-    for (const StoredPoints::Point& p : ReadStoredPoints(ini).points) {
+    for (const StoredPoints::Point& p : stored.points) {
         numbers[p.number] = true;
         fingerprints[TPointRez::Fingerprint(p.text)] = true;
     }
@@ -602,7 +596,7 @@ KeptProjectLines LinesToKeep(const IniFile& ini, const std::vector<std::string>&
     for (const std::string& line : ini.SectionLines(PointSensorsSection)) {
         std::string uncommented;
         if (CommentedDescription(line, uncommented) > 0) {
-            if (std::find(usedComments.begin(), usedComments.end(), line) == usedComments.end())
+            if (!usedComments.count(line))
                 orphans.lines.push_back(line);
             continue;
         }
@@ -769,8 +763,9 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     CountSections(ini, report);
     CountChannels(ini, report);
     CountKeys(ini, report);
-    const std::vector<std::string> usedComments = ReadPoints(ini, state, report);
-    state.PrjKept = LinesToKeep(ini, unbound, usedComments);
+    const StoredPoints stored = ReadStoredPoints(ini);
+    const std::unordered_set<std::string> usedComments = ReadPoints(ini, stored, state, report);
+    state.PrjKept = LinesToKeep(ini, stored, unbound, usedComments);
 
     forms.SetResultsVisible(!state.PointList.empty());
     forms.RefreshRows();

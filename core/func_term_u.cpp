@@ -360,15 +360,12 @@ bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* dama
 QString SettingsDamageText(const QStringList& records, size_t unheldCharacters,
                            const std::vector<std::string>& repeatedSections)
 {
-    constexpr size_t NamedSections = 3;
     QStringList parts;
     if (!repeatedSections.empty()) {
         QStringList names;
-        for (size_t i = 0; i < repeatedSections.size() && i < NamedSections; ++i)
-            names << "[" + QString::fromStdString(repeatedSections[i]) + "]";
-        if (repeatedSections.size() > NamedSections)
-            names << QStringLiteral("…");
-        parts << QStringLiteral("повторенных разделов - %1 (%2)").arg(repeatedSections.size()).arg(names.join(", "));
+        for (const std::string& section : repeatedSections)
+            names << "[" + QString::fromStdString(section) + "]";
+        parts << DamageCountText("повторенных разделов", names.size(), names);
     }
     if (!records.isEmpty()) {
         constexpr qsizetype Named = 3;
