@@ -807,10 +807,11 @@ TEST(LogWriterEnd, FinishesEverySaveHandedOver)
     std::vector<int> written;  // by the writer's thread, read once it has ended
     bool told = false;
     {
-        LogWriter writer;
         std::promise<void> running;
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
+        // Last, so that its end (which joins the thread) comes before theirs.
+        LogWriter writer;
         writer.Hand(
             [&] {
                 running.set_value();
