@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <optional>
+#include <unordered_map>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -402,7 +403,10 @@ std::string_view ValueOf(const std::string& raw)
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const
 {
-    size_t i = FindKey(FindSection(FoldedName(section)), FoldedName(key));
+    const std::string foldedSection = FoldedName(section);
+    const std::string foldedKey = FoldedName(key);
+    NoteRead(foldedSection, foldedKey);
+    size_t i = FindKey(FindSection(foldedSection), foldedKey);
     if (i == npos)
         return std::string(defaultValue);
     return Cp1251ToUtf8(ValueOf(lines_[i].raw));
@@ -445,7 +449,23 @@ bool IniFile::SectionExists(std::string_view section) const
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const
 {
-    return FindKey(FindSection(FoldedName(section)), FoldedName(key)) != npos;
+    const std::string foldedSection = FoldedName(section);
+    const std::string foldedKey = FoldedName(key);
+    NoteRead(foldedSection, foldedKey);
+    return FindKey(FindSection(foldedSection), foldedKey) != npos;
+}
+
+void IniFile::NoteRead(const std::string& foldedSection, const std::string& foldedKey) const
+{
+    readKeys_.insert(foldedSection + '\n' + foldedKey);
+}
+
+void IniFile::NoteSectionRead(const std::string& foldedSection) const { readSections_.insert(foldedSection); }
+
+bool IniFile::WasRead(std::string_view section, std::string_view key) const
+{
+    const std::string foldedSection = FoldedName(section);
+    return readSections_.count(foldedSection) > 0 || readKeys_.count(foldedSection + '\n' + FoldedName(key)) > 0;
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const
@@ -460,6 +480,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(
     std::string_view section) const
 {
     std::vector<std::pair<std::string, std::string>> result;
+    NoteSectionRead(FoldedName(section));
     for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
         for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
             if (lines_[i].kind == LineKind::Key)
@@ -471,6 +492,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValuesOnce(
     std::string_view section) const
 {
     std::vector<std::pair<std::string, std::string>> result;
+    NoteSectionRead(FoldedName(section));
     const size_t first = FindSection(FoldedName(section));
     for (size_t header = first; header != npos; header = NextSameSection(header))
         for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
@@ -482,6 +504,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValuesOnce(
 std::vector<std::string> IniFile::SectionLines(std::string_view section) const
 {
     std::vector<std::string> result;
+    NoteSectionRead(FoldedName(section));
     for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
         for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
             if (!Trim(lines_[i].raw).empty())
@@ -652,6 +675,94 @@ void IniFile::WriteSectionValues(std::string_view section,
     const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
     const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header)));
     lines_.insert(at, body.begin(), body.end());
+}
+
+std::vector<IniFile::UntakenLine> IniFile::LinesNotGivenBack(const IniFile& saved) const
+{
+    // The saved file's lines by the section they stand under ("\x01" before the
+    // first): whole lines, and keys with their values. Each gives back one line of
+    // this file; a cursor per name skips the lines already given, so the whole
+    // comparison takes time in proportion to the two files.
+    struct Pool {
+        std::vector<size_t> at;
+        size_t next = 0;
+    };
+    const std::string before = "\x01";
+    std::unordered_map<std::string, Pool> whole, keyValues;
+    std::unordered_set<std::string> keys, sections;
+    std::vector<bool> given(saved.lines_.size(), false);
+    const auto keyOf = [](const std::string& section, const Line& line) { return section + '\n' + line.folded; };
+    const auto keyValueOf = [&](const std::string& section, const Line& line) {
+        return keyOf(section, line) + '\n' + std::string(ValueOf(line.raw));
+    };
+    std::string section = before;
+    for (size_t i = 0; i < saved.lines_.size(); ++i) {
+        const Line& line = saved.lines_[i];
+        if (line.kind == LineKind::Section) {
+            section = line.folded;
+            sections.insert(section);
+            continue;
+        }
+        if (Trim(line.raw).empty())
+            continue;
+        whole[section + '\n' + line.raw].at.push_back(i);
+        if (line.kind == LineKind::Key) {
+            keyValues[keyValueOf(section, line)].at.push_back(i);
+            keys.insert(keyOf(section, line));
+        }
+    }
+    const auto take = [&](std::unordered_map<std::string, Pool>& pools, const std::string& name) {
+        const auto it = pools.find(name);
+        if (it == pools.end())
+            return false;
+        Pool& pool = it->second;
+        while (pool.next < pool.at.size() && given[pool.at[pool.next]])
+            ++pool.next;
+        if (pool.next == pool.at.size())
+            return false;
+        given[pool.at[pool.next++]] = true;
+        return true;
+    };
+
+    std::vector<UntakenLine> result;
+    section = before;
+    std::string sectionName;  // as this file's header spells it
+    bool known = true;
+    for (const Line& line : lines_) {
+        if (line.kind == LineKind::Section) {
+            section = line.folded;
+            sectionName = Cp1251ToUtf8(line.name);
+            known = sections.count(section) > 0;
+            if (!known)
+                result.push_back({UntakenLine::Form::UnknownSection, sectionName, {}, Cp1251ToUtf8(line.raw), true});
+            continue;
+        }
+        if (Trim(line.raw).empty() || take(whole, section + '\n' + line.raw))
+            continue;
+        UntakenLine u;
+        u.section = sectionName;
+        u.line = Cp1251ToUtf8(line.raw);
+        if (section == before) {
+            u.form = line.kind == LineKind::Comment ? UntakenLine::Form::Comment : UntakenLine::Form::Stray;
+        } else if (!known) {
+            u.form = UntakenLine::Form::UnknownSection;
+        } else if (line.kind == LineKind::Comment) {
+            u.form = UntakenLine::Form::Comment;
+        } else if (line.kind != LineKind::Key) {
+            u.form = UntakenLine::Form::Stray;
+        } else {
+            const std::string keyValue = keyValueOf(section, line);
+            if (take(keyValues, keyValue))
+                continue;
+            u.form = keyValues.count(keyValue) > 0  ? UntakenLine::Form::Copy
+                     : keys.count(keyOf(section, line)) ? UntakenLine::Form::Value
+                                                        : UntakenLine::Form::Key;
+            u.key = Cp1251ToUtf8(line.name);
+            u.read = readSections_.count(section) > 0 || readKeys_.count(keyOf(section, line)) > 0;
+        }
+        result.push_back(std::move(u));
+    }
+    return result;
 }
 
 size_t IniFile::UnreadableLines() const

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,34 @@ public:
     // The value of a key line as a read gives it (trimmed, one pair of quotes off).
     static std::string ValueOfLine(std::string_view line);
 
+    // True when a reader asked for the key by its name, or listed the whole section:
+    // a line kept under that key would be read again by the next opening.
+    bool WasRead(std::string_view section, std::string_view key) const;
+
+    // A line of this file that `saved` (the same file as a save of what was read
+    // from it writes it) does not give back: what an opening keeps for the save,
+    // and tells, so that no line of a file goes without a word.
+    struct UntakenLine {
+        enum class Form {
+            Comment,         // a comment the save does not write
+            Stray,           // neither a header, a key nor a comment; or a line before the first section
+            UnknownSection,  // a header or line of a section the save does not write at all
+            Key,             // a key the save does not write in its section
+            Value,           // a key the save writes, with another value
+            Copy,            // a key given more often than the save gives it with this value
+        };
+        Form form = Form::Stray;
+        std::string section;  // the section it stands under, as its header spells it; empty before the first
+        std::string key;      // Key, Value, Copy: the key as the line spells it
+        std::string line;     // the line as it stood (UTF-8)
+        bool header = false;  // UnknownSection: the header line itself
+        bool read = false;    // Key, Value, Copy: a reader asked for the key (WasRead)
+    };
+    // Every line (blank lines aside) that `saved` does not hold as it stood, nor, for a
+    // key, with the same key and value in the same section; each line of `saved` gives
+    // back one line. In file order.
+    std::vector<UntakenLine> LinesNotGivenBack(const IniFile& saved) const;
+
     // Replaces the value of the first key of that name in place; else appends the key
     // at the end of the section; else appends the section at the end of the file.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
@@ -197,8 +226,14 @@ private:
     // The header of the next section of the same name, or npos.
     size_t NextSameSection(size_t header) const;
 
+    // What readers asked for (WasRead): keys by section, and sections read whole.
+    void NoteRead(const std::string& foldedSection, const std::string& foldedKey) const;
+    void NoteSectionRead(const std::string& foldedSection) const;
+
     std::filesystem::path fileName_;
     std::vector<Line> lines_;
+    mutable std::unordered_set<std::string> readKeys_;      // folded section, '\n', folded key
+    mutable std::unordered_set<std::string> readSections_;  // folded
     bool unreadable_ = false;  // the file exists but could not be read
     size_t unheld_ = 0;        // characters of a UTF-8 file that Windows-1251 lacks
 };

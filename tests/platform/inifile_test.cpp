@@ -322,6 +322,69 @@ TEST_F(IniFileTest, ARepeatedSectionGivesEachKeyOnce)
     }
 }
 
+// What a save of what was read would not give back: the file as read, the same
+// file written by the save (here by hand), and each line left over with its form.
+TEST_F(IniFileTest, TellsEveryLineASaveWouldNotGiveBack)
+{
+    using Form = IniFile::UntakenLine::Form;
+    struct Untaken {
+        Form form;
+        const char* section;
+        const char* line;
+        bool read = false;
+    };
+    const struct Case {
+        const char* name;
+        const char* file;
+        const char* saved;
+        std::function<void(const IniFile&)> reads;
+        std::vector<Untaken> untaken;
+    } cases[] = {
+        {"a file given back whole, keys in another letter case and order", "[A]\r\nx=1\r\nY = 2\r\n\r\n[B]\r\nz=3\r\n",
+         "[b]\r\nz=3\r\n[A]\r\ny=2\r\nX=1\r\n", nullptr, {}},
+        {"a key the save does not write, asked for and not", "[A]\r\nx=1\r\nq=2\r\nr=3\r\n", "[A]\r\nx=1\r\n",
+         [](const IniFile& f) { f.ReadString("A", "q", ""); },
+         {{Form::Key, "A", "q=2", true}, {Form::Key, "A", "r=3", false}}},
+        {"a value the save changes", "[A]\r\nx=abc\r\n", "[A]\r\nx=0\r\n",
+         [](const IniFile& f) { f.ReadInteger("A", "x", 0); }, {{Form::Value, "A", "x=abc", true}}},
+        {"a doubled line: the second is a copy", "[A]\r\nx=1\r\nx=1\r\n", "[A]\r\nx=1\r\n", nullptr,
+         {{Form::Copy, "A", "x=1"}}},
+        {"a section the save does not write, whole", "[A]\r\nx=1\r\n[Ax]\r\ny=2\r\n;c\r\n", "[A]\r\nx=1\r\n",
+         nullptr, {{Form::UnknownSection, "Ax", "[Ax]"}, {Form::UnknownSection, "Ax", "y=2"},
+                   {Form::UnknownSection, "Ax", ";c"}}},
+        {"a header that no longer reads as one: its keys fall under the section before",
+         "[A]\r\nx=1\r\n[B]x\r\ny=2\r\n", "[A]\r\nx=1\r\n[B]\r\ny=0\r\n",
+         [](const IniFile& f) { f.ReadSectionValues("A"); },
+         {{Form::Stray, "A", "[B]x"}, {Form::Key, "A", "y=2", true}}},
+        {"lines before the first section and comments", "stray\r\nk=v\r\n;top\r\n[A]\r\n;mine\r\nx=1\r\n",
+         "[A]\r\nx=1\r\n", nullptr,
+         {{Form::Stray, "", "stray"}, {Form::Stray, "", "k=v"}, {Form::Comment, "", ";top"},
+          {Form::Comment, "A", ";mine"}}},
+        {"lines the save keeps as they stood come back", "top\r\n[A]\r\n;mine\r\nodd line\r\nx=1\r\n",
+         "top\r\n[A]\r\nx=1\r\n;mine\r\nodd line\r\n", nullptr, {}},
+        {"a section that stands twice: a key of both is a copy once read as one",
+         "[A]\r\nx=1\r\n[B]\r\n[A]\r\nx=1\r\ny=2\r\n", "[A]\r\nx=1\r\ny=2\r\n[B]\r\n", nullptr,
+         {{Form::Copy, "A", "x=1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniFile file = Open(Cp1251(c.file));
+        if (c.reads)
+            c.reads(file);
+        WriteBytes(dir.filePath("saved.ini"), Cp1251(c.saved));
+        const IniFile saved(dir.filePath("saved.ini").toStdString());
+        const std::vector<IniFile::UntakenLine> got = file.LinesNotGivenBack(saved);
+        ASSERT_EQ(got.size(), c.untaken.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(got[i].line);
+            EXPECT_EQ(got[i].form, c.untaken[i].form);
+            EXPECT_EQ(got[i].section, c.untaken[i].section);
+            EXPECT_EQ(got[i].line, c.untaken[i].line);
+            EXPECT_EQ(got[i].read, c.untaken[i].read);
+        }
+    }
+}
+
 TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)
 {
     // Thermometer names equal but for letter case keep one line and one value each.
