@@ -385,6 +385,46 @@ TEST_F(IniFileTest, TellsEveryLineASaveWouldNotGiveBack)
     }
 }
 
+// A watched file is changed elsewhere once something other than this program's own
+// saves wrote it, and stays so, across later saves, until it is watched again.
+TEST_F(IniFileTest, AWatchedFileTellsAChangeByAnotherProgram)
+{
+    const auto save = [&] {
+        IniFile f(path.toStdString());
+        f.WriteString("A", "x", std::to_string(std::rand()));
+        f.UpdateFile();
+    };
+    const auto outside = [&] { WriteBytes(path, "[A]\r\nx=outside\r\n"); };
+    const struct Case {
+        const char* name;
+        std::vector<std::function<void()>> steps;  // after the file was written and watched
+        bool changed;
+    } cases[] = {
+        {"nothing done", {}, false},
+        {"saved by this program", {save, save}, false},
+        {"written by another", {outside}, true},
+        {"written by another, then saved here", {outside, save}, true},
+        {"written by another, then watched again", {outside, [&] { kord4::WatchFile(path.toStdString()); }}, false},
+        {"removed", {[&] { QFile::remove(path); }}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, "[A]\r\nx=1\r\n");
+        kord4::WatchFile(path.toStdString());
+        for (const auto& step : c.steps)
+            step();
+        EXPECT_EQ(kord4::ChangedElsewhere(path.toStdString()), c.changed);
+        // Through a link the file itself is watched.
+        if (!QFile::exists(path))
+            continue;
+        const QString link = dir.filePath("link.ini");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(path, link));
+        EXPECT_EQ(kord4::ChangedElsewhere(link.toStdString()), c.changed);
+    }
+    EXPECT_FALSE(kord4::ChangedElsewhere(dir.filePath("never-watched.ini").toStdString()));
+}
+
 TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)
 {
     // Thermometer names equal but for letter case keep one line and one value each.
