@@ -31,8 +31,8 @@ template <class List>
 EntryRef At(const List& list, int position)
 {
     if (position >= 0 && static_cast<size_t>(position) < list.size())
-        return EntryRef{list[static_cast<size_t>(position)]->entryId, position};
-    return EntryRef{0, position};
+        return EntryRef{list[static_cast<size_t>(position)]->entryId, position, {}};
+    return EntryRef{0, position, {}};
 }
 
 template <class List>
@@ -54,7 +54,7 @@ EntryRef FromSaved(const List& list, int position, const QStringList& savedNames
         return At(list, position);
     const int now = FindByName(list, savedNames[position]);
     if (now < 0)
-        return EntryRef{0, DeletedEntry};
+        return EntryRef{0, DeletedEntry, savedNames[position]};
     return At(list, now);
 }
 

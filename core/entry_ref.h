@@ -24,6 +24,10 @@ inline constexpr int DeletedEntry = -2;
 struct EntryRef {
     uint64_t id = 0;        // the entry's identity; 0 when no entry is bound
     int32_t position = -1;  // without an entry: the position as read (-1 none)
+    // A project file's name for an entry the settings do not hold: the point stays
+    // bound to that name in the project (whose save keeps it), though it names no
+    // entry of the program's lists.
+    QString missing;
 };
 
 // The entry's position now in TermList / CalibrList: DeletedEntry when it is gone;
@@ -43,7 +47,7 @@ int CalibratorNamed(const AppState& state, const QString& name);
 // A position stored in a project file, read against the names the same file lists
 // (in the order the positions refer to): bound to the entry of that name now
 // (the exact name first, else the first that differs only in letter case), or
-// DeletedEntry when no entry has that name any more. A position beyond the saved
+// DeletedEntry, keeping the name, when no entry has that name. A position beyond the saved
 // names is taken against the current list; one naming no entry there either stays
 // as read.
 EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames);

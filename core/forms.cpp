@@ -77,7 +77,7 @@ EntryRef ChosenCalibrator(const AppState& state, const QComboBox* cbIzm2)
     const QVariant id = i >= 0 ? cbIzm2->itemData(i, EntryRole) : QVariant();
     if (!id.isValid())
         return EntryRef{};
-    const int at = CalibratorPosition(state, EntryRef{id.toULongLong(), -1});
+    const int at = CalibratorPosition(state, EntryRef{id.toULongLong(), -1, {}});
     return at >= 0 ? CalibratorAt(state, at) : EntryRef{};
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_state.h"
+#include "calibr_u.h"
 #include "chan_u.h"
 #include "data_u.h"
 #include "entry_ref.h"
@@ -27,6 +28,7 @@
 #include "inifile.h"
 #include "pointrez_u.h"
 #include "record_text.h"
+#include "term_u.h"
 #include "text.h"
 
 namespace kord4 {
@@ -48,17 +50,95 @@ bool BoolOf(const std::string& value, bool defaultValue)
     return ParseRecordInt(value, v) ? v != 0 : defaultValue;
 }
 
-// One key per entry of the check list, in list order: the entry's text and its tick.
-// Entries whose names differ only in letter case each keep a line of their own.
-KeyValues TickKeys(const QListWidget* list)
+// ---- the project's lists of thermometers and calibrators ---------------------------
+
+// Reads a list section as the project holds it: one entry per name, in the file's
+// order (a second line of a name is a copy of the first and takes no position, so
+// that a doubled line moves no point onto the next entry), and the names that the
+// positions in the point texts refer to.
+template <class List>
+std::vector<KeptProjectLines::Entry> ReadEntries(const IniFile& ini, const char* section, const List& list,
+                                                 const std::function<int(const QString&)>& named,
+                                                 QStringList& names)
 {
+    std::vector<KeptProjectLines::Entry> entries;
+    std::unordered_set<QString> seen;
+    std::unordered_set<uint64_t> bound;
+    for (const auto& [key, value] : ini.ReadSectionValues(section)) {
+        // A name that could not stand as a key was written escaped; a key as it
+        // stands (an older file's) is tried first.
+        QString name = Q(key);
+        if (name.contains('%') && named(name) < 0)
+            name = Q(UnescapeKeyName(key));
+        if (!seen.insert(name).second)
+            continue;
+        names << name;
+        const int at = named(name);
+        uint64_t id = at >= 0 ? list[static_cast<size_t>(at)]->entryId : 0;
+        // Two names of one entry but for letter case: the second names none.
+        if (id != 0 && !bound.insert(id).second)
+            id = 0;
+        entries.push_back({id, key, value, U8(name)});
+    }
+    return entries;
+}
+
+// A project's list as a save writes it, and where each entry stands in it.
+struct EntryList {
     KeyValues keys;
-    if (list == nullptr)
-        return keys;
-    for (int i = 0; i < list->count(); ++i)
-        keys.emplace_back(EscapeKeyName(U8(list->item(i)->text())),
-                          list->item(i)->checkState() == Qt::Checked ? "1" : "0");
-    return keys;
+    std::unordered_map<uint64_t, int> byId;
+    std::unordered_map<QString, int> byMissing;  // names the settings do not hold
+
+    // The position a point text gives the entry a point refers to.
+    int Position(const EntryRef& ref) const
+    {
+        if (ref.id != 0) {
+            const auto it = byId.find(ref.id);
+            return it != byId.end() ? it->second : DeletedEntry;
+        }
+        if (!ref.missing.isEmpty()) {
+            const auto it = byMissing.find(ref.missing);
+            return it != byMissing.end() ? it->second : DeletedEntry;
+        }
+        return ref.position;
+    }
+};
+
+// The entries the file named stay in the file's order, so that every position its
+// point texts hold names the same entry: each under the key the file gave it while
+// it keeps that name, a name the settings do not hold with its tick as it stood.
+// The entries of the list the file did not name follow in list order, each with the
+// check list's tick.
+template <class List>
+EntryList ProjectEntries(const List& list, const QListWidget* check, const std::vector<KeptProjectLines::Entry>& order)
+{
+    EntryList out;
+    std::unordered_map<uint64_t, size_t> atInList;
+    for (size_t i = 0; i < list.size(); ++i)
+        atInList.emplace(list[i]->entryId, i);
+    const auto add = [&](size_t i, const std::string& key) {
+        const QListWidgetItem* item = check != nullptr && static_cast<int>(i) < check->count()
+                                          ? check->item(static_cast<int>(i))
+                                          : nullptr;
+        out.byId.emplace(list[i]->entryId, static_cast<int>(out.keys.size()));
+        out.keys.emplace_back(key, item != nullptr && item->checkState() == Qt::Checked ? "1" : "0");
+    };
+    for (const KeptProjectLines::Entry& e : order) {
+        if (e.id == 0) {
+            out.byMissing.emplace(Q(e.name), static_cast<int>(out.keys.size()));
+            out.keys.emplace_back(e.key, e.value);
+            continue;
+        }
+        const auto it = atInList.find(e.id);
+        if (it == atInList.end() || out.byId.count(e.id) > 0)
+            continue;
+        const QString now = list[it->second]->name;
+        add(it->second, now == Q(e.name) ? e.key : EscapeKeyName(U8(now)));
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        if (out.byId.count(list[i]->entryId) == 0)
+            add(i, EscapeKeyName(U8(list[i]->name)));
+    return out;
 }
 
 // Each key, in file order, ticks or unticks the entry it names (letter case
@@ -123,7 +203,7 @@ void WriteChannelsState(IniFile& ini, const IzmControls& izm)
 
 // The section is written whole at once: key by key, each write would look through
 // the keys before it.
-void WriteResults(IniFile& ini, const AppState& state)
+void WriteResults(IniFile& ini, const AppState& state, const EntryPositions& at)
 {
     const RezControls& rez = state.rez;
     KeyValues keys;
@@ -136,8 +216,8 @@ void WriteResults(IniFile& ini, const AppState& state)
     KeyValues sensors;
     for (int n = 1; n <= static_cast<int>(state.PointList.size()); ++n) {
         const TPointRez& point = *state.PointList[static_cast<size_t>(n - 1)];
-        keys.emplace_back(PointKey(n), U8(point.ToText()));
-        sensors.emplace_back(PointKey(n), U8(point.SensorsText()));
+        keys.emplace_back(PointKey(n), U8(point.ToText(&at)));
+        sensors.emplace_back(PointKey(n), U8(point.SensorsText(&at)));
     }
     ini.WriteSectionValues(ResultsSection, keys);
     // The point texts hold no sensor descriptions: the sensors as recorded go to a
@@ -201,7 +281,7 @@ struct LoadReport {
         void Add(const QString& name)
         {
             ++count;
-            if (names.size() < 3)
+            if (names.size() < 3 && !names.contains(name))
                 names << name;
         }
         QString Text(const char* what) const { return DamageCountText(what, count, names); }
@@ -212,10 +292,22 @@ struct LoadReport {
     Count channels;     // channel records that did not read whole
     Count points;       // point texts (or their sensors) that did not read whole
     Count foreign;      // points whose sensors' fingerprint names another text
-    Count keys;         // keys out of range or of no known form
+    Count renumbered;   // points the file holds under another number than they get
+    Count keys;         // keys a save would not write: of no known form, or given twice
+    Count values;       // values a save would write otherwise (the line stays as a comment)
     Count unbound;      // channels bound to a thermometer the settings do not hold
+    Count terms;        // thermometers of the project's list the settings do not hold
+    Count calibrators;  // calibrators of the project's list the settings do not hold
     Count cut;          // texts longer than the field that shows them
     QString whole;      // why the file gave no project at all
+    // Key lines told above under a kind of their own ("section\nkey", lower case):
+    // the count of keys leaves them out.
+    std::unordered_set<QString> told;
+    void Told(const char* section, const QString& key) { told.insert(Q(section).toLower() + '\n' + key.toLower()); }
+    bool WasTold(const std::string& section, const std::string& key) const
+    {
+        return told.count(Q(section).toLower() + '\n' + Q(key).toLower()) > 0;
+    }
 
     QString Text() const
     {
@@ -228,8 +320,12 @@ struct LoadReport {
             {channels, "каналов прочитано не полностью"},
             {points, "точек прочитано не полностью"},
             {foreign, "точек с описанием датчиков другого текста"},
+            {renumbered, "точек перенумеровано"},
             {keys, "пропущено ключей"},
+            {values, "значений, которые будут записаны иначе,"},
             {unbound, "каналов с эталонным термометром, которого нет в настройках,"},
+            {terms, "эталонных термометров, которых нет в настройках,"},
+            {calibrators, "калибраторов, которых нет в настройках,"},
             {cut, "текстов, обрезанных до 32767 знаков,"},
         };
         for (const auto& [c, what] : counted)
@@ -239,47 +335,6 @@ struct LoadReport {
         return (whole.isEmpty() ? QString() : ". " + whole) + damage;
     }
 };
-
-// The keys of "Measuring", as a save writes them.
-const char* const MeasuringKeys[] = {"Drift", "TimeWait", "Average", "AverageOn", "Termometer",
-                                     "TemperConst", "Calibrator", "MeasureType"};
-
-bool IsOneOf(const std::string& key, const std::vector<std::string>& known)
-{
-    return std::any_of(known.begin(), known.end(),
-                       [&](const std::string& k) { return SameNameIgnoringCase(key, k); });
-}
-
-std::vector<std::string> ChannelKeys(const char* prefix)
-{
-    std::vector<std::string> keys;
-    for (int n = 1; n <= ChanCount; ++n)
-        keys.push_back(prefix + std::to_string(n));
-    return keys;
-}
-
-// Keys of "Measure Channels State" that name no channel 1..16, a "MeasureType" that
-// is no mode, keys "Measuring" and "Channels" do not know.
-void CountKeys(const IniFile& ini, LoadReport& report)
-{
-    const std::vector<std::string> states = ChannelKeys("Channel ");
-    for (const auto& [key, value] : ini.ReadSectionValues(ChannelsStateSection))
-        if (!IsOneOf(key, states))
-            report.keys.Add(Q(key));
-    const std::vector<std::string> measuring(std::begin(MeasuringKeys), std::end(MeasuringKeys));
-    for (const auto& [key, value] : ini.ReadSectionValues(MeasuringSection))
-        if (!IsOneOf(key, measuring))
-            report.keys.Add(Q(key));
-    if (ini.ValueExists(MeasuringSection, "MeasureType")) {
-        const int mode = ini.ReadInteger(MeasuringSection, "MeasureType", -1);
-        if (mode < 0 || mode > 2)
-            report.keys.Add(QStringLiteral("MeasureType"));
-    }
-    const std::vector<std::string> channels = ChannelKeys("Chan");
-    for (const auto& [key, value] : ini.ReadSectionValues(ProjectChannelsSection))
-        if (!IsOneOf(key, channels))
-            report.keys.Add(Q(key));
-}
 
 // A channel record as a save writes it: "|", twenty fields each followed by "|",
 // its codes whole numbers and its resistance a finite number; or the text a cleared
@@ -307,8 +362,10 @@ void CountChannels(const IniFile& ini, LoadReport& report)
     for (int n = 1; n <= ChanCount; ++n) {
         const std::string key = "Chan" + std::to_string(n);
         if (ini.ValueExists(ProjectChannelsSection, key) &&
-            !IsWholeChannelText(Q(ini.ReadString(ProjectChannelsSection, key, ""))))
+            !IsWholeChannelText(Q(ini.ReadString(ProjectChannelsSection, key, "")))) {
             report.channels.Add(Q(key));
+            report.Told(ProjectChannelsSection, Q(key));
+        }
     }
 }
 
@@ -317,14 +374,10 @@ const char* const ProjectSections[] = {ProjectCommonSection, ProjectChannelsSect
                                        ProjectTermSection,   ProjectCalibrSection,    MeasuringSection,
                                        ChannelsStateSection, ResultsSection,          PointSensorsSection};
 
-void CountSections(const IniFile& ini, LoadReport& report)
+void CountRepeatedSections(const IniFile& ini, LoadReport& report)
 {
     for (const std::string& name : ini.RepeatedSections())
         report.repeated.Add("[" + Q(name) + "]");
-    const std::vector<std::string> known(std::begin(ProjectSections), std::end(ProjectSections));
-    for (const std::string& name : ini.ReadSections())
-        if (!IsOneOf(name, known))
-            report.sections.Add("[" + Q(name) + "]");
 }
 
 void ReadChannelsState(const IniFile& ini, IzmControls& izm)
@@ -342,17 +395,6 @@ QListWidgetItem* PointItem(const QString& name)
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     return item;
-}
-
-// A saved name that holds "%" may be an escaped key or an older file's name as it
-// stands: the one that names an entry now is taken.
-void UnescapeSavedNames(QStringList& names, const std::function<int(const QString&)>& named)
-{
-    for (QString& name : names) {
-        if (!name.contains('%') || named(name) >= 0)
-            continue;
-        name = Q(UnescapeKeyName(U8(name)));
-    }
 }
 
 // The key of a line as the ini file reads one; empty for a comment or a line that is
@@ -382,9 +424,10 @@ int CommentedDescription(const std::string& line, std::string& uncommented)
     return tick ? 0 : n;
 }
 
-// Reads the points; answers the descriptions kept as comments that a point took.
-std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoints& stored, AppState& state,
-                                           LoadReport& report)
+// Reads the points, their positions read against the names the same file's lists
+// gave; answers the texts of the descriptions that points took.
+std::unordered_set<QString> ReadPoints(const IniFile& ini, const StoredPoints& stored,
+                                           const SavedEntryNames& saved, AppState& state, LoadReport& report)
 {
     state.PointList.clear();
     QListWidget* lbIzm1 = state.izm.lbIzm1;
@@ -393,14 +436,6 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
     const QSignalBlocker quietRez(clbRez);
     if (lbIzm1 != nullptr && lbIzm1->count() == 0)
         lbIzm1->addItem(QString::fromUtf8(NewRecordText));
-
-    // The point texts name thermometers and calibrators by their positions in the
-    // lists this same file saved.
-    SavedEntryNames saved = ReadSavedEntryNames(ini);
-    UnescapeSavedNames(saved.terms, [&](const QString& n) { return TermNamed(state, n); });
-    UnescapeSavedNames(saved.calibrators, [&](const QString& n) { return CalibratorNamed(state, n); });
-    for (const std::string& key : stored.skippedNames)
-        report.keys.Add(Q(key));
 
     // The sensors as recorded, by the stored point number. Descriptions left over
     // from points that a program which does not keep them deleted are no damage.
@@ -414,9 +449,7 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
     for (const auto& [key, value] : ini.ReadSectionValues(PointSensorsSection)) {
         bool tick = false;
         const int n = ParsePointKey(key, tick);
-        if (n <= 0 || tick || !sensors.emplace(n, Sensors{Q(value)}).second)
-            report.keys.Add(Q(key));
-        else
+        if (n > 0 && !tick && sensors.emplace(n, Sensors{Q(value), false, {}}).second)
             byFingerprint.emplace(TPointRez::FingerprintOf(Q(value)), n);
     }
     // Descriptions a save kept as comments (a live point had their number) are found
@@ -448,7 +481,7 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
         }
         return kept;
     };
-    std::unordered_set<std::string> usedComments;
+    std::unordered_set<QString> taken;
 
     // Points are numbered anew in their order: a gap in the file's numbering closes.
     int n = 0;
@@ -464,6 +497,7 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
         point->Capture();
         point->FromText(p.text, &saved);
         bool whole = TPointRez::IsWholeText(p.text);
+        bool otherText = false;
         const auto it = sensors.find(p.number);
         Sensors* numbered = it != sensors.end() && !it->second.used ? &it->second : nullptr;
         if (Sensors* own = numbered != nullptr && TPointRez::FingerprintOf(numbered->text) ==
@@ -473,8 +507,7 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
             if (point->SensorsFromText(own->text, p.text) == TPointRez::SensorsRead::Unreadable)
                 whole = false;
             own->used = true;
-            if (!own->comment.empty())
-                usedComments.insert(own->comment);
+            taken.insert(own->text);
         } else if (numbered != nullptr) {
             // The descriptions under the point's number belong to another text: the
             // point text was changed since (a damaged digit, an edit by hand). The
@@ -486,9 +519,20 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
                 whole = false;
             else
                 report.foreign.Add(name);
+            otherText = read != TPointRez::SensorsRead::Unreadable;
         }
         if (!whole)
             report.points.Add(name);
+        // A gap in the numbering closes: the point's lines go under its new number.
+        if (p.number != n)
+            report.renumbered.Add(Q(PointKey(p.number)) + QStringLiteral(" → ") + name);
+        if (!whole || otherText || p.number != n) {
+            // Its lines are told with the point.
+            const QString key = Q(PointKey(p.number));
+            report.Told(ResultsSection, key);
+            report.Told(ResultsSection, Q(PointOnKey(p.number)));
+            report.Told(PointSensorsSection, key);
+        }
         state.PointList.push_back(std::move(point));
     }
     if (lbIzm1 != nullptr && !state.PointList.empty())
@@ -506,131 +550,71 @@ std::unordered_set<std::string> ReadPoints(const IniFile& ini, const StoredPoint
         for (int i = 0; i < clbRez->count() && i < static_cast<int>(stored.points.size()); ++i)
             clbRez->item(i)->setCheckState(stored.points[static_cast<size_t>(i)].ticked ? Qt::Checked
                                                                                          : Qt::Unchecked);
-    return usedComments;
+    return taken;
 }
 
-// What the opening keeps for every later save besides what the project writes: the
-// lines before the first section, the sections of no project, and the lines of the
-// project's sections that no reader takes — comments, lines that are no key, keys of
-// no known form, records that did not read whole or name a thermometer the settings
-// do not hold (as comments beside the rewritten record), and the sensors'
-// descriptions of points that the file holds no readable text of (a damaged section
-// name hides them). `usedComments` are descriptions kept as comments that a point
-// took again (the hand that mended the file brought the point back).
-KeptProjectLines LinesToKeep(const IniFile& ini, const StoredPoints& stored,
-                             const std::vector<std::string>& unboundChannels,
-                             const std::unordered_set<std::string>& usedComments)
+// What a save of the project as read would not give back: kept with the project,
+// written back by every save, and told with the opening. A key that the next opening
+// would read again goes behind ";" (what the program read of it, it writes itself);
+// any other line stays as it stood. Comments are kept without a word, but for
+// descriptions kept as comments that a point took again (the hand that mended the
+// file brought the point back), which that point's own key gives back. Descriptions a
+// point took from another number (a program that keeps none renumbered the points),
+// and those whose fingerprint names no point text of the file (left over from points
+// it deleted, or told with their point), are kept without a word.
+void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, const StoredPoints& stored,
+                                   const std::unordered_set<QString>& taken, KeptProjectLines& kept,
+                                   LoadReport& report)
 {
-    KeptProjectLines kept;
-    kept.before = ini.LinesBeforeSections();
-    const std::vector<std::string> projectSections(std::begin(ProjectSections), std::end(ProjectSections));
-    for (const std::string& name : ini.ReadSections())
-        if (!IsOneOf(name, projectSections))
-            kept.unknown.push_back({name, ini.SectionLines(name)});
-    if (ini.Unreadable())
-        kept.unreadFile = ini.FileName().string();
-
-    const std::vector<std::string> measuring(std::begin(MeasuringKeys), std::end(MeasuringKeys));
-    const std::vector<std::string> states = ChannelKeys("Channel ");
-    const std::vector<std::string> channels = ChannelKeys("Chan");
-    const auto pointKey = [](const std::string& key) {
-        bool tick = false;
-        return SameNameIgnoringCase(key, "ProtocolKTPR") || ParsePointKey(key, tick) > 0;
+    std::unordered_set<QString> fingerprints;
+    for (const StoredPoints::Point& p : stored.points)
+        fingerprints.insert(TPointRez::Fingerprint(p.text));
+    const auto description = [](const IniFile::UntakenLine& u) {
+        return SameNameIgnoringCase(u.section, PointSensorsSection) ? Q(IniFile::ValueOfLine(u.line)) : QString();
     };
-    const auto anyKey = [](const std::string&) { return true; };
-    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> sections = {
-        {ProjectCommonSection, anyKey},
-        {ProjectChannelsSection, [&](const std::string& key) { return IsOneOf(key, channels); }},
-        {ProjectGraphSection, anyKey},
-        {ProjectTermSection, anyKey},
-        {ProjectCalibrSection, anyKey},
-        {MeasuringSection, [&](const std::string& key) { return IsOneOf(key, measuring); }},
-        {ChannelsStateSection, [&](const std::string& key) { return IsOneOf(key, states); }},
-        {ResultsSection, pointKey},
+    const auto noDamage = [&](const IniFile::UntakenLine& u) {
+        const QString text = description(u);
+        return !text.isEmpty() &&
+               (taken.count(text) > 0 || fingerprints.count(TPointRez::FingerprintOf(text)) == 0);
     };
-    // A record that did not read whole, or a point text after the first of its
-    // number, is rewritten from what was read or dropped: the line as it stood stays
-    // beside it as a comment, which every reader passes over.
-    std::unordered_map<int, bool> pointSeen;
-    const auto unread = [&](const char* section, const std::string& key, const std::string& line) {
-        const QString value = Q(IniFile::ValueOfLine(line));
-        if (section == ProjectChannelsSection)
-            return !IsWholeChannelText(value) || IsOneOf(key, unboundChannels);
-        bool tick = false;
-        const int n = section == ResultsSection ? ParsePointKey(key, tick) : 0;
-        if (n <= 0 || tick || value.isEmpty())
-            return false;
-        return !TPointRez::IsWholeText(value) || !pointSeen.emplace(n, true).second;
+    std::unordered_map<QString, size_t> known;
+    const auto linesOf = [&](const std::string& section) -> std::vector<std::string>& {
+        if (section.empty())
+            return kept.before;
+        const auto [it, added] = known.emplace(Q(section).toLower(), kept.known.size());
+        if (added)
+            kept.known.push_back({section, {}});
+        return kept.known[it->second].lines;
     };
-    const auto once = [](std::vector<std::string>& lines) {
-        std::unordered_set<std::string> seen;
-        std::vector<std::string> kept;
-        for (std::string& line : lines)
-            if (seen.insert(line).second)
-                kept.push_back(std::move(line));
-        lines = std::move(kept);
-    };
-    for (const auto& [section, known] : sections) {
-        KeptProjectLines::Section k{section, {}};
-        for (const std::string& line : ini.SectionLines(section)) {
-            const std::string key = KeyOfLine(line);
-            if (key.empty() || !known(key))
-                k.lines.push_back(line);
-            else if (unread(section, key, line))
-                k.lines.push_back(";" + line.substr(line.find_first_not_of(" \t")));
+    std::unordered_set<QString> unknownNamed;
+    using Form = IniFile::UntakenLine::Form;
+    for (IniFile::UntakenLine& u : ini.LinesNotGivenBack(saved)) {
+        switch (u.form) {
+        case Form::UnknownSection:
+            if (u.header) {
+                kept.unknown.push_back({u.section, {}});
+                if (unknownNamed.insert(Q(u.section).toLower()).second)
+                    report.sections.Add("[" + Q(u.section) + "]");
+            } else {
+                kept.unknown.back().lines.push_back(std::move(u.line));
+            }
+            break;
+        case Form::Comment:
+            if (const QString text = description(u); text.isEmpty() || taken.count(text) == 0)
+                linesOf(u.section).push_back(std::move(u.line));
+            break;
+        case Form::Stray:
+            ++report.lines;
+            linesOf(u.section).push_back(std::move(u.line));
+            break;
+        case Form::Key:
+        case Form::Value:
+        case Form::Copy:
+            if (!report.WasTold(u.section, u.key) && !noDamage(u))
+                (u.form == Form::Value ? report.values : report.keys).Add(Q(u.key));
+            linesOf(u.section).push_back(u.read ? ";" + u.line.substr(u.line.find_first_not_of(" \t")) : u.line);
+            break;
         }
-        // A comment kept at an earlier save is not added twice.
-        once(k.lines);
-        kept.known.push_back(std::move(k));
-    }
-
-    // Descriptions whose point text this file does not hold under their number nor
-    // anywhere else; a description kept as a comment stays until a point takes it.
-    std::unordered_map<int, bool> numbers;
-    std::unordered_map<QString, bool> fingerprints;
-    for (const StoredPoints::Point& p : stored.points) {
-        numbers[p.number] = true;
-        fingerprints[TPointRez::Fingerprint(p.text)] = true;
-    }
-    KeptProjectLines::Section orphans{PointSensorsSection, {}};
-    for (const std::string& line : ini.SectionLines(PointSensorsSection)) {
-        std::string uncommented;
-        if (CommentedDescription(line, uncommented) > 0) {
-            if (!usedComments.count(line))
-                orphans.lines.push_back(line);
-            continue;
-        }
-        const std::string key = KeyOfLine(line);
-        bool tick = false;
-        const int n = key.empty() ? 0 : ParsePointKey(key, tick);
-        if (n <= 0 || tick) {
-            orphans.lines.push_back(line);
-            continue;
-        }
-        const QString value = Q(IniFile::ValueOfLine(line));
-        if (!numbers.count(n) && !fingerprints.count(TPointRez::FingerprintOf(value)))
-            orphans.lines.push_back(line);
-    }
-    once(orphans.lines);
-    kept.known.push_back(std::move(orphans));
-    return kept;
-}
-
-// Writes what the opening kept into a file that holds the project's own sections. A
-// kept key that a live key of the project now has (a point recorded since took the
-// number of a hidden point's description) goes in as a comment, so that both stay.
-void WriteKeptLines(IniFile& ini, const KeptProjectLines& kept)
-{
-    for (const KeptProjectLines::Section& k : kept.known) {
-        std::vector<std::string> lines;
-        for (const std::string& line : k.lines) {
-            const std::string key = KeyOfLine(line);
-            if (key.empty() || !ini.ValueExists(k.name, key))
-                lines.push_back(line);
-            else
-                lines.push_back(";" + line.substr(line.find_first_not_of(" \t")));
-        }
-        ini.AppendLines(k.name, lines);
     }
 }
 
@@ -644,27 +628,39 @@ void CountCutTexts(const IniFile& ini, const SettingsControls& set, LoadReport& 
     };
     for (const auto& [key, field] : fields)
         if (field != nullptr &&
-            Q(ini.ReadString(ProjectCommonSection, key, "")).size() > field->maxLength())
+            Q(ini.ReadString(ProjectCommonSection, key, "")).size() > field->maxLength()) {
             report.cut.Add(QString::fromUtf8(key));
+            report.Told(ProjectCommonSection, QString::fromUtf8(key));
+        }
 }
 
 // Channels whose record names a reference thermometer the settings do not hold: the
 // channel table cannot show the binding, so a save would lose the name.
-std::vector<std::string> UnboundChannels(const AppState& state, LoadReport& report)
+void CountUnboundChannels(const AppState& state, LoadReport& report)
 {
-    std::vector<std::string> keys;
     for (size_t i = 0; i < state.ChanList.size(); ++i) {
         const TChan& chan = *state.ChanList[i];
         if (chan.termName.isEmpty() || chan.BoundTerm() >= 0)
             continue;
-        const std::string key = "Chan" + std::to_string(i + 1);
-        keys.push_back(key);
-        report.unbound.Add(Q(key) + QStringLiteral(" «") + chan.termName + QStringLiteral("»"));
+        const QString key = QStringLiteral("Chan%1").arg(i + 1);
+        report.unbound.Add(key + QStringLiteral(" «") + chan.termName + QStringLiteral("»"));
+        // The table shows no such row, so it has no box to tick either.
+        report.Told(ProjectChannelsSection, key);
+        report.Told(ChannelsStateSection, QString::fromStdString(ChannelKey(static_cast<int>(i) + 1)));
     }
-    return keys;
 }
 
-// Why a file gave no project: missing, unreadable, or holding no section of one.
+// Entries of the project's lists that the settings do not hold: the points recorded
+// with them keep the name, but no protocol finds the entry's data.
+void CountMissingEntries(const std::vector<KeptProjectLines::Entry>& entries, LoadReport::Count& count)
+{
+    for (const KeptProjectLines::Entry& e : entries)
+        if (e.id == 0)
+            count.Add(Q(e.name));
+}
+
+// Why a file gave no project: missing, unreadable, or holding no section of one. The
+// settings file holds "Channels" and "Calibrators" as well, and is no project.
 QString NoProjectText(const IniFile& ini)
 {
     if (ini.Unreadable())
@@ -672,11 +668,35 @@ QString NoProjectText(const IniFile& ini)
     std::error_code ec;
     if (!std::filesystem::exists(ini.FileName(), ec))
         return QStringLiteral("Файл не найден");
-    const std::vector<std::string> known(std::begin(ProjectSections), std::end(ProjectSections));
-    for (const std::string& name : ini.ReadSections())
-        if (IsOneOf(name, known))
+    const bool settings = ini.SectionExists("Program") || ini.SectionExists(TermSection);
+    for (const char* section : ProjectSections)
+        if (ini.SectionExists(section) &&
+            !(settings && (section == ProjectChannelsSection || section == ProjectCalibrSection)))
             return QString();
     return QStringLiteral("Файл не содержит проекта");
+}
+
+bool SameFile(const QString& a, const std::string& b)
+{
+    return !b.empty() && QDir::cleanPath(a) == QDir::cleanPath(Q(b));
+}
+
+// The project's own sections, as a save writes them: the pages' sections, the lists
+// in the order the file gave them, the measuring sections and the points.
+void WriteProject(AppState& state, ProjectForms& forms, IniFile& ini)
+{
+    forms.SaveCommon(ini);
+    forms.SaveChannels(ini);
+    forms.SaveGraph(ini);
+    const EntryList terms = ProjectEntries(state.TermList, state.clbTerm, state.PrjKept.terms);
+    const EntryList calibrators = ProjectEntries(state.CalibrList, state.clbCalibr, state.PrjKept.calibrators);
+    ini.WriteSectionValues(ProjectTermSection, terms.keys);
+    ini.WriteSectionValues(ProjectCalibrSection, calibrators.keys);
+    WriteMeasuring(ini, state.izm);
+    WriteChannelsState(ini, state.izm);
+    const EntryPositions at{[&](const EntryRef& ref) { return terms.Position(ref); },
+                            [&](const EntryRef& ref) { return calibrators.Position(ref); }};
+    WriteResults(ini, state, at);
 }
 
 }  // namespace
@@ -696,34 +716,35 @@ bool IsNonameProject(const QString& fileName, const QString& projectFolder)
 bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
                  const QString& projectFolder)
 {
+    const KeptProjectLines& kept = state.PrjKept;
     QString name = fileName;
-    if (IsNonameProject(name, projectFolder)) {
+    // Only a file the opening found a project in is replaced without a name chosen
+    // for it.
+    if (IsNonameProject(name, projectFolder) || SameFile(name, kept.noProjectFile)) {
         name = forms.ChooseProjectName();
         if (name.isEmpty())
             return false;
     }
+    const std::filesystem::path path(name.toStdString());
+    if (SameFile(name, kept.unreadFile))
+        throw IniWriteError(path, "файл не удалось прочитать, поэтому он не заменен");
+    // Another program, or another window of this one, wrote the file since this
+    // project read or saved it: what it wrote goes only when the operator says so.
+    if (ChangedElsewhere(path) && !forms.ReplaceChangedFile(name))
+        return false;
 
     // The file is written whole from the project alone: nothing of the file it
-    // replaces is taken in, what the opening could not read goes to every name.
-    const KeptProjectLines& kept = state.PrjKept;
-    if (!kept.unreadFile.empty() && QDir::cleanPath(Q(kept.unreadFile)) == QDir::cleanPath(name))
-        throw IniWriteError(name.toStdString(), "the file could not be read, so it is not replaced");
-    IniFile ini = IniFile::Blank(std::filesystem::path(name.toStdString()));
+    // replaces is taken in, what the opening kept goes to every name.
+    IniFile ini = IniFile::Blank(path);
     ini.AppendLinesOutsideSections(kept.before);
-    // Sections this program does not know stay first, then the project's in the
-    // order below.
+    // Sections this program does not know stay first, then the project's.
     for (const KeptProjectLines::Section& k : kept.unknown)
         ini.AddSection(k.name, k.lines);
-    forms.SaveCommon(ini);
-    forms.SaveChannels(ini);
-    forms.SaveGraph(ini);
-    ini.WriteSectionValues(ProjectTermSection, TickKeys(state.clbTerm));
-    ini.WriteSectionValues(ProjectCalibrSection, TickKeys(state.clbCalibr));
-    WriteMeasuring(ini, state.izm);
-    WriteChannelsState(ini, state.izm);
-    WriteResults(ini, state);
-    WriteKeptLines(ini, kept);
+    WriteProject(state, forms, ini);
+    for (const KeptProjectLines::Section& k : kept.known)
+        ini.AppendKeptLines(k.name, k.lines);
     ini.UpdateFile();  // the one write; a failure leaves the old file and the state
+    WatchFile(path);
 
     state.PrjFileName = name;
     if (state.set.edSet12)
@@ -737,7 +758,11 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
 
 bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
 {
-    const IniFile ini(std::filesystem::path(fileName.toStdString()));
+    const std::filesystem::path path(fileName.toStdString());
+    // Watched before it is read: a change in between asks once more at the save,
+    // never loses anything.
+    WatchFile(path);
+    const IniFile ini(path);
 
     forms.LoadCommon(ini);
     if (state.set.edSet12)
@@ -747,10 +772,18 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     report.whole = NoProjectText(ini);
     CountCutTexts(ini, state.set, report);
     // Before the thermometer list is touched: the channels name its entries.
-    const std::vector<std::string> unbound = UnboundChannels(state, report);
+    CountUnboundChannels(state, report);
     forms.RefreshRows();
     forms.LoadGraph(ini);
 
+    KeptProjectLines kept;
+    SavedEntryNames saved;
+    kept.terms = ReadEntries(ini, ProjectTermSection, state.TermList,
+                             [&](const QString& n) { return TermNamed(state, n); }, saved.terms);
+    kept.calibrators = ReadEntries(ini, ProjectCalibrSection, state.CalibrList,
+                                   [&](const QString& n) { return CalibratorNamed(state, n); }, saved.calibrators);
+    CountMissingEntries(kept.terms, report.terms);
+    CountMissingEntries(kept.calibrators, report.calibrators);
     ApplyTicks(state.clbTerm, ini.ReadSectionValues(ProjectTermSection));
     ApplyTicks(state.clbCalibr, ini.ReadSectionValues(ProjectCalibrSection));
     RebuildThermometerItems(state);
@@ -759,27 +792,41 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     ReadMeasuring(ini, state, forms);
     // After the mode, so that the stored choice of channels wins.
     ReadChannelsState(ini, state.izm);
-    report.lines = ini.UnreadableLines();
-    CountSections(ini, report);
+    CountRepeatedSections(ini, report);
     CountChannels(ini, report);
-    CountKeys(ini, report);
     const StoredPoints stored = ReadStoredPoints(ini);
-    const std::unordered_set<std::string> usedComments = ReadPoints(ini, stored, state, report);
-    state.PrjKept = LinesToKeep(ini, stored, unbound, usedComments);
+    const std::unordered_set<QString> taken = ReadPoints(ini, stored, saved, state, report);
 
     forms.SetResultsVisible(!state.PointList.empty());
     forms.RefreshRows();
     const int activePage = ini.ReadInteger(ProjectCommonSection, "ActivePage", 1);
-
     state.PrjFileName = fileName;
     forms.ShowProjectCaption(fileName);
+    state.PrjState = 1;
+    state.UpdateStatus();
+    forms.ShowPage(activePage);
+
+    // The project as read, written as a save would write it: every line of the file
+    // that does not come back as it stood is kept with the project and told.
+    state.PrjKept = std::move(kept);
+    IniFile asSaved = IniFile::Blank(path);
+    WriteProject(state, forms, asSaved);
+    // A project section the save leaves out (no points, no descriptions) is still
+    // the project's: its lines are kept there, not as a section of no project.
+    for (const char* section : ProjectSections)
+        if (!asSaved.SectionExists(section))
+            asSaved.AddSection(section, {});
+    KeepWhatASaveWouldNotGiveBack(ini, asSaved, stored, taken, state.PrjKept, report);
+    if (ini.Unreadable())
+        state.PrjKept.unreadFile = path.string();
+    std::error_code ec;
+    if (!report.whole.isEmpty() && (ini.Unreadable() || std::filesystem::exists(path, ec)))
+        state.PrjKept.noProjectFile = path.string();
+
     // A file in UTF-8 may hold characters that a save cannot keep: told with the opening.
     const QString unheld = UnheldCharactersText(ini.UnheldCharacters());
     state.ShowMessage(QStringLiteral("Открыт проект - ") + FileNameOnly(fileName) + report.Text() +
                       (unheld.isEmpty() ? QString() : QStringLiteral(". В файле ") + unheld));
-    state.PrjState = 1;
-    state.UpdateStatus();
-    forms.ShowPage(activePage);
     return true;
 }
 

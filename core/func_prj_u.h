@@ -55,6 +55,9 @@ public:
     virtual void ShowProjectCaption(const QString& fileName) = 0;
     virtual void ShowPage(int index) = 0;
     virtual QString ChooseProjectName() = 0;
+    // Whether a save may replace the file, which another program or another window
+    // of this one has written since the project read or saved it.
+    virtual bool ReplaceChangedFile(const QString& fileName) = 0;
 };
 
 // The main window's caption, with the project's file name when one is open.
@@ -64,21 +67,24 @@ QString MainCaption(const QString& projectFile = QString());
 // letter case ignored, as earlier versions, on Windows, saw project file names).
 bool IsNonameProject(const QString& fileName, const QString& projectFolder);
 
-// Writes the project. A never-saved project (IsNonameProject in projectFolder) asks
-// for a name first; a cancel answers false and writes nothing. The whole file is
-// written at once from the project alone, with what its opening could not read
-// (PrjKept), and takes nothing of the file it replaces: saved in place, under a new
-// name or over another project, the file is the same. A failed save throws
-// IniWriteError and leaves the old file whole and PrjFileName, edSet12 and PrjState
-// as they were; so does a save over the project's own file when its opening could
-// not read it. On success the project is saved (PrjState 1) under its new name.
+// Writes the project. A never-saved project (IsNonameProject in projectFolder), and
+// one whose file held no project when it was opened, ask for a name first; a cancel
+// answers false and writes nothing. A file changed on disk since the project read or
+// saved it is replaced only when ReplaceChangedFile says so; else false, nothing
+// written. The whole file is written at once from the project alone, with what its
+// opening kept (PrjKept), and takes nothing of the file it replaces: saved in place,
+// under a new name or over another project, the file is the same. A failed save
+// throws IniWriteError and leaves the old file whole and PrjFileName, edSet12 and
+// PrjState as they were; so does a save over a file the opening could not read. On
+// success the project is saved (PrjState 1) under its new name.
 bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
                  const QString& projectFolder);
 
 // Opens a project into closed pages (no points, the point list holding only "Новая
 // запись"). A file that is missing or cannot be read gives every section its
-// defaults, and the message says so. What the opening could not read is told and
-// kept in PrjKept for every later save. Always true.
+// defaults, and the message says so. Every line of the file that a save of what was
+// read would not give back as it stood is told and kept in PrjKept for every later
+// save. Always true.
 bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName);
 
 }  // namespace kord4

@@ -1,8 +1,10 @@
-// What the opening of a project could not read, kept with the open project: every
-// save writes it back as it stood, under whichever name the project is saved, so
-// that what the opening told as damage can still be mended by hand.
+// What the opening of a project found in its file that a save of what was read
+// would not give back, kept with the open project: every save writes it back as it
+// stood, under whichever name the project is saved, so that what the opening told
+// as damage can still be mended by hand and no line of a file is lost unseen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,18 +13,34 @@ namespace kord4 {
 struct KeptProjectLines {
     struct Section {
         std::string name;
-        std::vector<std::string> lines;  // as they stood, UTF-8
+        std::vector<std::string> lines;  // as they stood, UTF-8; a key a reader would
+                                         // take again already behind ";"
     };
     // Lines before the first section.
     std::vector<std::string> before;
-    // Sections no project holds (a damaged name), in file order.
+    // Sections no project holds (a damaged name), each standing whole, in file order.
     std::vector<Section> unknown;
-    // Lines of the project's own sections that no reader takes: comments, lines
-    // that are no key, keys of no known form, records that did not read whole (as
-    // comments), sensors of points whose texts were not read.
+    // Lines of the project's own sections that the save would not write as they
+    // stood: comments, lines that are no key, keys the save does not write, values
+    // it would write otherwise (a record that did not read whole, a channel bound to
+    // a thermometer the settings lack, a point numbered anew), second copies of a
+    // key, descriptions of the sensors of points the file holds no readable text of.
     std::vector<Section> known;
-    // The file existed but could not be read: a save must not replace it with what
-    // the opening could not see.
+
+    // A thermometer or calibrator that the file's list named, in the file's order:
+    // the positions in its point texts refer to that order, which every save keeps.
+    struct Entry {
+        uint64_t id = 0;    // the entry of that name; 0 when the settings hold none
+        std::string key;    // the key as it stood
+        std::string value;  // its tick as it stood
+        std::string name;   // the name the key stands for
+    };
+    std::vector<Entry> terms, calibrators;
+
+    // The file the opening found no project in (it held none, or could not be
+    // read): a save does not replace it without a name chosen for it.
+    std::string noProjectFile;
+    // The file existed but could not be read: no save replaces what it never saw.
     std::string unreadFile;
 };
 

@@ -148,12 +148,14 @@ void TPointRez::ShowInForm() const
     }
 }
 
-QString TPointRez::ToText() const
+QString TPointRez::ToText(const EntryPositions* at) const
 {
-    QString s = "|" + GeneralText(refTemperature) + "|" + QString::number(TermIndex()) + "|";
+    const int termAt = at != nullptr ? at->term(term) : TermIndex();
+    const int calibratorAt = at != nullptr ? at->calibrator(calibrator) : CalibratorIndex();
+    QString s = "|" + GeneralText(refTemperature) + "|" + QString::number(termAt) + "|";
     for (const auto& r : results)
         s += r->ToText() + "|";
-    s += QString::number(CalibratorIndex()) + "|" + GeneralText(prevRefTemperature) + "|" +
+    s += QString::number(calibratorAt) + "|" + GeneralText(prevRefTemperature) + "|" +
          GeneralText(refValue) + "|" + GeneralText(refSdMean) + "|";
     return s;
 }
@@ -228,9 +230,9 @@ QString TPointRez::FingerprintOf(const QString& sensorsText)
     return sensorsText.indexOf('|') == 8 ? sensorsText.left(8).toUpper() : QString();
 }
 
-QString TPointRez::SensorsText() const
+QString TPointRez::SensorsText(const EntryPositions* at) const
 {
-    QString s = Fingerprint(ToText()) + "|";
+    QString s = Fingerprint(ToText(at)) + "|";
     for (const auto& r : results)
         s += r->DescriptionText() + "|";
     return s;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ class IniFile;
 struct SavedEntryNames {
     QStringList terms;
     QStringList calibrators;
+};
+
+// The positions a save gives the thermometers and calibrators in the project's own
+// lists; without them a point text holds their positions in the program's lists.
+struct EntryPositions {
+    std::function<int(const EntryRef&)> term;
+    std::function<int(const EntryRef&)> calibrator;
 };
 
 class TPointRez {
@@ -50,7 +58,7 @@ public:
 
     void Capture();
     void ShowInForm() const;
-    QString ToText() const;
+    QString ToText(const EntryPositions* at = nullptr) const;
     // Never fails. The stored positions are bound to the entries standing there now,
     // or, given the names the same project file saved, to the entries of those names.
     // A text with a field more or fewer than its form reads every field whose place
@@ -61,7 +69,7 @@ public:
     // The sensors' descriptions as recorded: a fingerprint of the point text they
     // belong to (eight hex digits), "|", then one DescriptionText per channel in
     // channel order, each followed by "|".
-    QString SensorsText() const;
+    QString SensorsText(const EntryPositions* at = nullptr) const;
     enum class SensorsRead {
         Applied,     // the descriptions were restored
         OtherPoint,  // they belong to another point text (a program that knows no

@@ -531,6 +531,27 @@ void IniFile::AppendLines(std::string_view section, const std::vector<std::strin
     lines_.insert(at, std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
 }
 
+void IniFile::AppendKeptLines(std::string_view section, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    std::unordered_set<std::string> live;
+    for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key)
+                live.insert(lines_[i].folded);
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    for (const std::string& line : lines) {
+        const Line parsed = ParseLine(Encode(line));
+        if (parsed.kind == LineKind::Key && live.count(parsed.folded) > 0)
+            kept.push_back(";" + line.substr(line.find_first_not_of(" \t")));
+        else
+            kept.push_back(line);
+    }
+    AppendLines(section, kept);
+}
+
 void IniFile::AddSection(std::string_view section, const std::vector<std::string>& lines)
 {
     std::vector<Line> body;
@@ -730,6 +751,8 @@ std::vector<IniFile::UntakenLine> IniFile::LinesNotGivenBack(const IniFile& save
     section = before;
     std::string sectionName;  // as this file's header spells it
     bool known = true;
+    std::unordered_set<std::string> met;  // keys met so far: a read takes the first
+    const auto meet = [&](const Line& line) { return line.kind == LineKind::Key && !met.insert(keyOf(section, line)).second; };
     for (const Line& line : lines_) {
         if (line.kind == LineKind::Section) {
             section = line.folded;
@@ -739,6 +762,7 @@ std::vector<IniFile::UntakenLine> IniFile::LinesNotGivenBack(const IniFile& save
                 result.push_back({UntakenLine::Form::UnknownSection, sectionName, {}, Cp1251ToUtf8(line.raw), true});
             continue;
         }
+        const bool again = section != before && meet(line);
         if (Trim(line.raw).empty() || take(whole, section + '\n' + line.raw))
             continue;
         UntakenLine u;
@@ -756,9 +780,9 @@ std::vector<IniFile::UntakenLine> IniFile::LinesNotGivenBack(const IniFile& save
             const std::string keyValue = keyValueOf(section, line);
             if (take(keyValues, keyValue))
                 continue;
-            u.form = keyValues.count(keyValue) > 0  ? UntakenLine::Form::Copy
-                     : keys.count(keyOf(section, line)) ? UntakenLine::Form::Value
-                                                        : UntakenLine::Form::Key;
+            u.form = again || keyValues.count(keyValue) > 0 ? UntakenLine::Form::Copy
+                     : keys.count(keyOf(section, line))      ? UntakenLine::Form::Value
+                                                             : UntakenLine::Form::Key;
             u.key = Cp1251ToUtf8(line.name);
             u.read = readSections_.count(section) > 0 || readKeys_.count(keyOf(section, line)) > 0;
         }
@@ -963,7 +987,9 @@ bool ChangedElsewhere(const std::filesystem::path& fileName)
 {
     const std::lock_guard<std::mutex> hold(watchedLock);
     const auto it = watched.find(WatchName(fileName));
-    return it != watched.end() && (it->second.changed || StampOf(fileName) != it->second.known);
+    const FileStamp now = StampOf(fileName);
+    // A file no longer there holds nothing a save could lose.
+    return it != watched.end() && now.exists && (it->second.changed || now != it->second.known);
 }
 
 WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)

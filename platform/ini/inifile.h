@@ -110,6 +110,10 @@ public:
     // Appends the lines as they stand at the end of the section's own lines (the
     // section appended when missing). For lines a save keeps that no write knows.
     void AppendLines(std::string_view section, const std::vector<std::string>& lines);
+    // The same for lines a save keeps beside the keys it writes: a key line whose key
+    // the section already holds goes in behind ";", so that the key written is the
+    // one a read finds.
+    void AppendKeptLines(std::string_view section, const std::vector<std::string>& lines);
     // Appends a section with these lines as they stand at the end of the file, even
     // with no lines: a section kept for its name alone stays.
     void AddSection(std::string_view section, const std::vector<std::string>& lines);
@@ -135,7 +139,7 @@ public:
             UnknownSection,  // a header or line of a section the save does not write at all
             Key,             // a key the save does not write in its section
             Value,           // a key the save writes, with another value
-            Copy,            // a key given more often than the save gives it with this value
+            Copy,            // a key given again in its section (a read takes the first)
         };
         Form form = Form::Stray;
         std::string section;  // the section it stands under, as its header spells it; empty before the first
@@ -254,7 +258,8 @@ FileStamp StampOf(const std::filesystem::path& fileName);
 // wrote there since without asking. WatchFile takes the file as it stands now; every
 // whole-file save through this layer takes the file it wrote; ChangedElsewhere is
 // true when the file has changed on disk since either (also when a save of this
-// program found it changed and replaced it). A file never watched never changed.
+// program found it changed and replaced it). A file never watched never changed, and
+// one that is gone holds nothing to lose.
 void WatchFile(const std::filesystem::path& fileName);
 bool ChangedElsewhere(const std::filesystem::path& fileName);
 

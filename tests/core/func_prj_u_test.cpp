@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <optional>
 #include <string>
 #include <gtest/gtest.h>
 
 #include "func_prj_u.h"
+#include "given_back.h"
 #include "model_fixture.h"
 #include "pointrez_u.h"
 #include "protocol_fixture.h"
@@ -15,22 +17,62 @@
 namespace kord4::test {
 namespace {
 
-// The pages of a project, absent: their sections are neither read nor written.
+// The pages of a project without their windows: of "Common" the page shown, which
+// the core reads itself; the channel records as the channel table reads and writes
+// them; nothing of "Graph".
 class NoPages : public ProjectForms {
 public:
-    void SaveCommon(IniFile&) override {}
-    void SaveChannels(IniFile&) override {}
+    explicit NoPages(AppState* state = nullptr) : state_(state) {}
+    void SaveCommon(IniFile& project) override { project.WriteInteger(ProjectCommonSection, "ActivePage", page); }
+    void SaveChannels(IniFile& project) override
+    {
+        if (state_ != nullptr)
+            for (size_t i = 0; i < state_->ChanList.size(); ++i) {
+                TChan& chan = *state_->ChanList[i];
+                chan.ReadFromGrid();
+                project.WriteString(ProjectChannelsSection, "Chan" + std::to_string(i + 1), chan.ToText().toStdString());
+            }
+    }
     void SaveGraph(IniFile&) override {}
     void LoadCommon(const IniFile&) override {}
-    void LoadChannels(const IniFile&) override {}
+    void LoadChannels(const IniFile& project) override
+    {
+        if (state_ != nullptr)
+            for (size_t i = 0; i < state_->ChanList.size(); ++i) {
+                TChan& chan = *state_->ChanList[i];
+                chan.FromText(
+                    QString::fromStdString(project.ReadString(ProjectChannelsSection, "Chan" + std::to_string(i + 1), "")));
+                chan.ShowInGrid();
+            }
+    }
     void LoadGraph(const IniFile&) override {}
     void RefreshRows() override {}
     void SetCalibratorChoice(int) override {}
     void ModeClicked() override {}
     void SetResultsVisible(bool) override {}
     void ShowProjectCaption(const QString&) override {}
-    void ShowPage(int) override {}
-    QString ChooseProjectName() override { return {}; }
+    void ShowPage(int index) override { page = index; }
+    // The name the operator gives in the save dialog; empty: the dialog is cancelled.
+    QString ChooseProjectName() override
+    {
+        ++asked;
+        return chosenName;
+    }
+    // Whether the operator lets a save replace a file changed since it was read.
+    bool ReplaceChangedFile(const QString&) override
+    {
+        ++askedToReplace;
+        return replaceChanged;
+    }
+
+    int page = 1;
+    QString chosenName;
+    int asked = 0;
+    bool replaceChanged = false;
+    int askedToReplace = 0;
+
+private:
+    AppState* state_;
 };
 
 // A thermometer's tick in a project is a boolean as the ini file reads one: what
@@ -77,7 +119,7 @@ void WriteFile(const QString& path, const std::string& bytes)
 // temperatures and ticks.
 class Project : public ProtocolStandIns {
 public:
-    Project() { State().ShowMessage = [this](const QString& text) { message = text; }; }
+    Project() : pages(&State()) { State().ShowMessage = [this](const QString& text) { message = text; }; }
 
     // A whole point text with this reference temperature.
     std::string PointText(long double t)
@@ -150,6 +192,7 @@ public:
     }
     struct Saves {
         QString inPlace, newName, overAnother;  // "kept k of n", "taken in t"
+        QString givenBack;                      // "lines given back or kept and told: n of n"
     };
     void Add(const char* name, const QString& told, size_t before, size_t after, const Saves& saves = {})
     {
@@ -160,6 +203,8 @@ public:
         if (!saves.inPlace.isEmpty())
             line += QStringLiteral("; saved in place: %1; saved under a new name: %2; saved over another project: %3")
                         .arg(saves.inPlace, saves.newName, saves.overAnother);
+        if (!saves.givenBack.isEmpty())
+            line += "; " + saves.givenBack;
         file_.write((line + "\n").toUtf8());
     }
 
@@ -204,15 +249,22 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
     const OpenCase cases[] = {
         {"a whole file", results + "ProtocolKTPR=0\r\nPoint1On=1\r\nPoint2On=0\r\nPoint1=@1\r\nPoint2=@2\r\n",
          {1, 2}, {true, false}, "", ""},
+        // A gap in the numbering closes: the points' lines under their old numbers stay
+        // as comments.
         {"no Point1", results + "Point2On=1\r\nPoint3On=0\r\nPoint2=@2\r\nPoint3=@3\r\n", {2, 3}, {true, false},
-         "", ""},
+         ". Файл поврежден: точек перенумеровано - 2 (Point2 → Точка №1, Point3 → Точка №2)", "",
+         {";Point2On=1", ";Point3On=0", ";Point2=@2", ";Point3=@3"}},
         {"numbers 1, 2 and 4", results + "Point4On=1\r\nPoint1=@1\r\nPoint2=@2\r\nPoint4=@4\r\n", {1, 2, 4},
-         {false, false, true}, "", ""},
-        {"keys out of order", results + "Point3=@3\r\nPoint1=@1\r\n", {1, 3}, {false, false}, "", ""},
+         {false, false, true}, ". Файл поврежден: точек перенумеровано - 1 (Point4 → Точка №3)", "",
+         {";Point4On=1", ";Point4=@4"}},
+        {"keys out of order", results + "Point3=@3\r\nPoint1=@1\r\n", {1, 3}, {false, false},
+         ". Файл поврежден: точек перенумеровано - 1 (Point3 → Точка №2)", "", {";Point3=@3"}},
         {"an empty point text", results + "Point1=@1\r\nPoint2=\r\nPoint3=@3\r\n", {1, 3}, {false, false},
-         ". Файл поврежден: пропущено ключей - 1 (Point2)", ""},
+         ". Файл поврежден: точек перенумеровано - 1 (Point3 → Точка №2), значений, которые будут записаны иначе, - 1 "
+         "(Point2)", "",
+         {";Point2=", ";Point3=@3"}},
         {"a number given twice: the first key holds", results + "Point1On=1\r\nPoint1On=0\r\nPoint1=@1\r\nPoint1=@9\r\n",
-         {1}, {true}, ". Файл поврежден: пропущено ключей - 1 (Point1)", "", {";Point1=@9"}},
+         {1}, {true}, ". Файл поврежден: пропущено ключей - 2 (Point1On, Point1)", "", {";Point1On=0", ";Point1=@9"}},
         {"a UTF-8 byte-order mark", bom + results + "Point1On=1\r\nPoint1=@1\r\n", {1}, {true}, "", ""},
         {"a line that is no key", results + "Point1=@1\r\n|0;0;0|\r\n", {1}, {false},
          ". Файл поврежден: пропущено строк - 1", ". Файл поврежден: пропущено строк - 1", {"|0;0;0|"}},
@@ -222,10 +274,12 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=" + surplus}},
         {"a position out of range", results + "Point1=" + farPosition + "\r\n", {5}, {false},
          ". Файл поврежден: точек прочитано не полностью - 1 (Точка №1)", "", {";Point1=" + farPosition}},
+        // Channel 1 holds no sensor, so it has no box to tick.
         {"channel 17 and mode 5",
          "[Measuring]\r\nMeasureType=5\r\n[Measure Channels State]\r\nChannel 1=1\r\nChannel 17=1\r\n", {}, {},
-         ". Файл поврежден: пропущено ключей - 2 (Channel 17, MeasureType)",
-         ". Файл поврежден: пропущено ключей - 1 (Channel 17)", {"Channel 17=1"}},
+         ". Файл поврежден: пропущено ключей - 1 (Channel 17), значений, которые будут записаны иначе, - 2 "
+         "(MeasureType, Channel 1)",
+         ". Файл поврежден: пропущено ключей - 1 (Channel 17)", {";MeasureType=5", ";Channel 1=1", "Channel 17=1"}},
         {"a tick of no point and a line before the sections",
          "stray=1\r\n" + results + "Point1=@1\r\nPoint7On=1\r\n", {1}, {false},
          ". Файл поврежден: пропущено строк - 1, пропущено ключей - 1 (Point7On)",
@@ -236,18 +290,21 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          "[Measure Resultq]\r\nProtocolKTPR=1\r\nPoint1=@1\r\nPoint2=@2\r\n" + sensors + "Point1=$1\r\nPoint2=$2\r\n",
          {}, {}, ". Файл поврежден: неизвестных разделов - 1 ([Measure Resultq])",
          ". Файл поврежден: неизвестных разделов - 1 ([Measure Resultq])",
-         {"[Measure Resultq]", "Point1=@1", "Point1=$1", "Point2=$2"}},
+         {"[Measure Resultq]", "Point1=@1", ";Point1=$1", ";Point2=$2"}},
         {"a second [Common] and [Measure Results]",
          "[Common]\r\nActivePage=2\r\n" + results + "Point1On=1\r\nPoint1=@1\r\n[Common]\r\nActivePage=3\r\n" +
              results + "Point2=@2\r\nPoint3=@3\r\n",
          {1, 2, 3}, {true, false, false},
-         ". Файл поврежден: повторенных разделов - 2 ([Common], [Measure Results])", ""},
+         ". Файл поврежден: повторенных разделов - 2 ([Common], [Measure Results]), пропущено ключей - 1 (ActivePage)", "",
+         {";ActivePage=3"}},
         {"CR-only line ends", results + "Point1On=1\rPoint1=@1\rPoint2=@2\r", {1, 2}, {true, false}, "", ""},
         {"a flipped \"|\" in a channel", "[Channels]\r\nChan1=" + channel + "\r\nChan3=" + shifted + "\r\n", {}, {},
-         ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3)", "", {";Chan3=" + shifted}},
+         // The shifted fields bind the channel to a thermometer "100.5".
+         ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3), каналов с эталонным термометром, которого "
+         "нет в настройках, - 1 (Chan3 «100.5»)",
+         "", {";Chan3=" + shifted}},
         {"\"Point2\" read as \"Poiot2\"", results + "Point1=@1\r\nPoiot2=@2\r\n", {1}, {false},
-         ". Файл поврежден: пропущено ключей - 1 (Poiot2)", ". Файл поврежден: пропущено ключей - 1 (Poiot2)",
-         {"Poiot2=@2"}},
+         ". Файл поврежден: пропущено ключей - 1 (Poiot2)", "", {";Poiot2=@2"}},
         {"unknown keys of the measuring sections and a comment",
          "[Measuring]\r\nDrift=0.5\r\nDrfit=0.1\r\n;by hand\r\n", {}, {},
          ". Файл поврежден: пропущено ключей - 1 (Drfit)", ". Файл поврежден: пропущено ключей - 1 (Drfit)",
@@ -309,6 +366,7 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
                      {"under a new name", m.configHome.filePath("q.prj"), false},
                      {"over another project", m.configHome.filePath("other.prj"), true}};
         QString results[3];
+        QString givenBack;
         for (size_t i = 0; i < std::size(saves); ++i) {
             const SaveTo& to = saves[i];
             SCOPED_TRACE(to.name);
@@ -318,7 +376,12 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
             }
             if (to.overAnother)
                 WriteFile(to.file, expand(other));
+            // A file that held no project is replaced only under a name the
+            // operator gives it.
+            m.pages.chosenName = to.file;
+            m.pages.asked = 0;
             ASSERT_TRUE(SaveProject(m.State(), m.pages, to.file, m.configHome.path()));
+            EXPECT_EQ(m.pages.asked, i == 0 && U(c.told).contains(U("не содержит проекта")) ? 1 : 0);
             const std::string bytes = FileLines(to.file);
             int kept = 0;
             for (const std::string& line : c.kept) {
@@ -327,6 +390,19 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
                 kept += there ? 1 : 0;
             }
             results[i] = QStringLiteral("kept %1 of %2").arg(kept).arg(c.kept.size());
+            // Every line of the damaged file is in the saved one as it stood, behind
+            // ";" or taken whole, and one kept only as a comment was told.
+            const GivenBack back = CompareGivenBack(expand(c.file), bytes.substr(2));
+            const bool toldDamage = told != U("Открыт проект - p.prj");
+            for (const std::string& line : back.lost)
+                ADD_FAILURE() << "lost: " << line;
+            if (back.asComments > 0) {
+                EXPECT_TRUE(toldDamage) << back.asComments << " lines kept only as comments, nothing told";
+            }
+            if (i == 0)
+                givenBack = QStringLiteral("lines given back or kept and told: %1 of %2")
+                                .arg(back.Back(toldDamage))
+                                .arg(back.lines);
             if (to.overAnother) {
                 int taken = 0;
                 for (const std::string& line : otherLines) {
@@ -342,35 +418,117 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
             EXPECT_EQ(m.message, U("Открыт проект - ") + QFileInfo(to.file).fileName() + U(c.toldAgain));
         }
         if (*c.told != '\0')
-            Damaged().Add(c.name, told, before, m.Temperatures().size(), {results[0], results[1], results[2]});
+            Damaged().Add(c.name, told, before, m.Temperatures().size(),
+                          {results[0], results[1], results[2], givenBack});
     }
 }
 
-// A file that gives no project at all says why; one that could not be read is not
-// replaced by the defaults its opening showed.
-TEST(LoadProject, AFileThatGaveNoProjectSaysWhy)
+// A file that gives no project at all says why, and "Сохранить" replaces it only
+// under a name the operator gives: a missing file is simply written, a picture or the
+// settings file opened by mistake is asked a name for, and a file that could not be
+// read is never replaced, whatever name it is given.
+TEST(LoadProject, AFileThatGaveNoProjectIsNotReplacedUnasked)
 {
-    const struct {
+    const std::string settings =
+        "[Program]\r\nAutoNew=1\r\n[Calibrators]\r\nPrescribed 1=|ДЛ-1||0|0|0|0|0|\r\n"
+        "Calibrator 8=|КС-100||0|0|0|0|0|\r\n";
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "\x01\x02\xff\xfe";
+    const struct Case {
         const char* name;
-        bool folder;  // the name is a folder's, which no read can take
+        std::optional<std::string> bytes;  // nullopt: no file; "/" a folder
         const char* told;
+        bool asked;            // "Сохранить" asks for a name
+        bool sameNameRefused;  // given the same name, the save is refused
     } cases[] = {
-        {"a missing file", false, ". Файл не найден"},
-        {"a file that cannot be read", true, ". Файл не удалось прочитать"},
+        {"a missing file", std::nullopt, ". Файл не найден", false, false},
+        {"a folder, which no read can take", "/", ". Файл не удалось прочитать", true, true},
+        {"a picture", picture, ". Файл не содержит проекта. Файл поврежден: пропущено строк - 4", true, false},
+        {"the settings file", settings,
+         ". Файл не содержит проекта. Файл поврежден: неизвестных разделов - 1 ([Program]), калибраторов, которых "
+         "нет в настройках, - 2 (Prescribed 1, Calibrator 8)",
+         true, false},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Project m;
         const QString path = m.configHome.filePath("x.prj");
-        if (c.folder)
+        if (c.bytes == "/")
             ASSERT_TRUE(QDir().mkpath(path));
+        else if (c.bytes)
+            WriteFile(path, *c.bytes);
+        const auto bytes = [&] { return FileLines(path); };
+        const std::string before = bytes();
         m.Open(path);
         EXPECT_EQ(m.message, U("Открыт проект - x.prj") + U(c.told));
-        if (c.folder)
-            EXPECT_THROW(SaveProject(m.State(), m.pages, path, m.configHome.path()), IniWriteError);
-        else
+
+        // Cancelled: nothing written.
+        m.pages.chosenName.clear();
+        const bool saved = SaveProject(m.State(), m.pages, path, m.configHome.path());
+        EXPECT_EQ(m.pages.asked, c.asked ? 1 : 0);
+        EXPECT_EQ(saved, !c.asked);
+        if (c.asked) {
+            EXPECT_EQ(bytes(), before);
+        }
+        if (!c.asked)
+            continue;
+        // The same name given in the dialog: replaced on the operator's word, never
+        // a file that could not be read.
+        m.pages.chosenName = path;
+        if (c.sameNameRefused) {
+            try {
+                SaveProject(m.State(), m.pages, path, m.configHome.path());
+                ADD_FAILURE() << "replaced";
+            } catch (const IniWriteError& e) {
+                EXPECT_EQ(e.Reason(), "файл не удалось прочитать, поэтому он не заменен");
+            }
+            EXPECT_TRUE(QFileInfo(path).isDir());
+        } else {
             EXPECT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
-        EXPECT_EQ(QFileInfo(path).isDir(), c.folder);
+            // What the opening kept of it goes with the project.
+            EXPECT_NE(bytes().find("[Measure Results]"), std::string::npos);
+        }
+    }
+}
+
+// A save replaces a file that a second start of the program (another process, which
+// writes the file behind this one's back) saved since this project read or last wrote
+// it only when the operator says so; this window's own saves, one after another, ask
+// nothing.
+TEST(LoadProject, AFileChangedSinceItWasReadIsReplacedOnlyWhenTheOperatorSaysSo)
+{
+    const struct Case {
+        const char* name;
+        bool otherSaves;  // a second window saves a point of its own in between
+        bool answer;      // the operator's answer, when asked
+        bool asked;
+        bool saved;
+        std::vector<long double> inFile;  // the points the file holds afterwards
+    } cases[] = {
+        {"two saves of this window", false, false, false, true, {10, 30}},
+        {"another window saved: the operator keeps its work", true, false, true, false, {10, 20}},
+        {"another window saved: the operator replaces it", true, true, true, true, {10, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project first;
+        const QString path = first.configHome.filePath("shared.prj");
+        WriteFile(path, "[Measure Results]\r\nPoint1=" + first.PointText(10) + "\r\n");
+        first.Open(path);
+        ASSERT_TRUE(SaveProject(first.State(), first.pages, path, first.configHome.path()));
+        if (c.otherSaves) {
+            Project second;
+            second.Open(path);
+            second.AddPoint(20, 20, 0, 0);
+            const QString elsewhere = second.configHome.filePath("elsewhere.prj");
+            ASSERT_TRUE(SaveProject(second.State(), second.pages, elsewhere, second.configHome.path()));
+            WriteFile(path, FileLines(elsewhere).substr(2));
+        }
+        first.AddPoint(30, 30, 0, 0);
+        first.pages.replaceChanged = c.answer;
+        EXPECT_EQ(SaveProject(first.State(), first.pages, path, first.configHome.path()), c.saved);
+        EXPECT_EQ(first.pages.askedToReplace, c.asked ? 1 : 0);
+        first.Open(path);
+        EXPECT_EQ(first.Temperatures(), c.inFile);
     }
 }
 
@@ -392,7 +550,7 @@ TEST(LoadProject, ALivePointNeverDropsTheSensorsOfAHiddenPoint)
     const Case cases[] = {
         {"a flipped bit in \"[Measure Results]\" and a point recorded",
          "[Measure Resultq]\r\nPoint1=@1\r\nPoint2=@2\r\n" + sensors + "Point1=$1\r\nPoint2=$2\r\n", true,
-         {"[Measure Resultq]", "Point1=@1", "Point2=@2", ";Point1=$1", "Point2=$2"},
+         {"[Measure Resultq]", "Point1=@1", "Point2=@2", ";Point1=$1", ";Point2=$2"},
          [](IniFile& ini, const auto& text) {
              ini.EraseSection("Measure Resultq");
              ini.WriteString(ResultsSection, "Point2", text("@1"));
@@ -402,11 +560,9 @@ TEST(LoadProject, ALivePointNeverDropsTheSensorsOfAHiddenPoint)
         {"\"Point2\" read as \"Poiot2\": its successor takes number 2",
          "[Measure Results]\r\nPoint1=@1\r\nPoiot2=@2\r\nPoint3=@3\r\n" + sensors +
              "Point1=$1\r\nPoint2=$2\r\nPoint3=$3\r\n",
-         false, {"Poiot2=@2", ";Point2=$2", "Point2=$3"},
-         [](IniFile& ini, const auto& text) {
-             ini.DeleteKey(ResultsSection, "Poiot2");
-             ini.WriteString(ResultsSection, "Point4", text("@2"));
-         },
+         false, {";Poiot2=@2", ";Point2=$2", "Point2=$3"},
+         // The hand gives the commented text a number of its own.
+         [](IniFile& ini, const auto& text) { ini.WriteString(ResultsSection, "Point4", text("@2")); },
          {"H-1", "H-3", "H-2"}},
     };
     for (const Case& c : cases) {
@@ -503,8 +659,9 @@ TEST(LoadProject, NamesThatCannotStandAsKeysKeepTheirTicks)
     EXPECT_EQ(m.State().PointList[0]->CalibratorIndex(), 0);
     EXPECT_EQ(m.message, U("Открыт проект - names.prj"));
     const auto sections = IniFile(path.toStdString()).ReadSections();
-    EXPECT_EQ(sections, (std::vector<std::string>{ProjectTermSection, ProjectCalibrSection, MeasuringSection,
-                                                  ChannelsStateSection, ResultsSection, PointSensorsSection}));
+    EXPECT_EQ(sections, (std::vector<std::string>{ProjectCommonSection, ProjectChannelsSection, ProjectTermSection,
+                                                  ProjectCalibrSection, MeasuringSection, ChannelsStateSection,
+                                                  ResultsSection, PointSensorsSection}));
 }
 
 // ---- points keep the sensors they were recorded with ----------------------------------

@@ -405,7 +405,7 @@ TEST_F(IniFileTest, AWatchedFileTellsAChangeByAnotherProgram)
         {"written by another", {outside}, true},
         {"written by another, then saved here", {outside, save}, true},
         {"written by another, then watched again", {outside, [&] { kord4::WatchFile(path.toStdString()); }}, false},
-        {"removed", {[&] { QFile::remove(path); }}, true},
+        {"removed: nothing there to lose", {[&] { QFile::remove(path); }}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

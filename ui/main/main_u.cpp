@@ -515,6 +515,27 @@ QString TfrmMain::ChooseProjectName()
     return name;
 }
 
+bool TfrmMain::ReplaceChangedFile(const QString& fileName)
+{
+    // Nobody may be there to answer a close that the system asked for: what another
+    // window saved is not replaced unasked.
+    bool replace = false;
+    if (!TerminationRequested(this)) {
+        const EndedByTermination endedBySignal(this);
+        replace = state_->prompts->Ask(this, U(Attention),
+                                       U("Файл ") + fileName +
+                                           U(" изменен другой программой или другим окном после того, как "
+                                             "проект был открыт или сохранен.\n\nЗаменить его текущим "
+                                             "проектом? Записанное в файл другой программой будет потеряно."),
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes &&
+                  !TerminationRequested(this);
+    }
+    if (!replace)
+        ShowMessage(U("Проект не сохранен - файл ") + QFileInfo(fileName).fileName() +
+                    U(" изменен другой программой"));
+    return replace;
+}
+
 // ---- the project commands -------------------------------------------------------------------
 
 void TfrmMain::ReportWriteError(const QString& what, const QString& file, const QString& reason)

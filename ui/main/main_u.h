@@ -147,6 +147,7 @@ public:
     void ShowProjectCaption(const QString& fileName) override;
     void ShowPage(int index) override;
     QString ChooseProjectName() override;
+    bool ReplaceChangedFile(const QString& fileName) override;
 
     // ---- the lists and commands of the window (main_lists.cpp) ----
     // The thermometer and calibrator lists: item chosen, mouse button down, key

@@ -229,6 +229,12 @@ TEST_F(MainTest, HiddenPointsAndTheirSensorsGoWithASaveUnderANewName)
     WriteBytes(ArtifactPath("damaged-saved-under-a-new-name.prj"), FileBytes(renamed));
 }
 
+// What opening the hand-made file tells.
+constexpr const char* HandmadeTold =
+    "Открыт проект - variant.prj. Файл поврежден: точек перенумеровано - 1 (Point4 → Точка №3), значений, которые "
+    "будут записаны иначе, - 19 (COMPort, Chan4, Chan6, …), эталонных термометров, которых нет в настройках, - 1 "
+    "(Неизвестный термометр)";
+
 // The file written by hand from the tables, loaded into a window without a project.
 class HandmadeProjectTest : public MainTest {
 protected:
@@ -346,8 +352,11 @@ TEST_F(HandmadeProjectTest, EveryControlTakesItsKey)
     // The window: page "ActivePage", caption, message, state.
     EXPECT_EQ(w.pcMain->currentIndex(), 4);
     EXPECT_EQ(Caption(), U("КЛВ (версия 4.22) - variant.prj"));
-    // The tick key of the missing point 3 could not be used, and the pane says so.
-    EXPECT_EQ(w.spMessage->text(), U("Открыт проект - variant.prj. Файл поврежден: пропущено ключей - 1 (Point3On)"));
+    // What a save would not write back as the hand wrote it is told: point 4 takes
+    // number 3 (and the tick of the missing point 3 goes), a port this machine lacks,
+    // records and texts the pages write in their own form, a thermometer the
+    // settings lack.
+    EXPECT_EQ(w.spMessage->text(), U(HandmadeTold));
     EXPECT_EQ(State().PrjState, 1);
     EXPECT_EQ(State().PrjFileName, file);
 }
@@ -440,21 +449,27 @@ TEST_F(HandmadeProjectTest, WhatThePagesCannotShowIsTold)
     const struct {
         const char* name;
         QString line, replacement;
-        const char* told;   // after ". Файл поврежден: пропущено ключей - 1 (Point3On)"
+        const char* told;   // the whole message
         QString kept;       // a line of the saved file
     } cases[] = {
         {"a channel bound to a thermometer the settings do not hold", chan5, unbound,
-         ", каналов с эталонным термометром, которого нет в настройках, - 1 (Chan5 «ЭТС-1»)", ";" + unbound},
+         "Открыт проект - variant.prj. Файл поврежден: точек перенумеровано - 1 (Point4 → Точка №3), значений, "
+         "которые будут записаны иначе, - 19 (COMPort, Chan4, Chan6, …), каналов с эталонным термометром, которого "
+         "нет в настройках, - 1 (Chan5 «ЭТС-1»), эталонных термометров, которых нет в настройках, - 1 (Неизвестный "
+         "термометр)",
+         ";" + unbound},
         {"an organisation of 1 MB", org, U("Org=") + QString(1 << 20, 'x'),
-         ", текстов, обрезанных до 32767 знаков, - 1 (Org)", {}},
+         "Открыт проект - variant.prj. Файл поврежден: точек перенумеровано - 1 (Point4 → Точка №3), значений, "
+         "которые будут записаны иначе, - 19 (COMPort, Chan4, Chan6, …), эталонных термометров, которых нет в "
+         "настройках, - 1 (Неизвестный термометр), текстов, обрезанных до 32767 знаков, - 1 (Org)",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TfrmMain& w = Start();
         const QString file = Variant(c.line, c.replacement);
         EXPECT_TRUE(LoadProject(State(), w, file));
-        EXPECT_EQ(w.spMessage->text(),
-                  U("Открыт проект - variant.prj. Файл поврежден: пропущено ключей - 1 (Point3On)") + U(c.told));
+        EXPECT_EQ(w.spMessage->text(), U(c.told));
         ASSERT_TRUE(SaveProject(State(), w, file, docs));
         if (!c.kept.isEmpty())
             EXPECT_TRUE(Lines(FileBytes(file)).contains(QByteArray::fromStdString(Cp1251(c.kept.toStdString()))));
