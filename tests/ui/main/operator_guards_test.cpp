@@ -570,5 +570,37 @@ TEST_F(OperatorGuardsTest, EveryCommandControlIsEnabledAsTheGateSays)
     }
 }
 
+// The mode buttons during a run show the mode it measures in: a row ticked that does
+// not fit that mode switches them only once the run has ended.
+TEST_F(OperatorGuardsTest, DuringARunTheModeButtonsShowTheRunsMode)
+{
+    TfrmMain& w = StartOnSimulator();
+    SetChannel(3, U("|4|ТП|003|3|3|3|1|0|1|1|-1|-1|-50|200|250|-1|-1|00||0|"));
+    w.frmIzmer->RefreshRows();
+    w.ShowPage(4);
+    w.rb02->click();  // "Поверка ТС": the thermocouple row unticked
+    ASSERT_TRUE(w.rb02->isChecked());
+    ASSERT_FALSE(w.frmIzmer->asgIzm->isChecked(3, IzmColMeasure));
+    w.btnIzmGo->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.IsRunning(); }));
+
+    // The thermocouple ticked beside the resistance rows fits no verification.
+    w.frmIzmer->asgIzmClickCell(3, IzmColMeasure);
+    EXPECT_TRUE(w.frmIzmer->asgIzm->isChecked(3, IzmColMeasure));
+    EXPECT_TRUE(w.IsRunning());
+    EXPECT_TRUE(w.rb02->isChecked());
+    EXPECT_FALSE(w.rb01->isChecked());
+
+    // The stop as the button asks it (a run that has ended by itself meanwhile is
+    // not started again).
+    State().IzmThread->StopFlag = 1;
+    ASSERT_TRUE(WaitForRunEnd(w));
+    EXPECT_TRUE(w.rb01->isChecked());
+    EXPECT_TRUE(w.rb01->isEnabled() && w.rb02->isEnabled() && w.rb03->isEnabled());
+    // The rows stay as ticked: the switch selects nothing.
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(w.frmIzmer->asgIzm->isChecked(row, IzmColMeasure)) << row;
+}
+
 }  // namespace
 }  // namespace kord4::test
