@@ -110,9 +110,8 @@ public:
     QString PrjFileName;
     // What the opening of the project could not read; written back by every save.
     KeptProjectLines PrjKept;
-    // A point is being recorded, or a protocol written: the point commands, or
-    // "Протокол", wait until it has returned (command_gate.h).
-    bool RecordingPoint = false;
+    // A protocol is being written: "Протокол" waits until it has returned
+    // (command_gate.h).
     bool WritingProtocol = false;
 
     // ---- controls the core names ----
@@ -128,8 +127,9 @@ public:
     // ---- the main window's commands, filled by the main window (tests record them) ----
     std::function<void()> SetProjectModified = [] {};
     std::function<void()> UpdateStatus = [] {};
-    // The command controls' enabled states brought in line with the gate, without
-    // the status bar and the pages (UpdateStatus does this as well).
+    // Every command's controls, the pages' included, enabled as the gate answers;
+    // UpdateStatus runs it and then shows the status bar and the pages the project
+    // state calls for.
     std::function<void()> UpdateCommands = [] {};
     // The message pane's text.
     std::function<void(const QString&)> ShowMessage = [](const QString&) {};

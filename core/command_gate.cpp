@@ -43,26 +43,30 @@ bool Allowed(const AppState& state, Command command)
     // A calibration job holds the line as well: a second dialog would find it taken.
     case Command::Calibration: return c.calibration && idle;
     case Command::AdcSettings: return c.adc;
-    case Command::EditLists:
-    case Command::EditChannels: return !run;
+    case Command::EditLists: return !run;
+    case Command::EditChannels:
+    case Command::DropPoints: return project && !run;
     case Command::EditThermometer:
-    case Command::EditConnection:
     case Command::EditCalibrator: return !exchange;
+    case Command::EditConnection: return project && !exchange;
     // Without a project there is nothing to measure.
     case Command::StartRun: return idle && project;
-    case Command::Services: return idle;
+    // A calibration job holds the line too: the service would find it taken.
+    case Command::Services: return idle && project;
     // Once asked, the stop is under way until the run's stop update.
     case Command::StopRun:
         return holder == Holder::Run && !(state.IzmThread != nullptr && state.IzmThread->StopFlag != 0);
+    case Command::EditSettingsPage:
     case Command::ChooseAccess:
     case Command::EditInfo:
     case Command::ChooseLogFile:
     case Command::TickRows:
     case Command::ChooseReference:
+    case Command::EditMeasuring:
+    case Command::EditPoints:
+    case Command::ShowPoint:
     case Command::WriteLog: return project;
     case Command::ChooseMode: return project && !run;
-    // One step at a time: the record has not returned yet.
-    case Command::EditPoints: return project && !state.RecordingPoint;
     // The disabled button keeps a second protocol from starting while one is written.
     case Command::Protocol: return project && !state.PointList.empty() && !state.WritingProtocol;
     // The closing window asks before it stops an exchange; the rest disturbs nothing.

@@ -208,6 +208,8 @@ struct IzmControls {
     QIcon rowMarker;  // the current-row marker of column 0
     // The channel's (1..16) large-value window; none when it returns nil.
     std::function<LargeValueView*(int channel)> largeValues;
+    // What the page does when a run has ended (its stop update).
+    std::function<void()> runEnded;
 };
 
 // The results page and the main window's point check list.

@@ -862,6 +862,8 @@ void ThreadIzm::ShowStop()
         izm.btnIzmGo->setIcon(izm.ilIzmOnOff[0]);
         izm.btnIzmGo->setText(QStringLiteral("Вкл."));
     }
+    if (izm.runEnded)
+        izm.runEnded();
     state_.UpdateStatus();
 }
 

@@ -49,8 +49,10 @@ Extended HornerSlope(std::span<const Extended> c, Extended t)
 
 // ---- standard thermocouples, codes 20..31 ----
 
-// The range s (1..3) of the reference function that holds t, 0 where none does;
-// a temperature on a boundary belongs to the lower range.
+// The range s (1..3) of the reference function that holds t; a temperature on a
+// boundary belongs to the lower range. Every type's last range reaches to 9999,
+// past its standard's end, so only a solver's step beyond that, or one that is not
+// a number, finds none (0).
 size_t ReferenceRange(const NshRecord& r, Extended t)
 {
     for (size_t s = 1; s <= 3; ++s)
@@ -88,8 +90,9 @@ bool ThermocoupleDirect(uint8_t code, Extended e, Extended& t)
         const Extended guess = EvalCharPolynomial(1, r.InvCoeffs[0], e, 0, 1);
         return std::isfinite(guess) && SolveReference(r, e, guess, t);
     }
-    const bool singleSet = code == 28 || code == 29 || code == 30;
-    if (singleSet || !(e > r.InvThreshold[0])) {
+    // and B have one inverse set: their threshold (9999) lies above any EMF
+    // the entry lets through.
+    if (!(e > r.InvThreshold[0])) {
         uint8_t mode = 1;
         Extended shift = 0;
         for (const LogForm& f : LogForms) {

@@ -139,7 +139,7 @@ void TfrmMain::ConnectHandlers()
     connect(tbtnHelp, &QToolButton::clicked, this, [this] { MenuHelpClick(tbtnHelp); });
 }
 
-bool TfrmMain::IsRunning() const { return state_->instrument.Current() == InstrumentOwner::Holder::Run; }
+bool TfrmMain::IsRunning() const { return state_->instrument.RunOn(); }
 
 // ---- the thermometer and calibrator lists ------------------------------------------------
 
@@ -454,7 +454,11 @@ void TfrmMain::ShowReferenceControls(bool reference)
     UpdateCommands();
 }
 
-void TfrmMain::IzmChange(QObject*) { SetProjectModified(); }
+void TfrmMain::IzmChange(QObject*)
+{
+    if (Allowed(Command::EditMeasuring))
+        SetProjectModified();
+}
 
 void TfrmMain::rbIzmClick()
 {
@@ -490,10 +494,9 @@ void TfrmMain::lbIzm1Popup(const QPoint& position)
 void TfrmMain::pmIzmClick(QObject* sender)
 {
     AppState& s = *state_;
-    // The channel table clears the points after a change of its own, which its
-    // gate allowed; the point commands ask theirs.
+    // The channel table drops the points after a block change of its own.
     const bool channels = frmChannels != nullptr && sender == frmChannels->asgChan;
-    if (!channels && !Allowed(Command::EditPoints))
+    if (!Allowed(channels ? Command::DropPoints : Command::EditPoints))
         return;
     const auto ask = [this](const char* text) {
         return state_->prompts->Ask(this, U(Attention), U(text),
@@ -525,6 +528,8 @@ void TfrmMain::pmIzmClick(QObject* sender)
 void TfrmMain::clbRezClick()
 {
     AppState& s = *state_;
+    if (!Allowed(Command::ShowPoint))
+        return;
     const int selected = clbRez->currentRow();
     if (selected >= 0 && selected < static_cast<int>(s.PointList.size()))
         s.PointList[static_cast<size_t>(selected)]->ShowInForm();

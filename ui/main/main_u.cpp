@@ -411,6 +411,7 @@ void TfrmMain::UpdateCommands()
         frmTermometr->SetEditEnabled(Allowed(Command::EditThermometer));
     if (frmSettings) {
         frmSettings->SetConnectionEnabled(Allowed(Command::EditConnection));
+        frmSettings->SetServicesEnabled(Allowed(Command::Services));
         frmSettings->edSet12Button->setEnabled(Allowed(Command::OpenProject));
         frmSettings->edSet13Button->setEnabled(Allowed(Command::ChooseAccess));
         frmSettings->btnInfo->setEnabled(Allowed(Command::EditInfo));

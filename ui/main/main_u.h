@@ -190,13 +190,11 @@ public:
     bool asgKORDCanEditCell(int row, int col) const;
     void asgKORDResize();
 
-    // A measurement run is on, from its start update to its stop update (its
-    // caption "Выкл." follows it).
+    // A measurement run is on (the instrument owner's RunOn).
     bool IsRunning() const;
-    // Whether the command may run now (the one gate, command_gate.h). Every control
-    // that starts a command asks there, so a control that is enabled where its menu
-    // item is not (the settings page's project button, a direct call) is refused in
-    // the same way.
+    // Whether the command may run now (the one gate, command_gate.h). Every handler
+    // of a command asks there, whatever started it, so a direct call is refused
+    // where the command's controls are disabled.
     bool Allowed(Command command) const;
     // The enabled state of every command's controls, from the gate: the one place
     // that enables or disables them (UpdateStatus runs it; so does every change the

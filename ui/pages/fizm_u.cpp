@@ -117,6 +117,8 @@ TfrmIzmer::TfrmIzmer(MainLink& link, QWidget* parentPanel)
             return nullptr;
         return state->ChanList[static_cast<size_t>(channel - 1)]->largeValues.get();
     };
+    // The rows ticked during the run decide the mode buttons once it has ended.
+    izm.runEnded = [this] { CheckModeConsistency(); };
 
     FillPanel(parentPanel, this);
     setVisible(true);
@@ -128,6 +130,7 @@ TfrmIzmer::~TfrmIzmer()
     if (izm.asgIzm == asgIzm) {
         izm.asgIzm = nullptr;
         izm.largeValues = nullptr;
+        izm.runEnded = nullptr;
     }
 }
 
@@ -329,6 +332,9 @@ void TfrmIzmer::asgIzmClickCell(int row, int col)
 {
     if (col != IzmColMeasure || !asgIzm->hasCheckBox(row, col) || !Allowed(state_, Command::TickRows))
         return;
+    // During a run the mode buttons show the mode it measures in; a tick that does
+    // not fit them switches them when the run has ended.
+    const bool modeFree = Allowed(state_, Command::ChooseMode);
     if (row == 0) {
         bool ticked = false;
         {
@@ -341,14 +347,14 @@ void TfrmIzmer::asgIzmClickCell(int row, int col)
         }
         RefreshRows();
         ClearValues();
-        if (ticked)
+        if (ticked && modeFree)
             CheckModeConsistency();
     } else {
         const bool ticked = !asgIzm->isChecked(row, IzmColMeasure);
         asgIzm->setChecked(row, IzmColMeasure, ticked);
         ClearRowValues(row);
         PaintRow(row, ticked);
-        if (ticked)
+        if (ticked && modeFree)
             CheckModeConsistency();
     }
     state_.PrjState = 0;

@@ -114,18 +114,6 @@ TfrmRezults::~TfrmRezults()
 
 // ---- point commands ----------------------------------------------------------------
 
-TfrmRezults::Recording::Recording(AppState& state) : state_(state)
-{
-    state_.RecordingPoint = true;
-    state_.UpdateCommands();
-}
-
-TfrmRezults::Recording::~Recording()
-{
-    state_.RecordingPoint = false;
-    state_.UpdateCommands();
-}
-
 void TfrmRezults::RecordPoint()
 {
     AppState& state = link_.State();
@@ -133,7 +121,6 @@ void TfrmRezults::RecordPoint()
     QListWidget* clb = state.rez.clbRez;
     if (lb == nullptr || clb == nullptr)
         return;
-    const Recording recording(state);
     if (lb->count() == 0)
         lb->addItem(NewRecord);
     const int n = lb->count();

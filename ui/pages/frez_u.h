@@ -19,7 +19,6 @@ class QLineEdit;
 namespace kord4 {
 
 class Grid;
-class AppState;
 class MainLink;
 
 class TfrmRezults : public QWidget {
@@ -61,19 +60,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The point commands (btnIzmWrite, btnIzmClear, pmIzm) refused while a point is
-    // recorded, their controls off, and back however the step ends.
-    class Recording {
-    public:
-        explicit Recording(AppState& state);
-        ~Recording();
-        Recording(const Recording&) = delete;
-        Recording& operator=(const Recording&) = delete;
-
-    private:
-        AppState& state_;
-    };
-
     // The point numbers the names in lbIzm1 use, kept from one recording to the next
     // so that a recording does not read every name again; any change of the list
     // that a recording did not make (a deletion, a project opened) drops them.

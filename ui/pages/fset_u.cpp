@@ -466,9 +466,10 @@ void TfrmSettings::ResetToDefaults()
     cbBaudRate->setCurrentIndex(DefaultBaudItem);
 }
 
-void TfrmSettings::SetConnectionEnabled(bool enabled)
+void TfrmSettings::SetConnectionEnabled(bool enabled) { gbConnection->setEnabled(enabled); }
+
+void TfrmSettings::SetServicesEnabled(bool enabled)
 {
-    gbConnection->setEnabled(enabled);
     btnSetCheckTie->setEnabled(enabled);
     btnSetInitialize->setEnabled(enabled);
 }
@@ -486,7 +487,11 @@ void TfrmSettings::SetAutoSaveMode(int mode)
 
 // ---- handlers ------------------------------------------------------------------------
 
-void TfrmSettings::Change() { link_.SetProjectModified(); }
+void TfrmSettings::Change()
+{
+    if (Allowed(link_.State(), Command::EditSettingsPage))
+        link_.SetProjectModified();
+}
 
 void TfrmSettings::ChBxRezSaveClick(QCheckBox* sender)
 {

@@ -86,7 +86,10 @@ public:
     // The clock and the date, at the main window's clock tick.
     void ShowClock();
     void ResetToDefaults();
+    // The connection group, and the connection test's and initialisation's
+    // buttons, each as the main window's gate answers for it.
     void SetConnectionEnabled(bool enabled);
+    void SetServicesEnabled(bool enabled);
     // 1 off, 2 every N minutes, 3 after every pass.
     void SetAutoSaveMode(int mode);
 

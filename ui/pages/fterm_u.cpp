@@ -632,12 +632,7 @@ void TfrmTermometr::ed01ButtonClick()
 
 bool TfrmTermometr::Editable() const { return Allowed(link_.State(), Command::EditThermometer); }
 
-bool TfrmTermometr::pcChanging() const
-{
-    // While the editor is not editable the tabs just switch; the method is marked
-    // only when it is.
-    return !Editable();
-}
+bool TfrmTermometr::pcChanging() const { return !Editable(); }
 
 void TfrmTermometr::HandleTabClick(const QPoint& pos)
 {

@@ -32,9 +32,9 @@ class TTerm;
 // (index kind - 8).
 extern const std::array<const char*, 3> ReferenceAdcCaptions;
 
-// The method tabs' bar: while a method may be marked, a left click goes to the page
-// (which decides whether the click marks a method or only switches) and the keys
-// and the wheel change nothing; otherwise the bar switches pages as any tab bar.
+// The method tabs' bar: it switches pages as any tab bar when switchesByItself says
+// so; otherwise a left click goes to the page (leftClick) and the keys and the
+// wheel change nothing.
 class MethodTabBar : public QTabBar {
     Q_OBJECT
 public:
@@ -42,8 +42,7 @@ public:
     // Where the style draws the icon of a tab.
     QRect iconRect(int index) const;
 
-    // True while the bar switches pages by itself (a click, the keys, the wheel):
-    // while the editor cannot be edited, so no method can be marked.
+    // Asked at every click, key and wheel turn (the page's pcChanging).
     std::function<bool()> switchesByItself;
     std::function<void(const QPoint&)> leftClick;
 
@@ -85,8 +84,9 @@ public:
     // A left click on the tab bar, outside an exchange: on a tab's icon it marks
     // that method, elsewhere it only switches.
     void HandleTabClick(const QPoint& pos);
-    // Whether the tabs may change pages by themselves (keyboard, wheel, a plain
-    // click): only while the editor cannot be edited.
+    // Whether the tabs change pages by themselves (keyboard, wheel, a plain click):
+    // only while the editor cannot be edited, so that a method is marked only when
+    // it may be.
     bool pcChanging() const;
     void FormResize();
 

@@ -285,9 +285,10 @@ TEST_F(CommandsTest, UpdateStatusSixRows)
         EXPECT_TRUE(w.tbtnProgSet->isEnabled());
         EXPECT_TRUE(w.tbtnExit->isEnabled());
 
-        // Editing of the instrument's users follows the exchange.
-        EXPECT_EQ(w.frmSettings->gbConnection->isEnabled(), r.exchange == 0);
-        EXPECT_EQ(w.frmSettings->btnSetInitialize->isEnabled(), r.exchange == 0);
+        // Editing of the instrument's users follows the exchange; the connection and
+        // its services are the project's.
+        EXPECT_EQ(w.frmSettings->gbConnection->isEnabled(), r.prj != 2 && r.exchange == 0);
+        EXPECT_EQ(w.frmSettings->btnSetInitialize->isEnabled(), r.prj != 2 && r.exchange == 0);
         EXPECT_EQ(w.frmTermometr->gb1->isEnabled(), r.exchange == 0);
         EXPECT_EQ(w.frmCalibrat->gb1->isEnabled(), r.exchange == 0);
 

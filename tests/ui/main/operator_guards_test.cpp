@@ -127,6 +127,12 @@ void PointSelected(TfrmMain& w)
     w.frmRezults->SetResultsVisible(true);
     w.lbIzm1->setCurrentRow(0);
 }
+// A recorded point in a saved project: showing it marks the project.
+void PointSaved(TfrmMain& w)
+{
+    PointSelected(w);
+    Saved(w);
+}
 // A recorded point that is not chosen for the protocol: "Протокол" tells so.
 void PointNotChosen(TfrmMain& w)
 {
@@ -150,6 +156,13 @@ void CalibratorShown(TfrmMain& w)
     w.clbCalibrClick();
     for (const auto& c : w.State().CalibrList)
         c->modified = false;
+}
+// A name pasted into the first channel's name cell (a block change of the table).
+void PasteChannelName(TfrmMain& w)
+{
+    Grid& g = *w.frmChannels->asgChan;
+    g.setCurrentIndex(g.model()->index(1, ColName));
+    g.pasteText(QStringLiteral("ТС-9"));
 }
 void ThermometerCellTyped(TfrmMain& w)
 {
@@ -201,20 +214,29 @@ const std::vector<Row>& Rows()
         {"Add thermometer", "Ins", [](TfrmMain& w) { QTest::keyClick(w.clbTerm, Qt::Key_Insert); }, {R, R, X, X, R, R}, NoAnswer},
         {"Add calibrator", "pop-up", [](TfrmMain& w) { w.pmCalibrAdd->trigger(); }, {R, R, X, X, R, R}, NoAnswer},
         {"Add calibrator", "Ins", [](TfrmMain& w) { QTest::keyClick(w.clbCalibr, Qt::Key_Insert); }, {R, R, X, X, R, R}, NoAnswer},
-        // The settings page's services; without a project the page is hidden.
-        {"Connection test", "button", [](TfrmMain& w) { w.frmSettings->btnSetCheckTie->click(); }, {N, R, X, X, X, X}, NoAnswer},
-        {"Connection test", "handler", [](TfrmMain& w) { w.frmSettings->btnSetCheckTieClick(); }, {N, R, X, X, X, X}, NoAnswer},
-        {"Initialisation", "button", [](TfrmMain& w) { w.frmSettings->btnSetInitialize->click(); }, {N, R, X, X, X, X}, NoAnswer},
-        {"Initialisation", "handler", [](TfrmMain& w) { w.frmSettings->btnSetInitializeClick(); }, {N, R, X, X, X, X}, NoAnswer},
+        // The settings page's services; without a project the page is hidden and
+        // there is no connection to test.
+        {"Connection test", "button", [](TfrmMain& w) { w.frmSettings->btnSetCheckTie->click(); }, {X, R, X, X, X, X}, NoAnswer},
+        {"Connection test", "handler", [](TfrmMain& w) { w.frmSettings->btnSetCheckTieClick(); }, {X, R, X, X, X, X}, NoAnswer},
+        {"Initialisation", "button", [](TfrmMain& w) { w.frmSettings->btnSetInitialize->click(); }, {X, R, X, X, X, X}, NoAnswer},
+        {"Initialisation", "handler", [](TfrmMain& w) { w.frmSettings->btnSetInitializeClick(); }, {X, R, X, X, X, X}, NoAnswer},
+        // The settings page's fields belong to the project: without one a change
+        // marks nothing.
+        {"Settings field", "typed", [](TfrmMain& w) { QTest::keyClicks(w.frmSettings->edSet01, "x"); }, {X, R, R, R, R, R}, NoAnswer, Saved},
+        {"Settings field", "handler", [](TfrmMain& w) { w.frmSettings->Change(); }, {X, R, R, R, R, R}, NoAnswer, Saved},
         // During a run the button is the stop. Without a project its page is hidden
         // and there is nothing to measure.
         {"Start", "button", [](TfrmMain& w) { w.btnIzmGo->click(); }, {X, R, X, N, X, X}, NoAnswer},
         {"Start", "handler", [](TfrmMain& w) { w.btnIzmGoClick(); }, {X, R, X, N, X, X}, NoAnswer},
         // The channel page, from the press of "Вкл." on the run's: without a project
-        // it is hidden; during the run its button is disabled.
-        {"Clear channels", "button", [](TfrmMain& w) { w.btnChanClear->click(); }, {N, R, X, X, R, R}, AnsweredNo},
-        {"Clear channels", "handler", [](TfrmMain& w) { w.btnChanClearClick(); }, {N, R, X, X, R, R}, AnsweredNo},
-        {"Edit channel", "cell click", [](TfrmMain& w) { w.frmChannels->asgChanClickCell(1, 1); }, {N, R, X, X, R, R}, NoAnswer},
+        // it is hidden and refused; during the run its button is disabled.
+        {"Clear channels", "button", [](TfrmMain& w) { w.btnChanClear->click(); }, {X, R, X, X, R, R}, AnsweredNo},
+        {"Clear channels", "handler", [](TfrmMain& w) { w.btnChanClearClick(); }, {X, R, X, X, R, R}, AnsweredNo},
+        {"Edit channel", "cell click", [](TfrmMain& w) { w.frmChannels->asgChanClickCell(1, 1); }, {X, R, X, X, R, R}, NoAnswer},
+        // A block change of the table drops the recorded points, which describe the
+        // channels as they were; it follows the table's own rights.
+        {"Drop points", "paste", PasteChannelName, {X, R, X, X, R, R}, NoAnswer, PointSelected},
+        {"Drop points", "handler", [](TfrmMain& w) { w.pmIzmClick(w.frmChannels->asgChan); }, {X, R, X, X, R, R}, NoAnswer, PointSelected},
         // The thermometer editor's method: marked only while no exchange runs.
         {"Mark method", "tab icon", ClickUnmarkedMethodIcon, {R, R, X, X, X, R}, NoAnswer},
         // The rest of the thermometer editor and the calibrator page: edited while no
@@ -248,6 +270,10 @@ const std::vector<Row>& Rows()
         // The mode is the run's from the press of "Вкл." on.
         {"Mode", "button", [](TfrmMain& w) { w.rb02->click(); }, {X, R, X, X, R, R}, NoAnswer},
         {"Mode", "handler", [](TfrmMain& w) { w.rbIzmClick(); }, {X, R, X, X, R, R}, NoAnswer, FirstRowUnticked},
+        // The measuring parameters beside the table are the project's; a run takes
+        // them at its next step.
+        {"Measuring parameter", "spin button", [](TfrmMain& w) { w.seIzm2->stepBy(1); }, {X, R, R, R, R, R}, NoAnswer, Saved},
+        {"Measuring parameter", "handler", [](TfrmMain& w) { w.IzmChange(w.seIzm1); }, {X, R, R, R, R, R}, NoAnswer, Saved},
         // A reference chosen during a run is taken at the run's next step.
         {"Reference", "handler", [](TfrmMain& w) { w.cbIzmChange(w.cbIzm1); }, {X, R, R, R, R, R}, NoAnswer, Saved},
         {"Calibrator of the point", "handler", [](TfrmMain& w) { w.cbIzmChange(w.cbIzm2); }, {X, R, R, R, R, R}, NoAnswer, Saved},
@@ -262,8 +288,9 @@ const std::vector<Row>& Rows()
         {"Clear points", "handler", [](TfrmMain& w) { w.pmIzmClick(w.btnIzmClear); }, {X, R, R, R, R, R}, AnsweredNo},
         {"Log", "button", [](TfrmMain& w) { w.btnRezToFile->click(); }, {X, R, R, R, R, R}, NameCancelled},
         {"Log", "handler", [](TfrmMain& w) { w.btnRezClick(w.btnRezToFile); }, {X, R, R, R, R, R}, NameCancelled},
-        // The results page: a protocol of the recorded points, in any state of the
-        // instrument.
+        // The results page: a recorded point shown, and a protocol of the recorded
+        // points, in any state of the instrument.
+        {"Show point", "handler", [](TfrmMain& w) { w.clbRezClick(); }, {X, R, R, R, R, R}, NoAnswer, PointSaved},
         {"Protocol", "button", [](TfrmMain& w) { w.btnRezProtocol->click(); }, {X, R, R, R, R, R}, NoAnswer, PointNotChosen},
         {"Protocol", "handler", [](TfrmMain& w) { w.btnRezClick(w.btnRezProtocol); }, {X, R, R, R, R, R}, NoAnswer, PointNotChosen},
     };
@@ -457,6 +484,10 @@ TEST_F(OperatorGuardsTest, EveryCommandFromEveryControlInEverySituation)
                 EXPECT_EQ(after.file, before.file);
                 EXPECT_EQ(after.prjState, before.prjState);
             }
+            // Without a project only "Новый проект" (or an opening) makes one.
+            if (s == Situation::NoProject && std::string(row.command) != "New") {
+                EXPECT_EQ(after.prjState, 2);
+            }
             if (s == Situation::Run) {
                 // The run goes on, with its page, its stop button and its project.
                 EXPECT_TRUE(w.IsRunning());
@@ -491,7 +522,9 @@ TEST_F(OperatorGuardsTest, EveryCommandControlIsEnabledAsTheGateSays)
         {"Calibration", Command::Calibration, [](TfrmMain& w) { return w.miCalibItems[0]->isEnabled(); }},
         {"Thermometer editor", Command::EditThermometer, [](TfrmMain& w) { return w.frmTermometr->gb1->isEnabled(); }},
         {"Calibrator page", Command::EditCalibrator, [](TfrmMain& w) { return w.frmCalibrat->gb1->isEnabled(); }},
-        {"Connection test", Command::EditConnection, [](TfrmMain& w) { return w.frmSettings->btnSetCheckTie->isEnabled(); }},
+        {"Connection group", Command::EditConnection, [](TfrmMain& w) { return w.frmSettings->gbConnection->isEnabled(); }},
+        {"Connection test", Command::Services, [](TfrmMain& w) { return w.frmSettings->btnSetCheckTie->isEnabled(); }},
+        {"Initialisation", Command::Services, [](TfrmMain& w) { return w.frmSettings->btnSetInitialize->isEnabled(); }},
         {"Access level", Command::ChooseAccess, [](TfrmMain& w) { return w.frmSettings->edSet13Button->isEnabled(); }},
         {"Additional information", Command::EditInfo, [](TfrmMain& w) { return w.frmSettings->btnInfo->isEnabled(); }},
         {"Log file", Command::ChooseLogFile, [](TfrmMain& w) { return w.frmSettings->edSet14Button->isEnabled(); }},
@@ -535,6 +568,38 @@ TEST_F(OperatorGuardsTest, EveryCommandControlIsEnabledAsTheGateSays)
         }
         Leave(w);
     }
+}
+
+// The mode buttons during a run show the mode it measures in: a row ticked that does
+// not fit that mode switches them only once the run has ended.
+TEST_F(OperatorGuardsTest, DuringARunTheModeButtonsShowTheRunsMode)
+{
+    TfrmMain& w = StartOnSimulator();
+    SetChannel(3, U("|4|ТП|003|3|3|3|1|0|1|1|-1|-1|-50|200|250|-1|-1|00||0|"));
+    w.frmIzmer->RefreshRows();
+    w.ShowPage(4);
+    w.rb02->click();  // "Поверка ТС": the thermocouple row unticked
+    ASSERT_TRUE(w.rb02->isChecked());
+    ASSERT_FALSE(w.frmIzmer->asgIzm->isChecked(3, IzmColMeasure));
+    w.btnIzmGo->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.IsRunning(); }));
+
+    // The thermocouple ticked beside the resistance rows fits no verification.
+    w.frmIzmer->asgIzmClickCell(3, IzmColMeasure);
+    EXPECT_TRUE(w.frmIzmer->asgIzm->isChecked(3, IzmColMeasure));
+    EXPECT_TRUE(w.IsRunning());
+    EXPECT_TRUE(w.rb02->isChecked());
+    EXPECT_FALSE(w.rb01->isChecked());
+
+    // The stop as the button asks it (a run that has ended by itself meanwhile is
+    // not started again).
+    State().IzmThread->StopFlag = 1;
+    ASSERT_TRUE(WaitForRunEnd(w));
+    EXPECT_TRUE(w.rb01->isChecked());
+    EXPECT_TRUE(w.rb01->isEnabled() && w.rb02->isEnabled() && w.rb03->isEnabled());
+    // The rows stay as ticked: the switch selects nothing.
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_TRUE(w.frmIzmer->asgIzm->isChecked(row, IzmColMeasure)) << row;
 }
 
 }  // namespace

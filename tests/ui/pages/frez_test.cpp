@@ -13,11 +13,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <functional>
+#include <utility>
 
 #include "command_gate.h"
 #include "frez_u.h"
 #include "izm_fixture.h"
 #include "main_link_stub.h"
+#include "wait_until.h"
 
 namespace kord4 {
 namespace {
@@ -197,23 +199,22 @@ TEST_F(ResultsPage, RecordingOverAPointCapturesIntoIt)
     EXPECT_EQ(Cell(1, ColRezValue), QStringLiteral(" 110.50000"));
 }
 
-TEST_F(ResultsPage, PointCommandsAreOffWhileAPointIsRecorded)
+// A recording runs on the window's thread to its end without an event loop: a
+// click on "Записать" made meanwhile waits in the queue and records the next point
+// after it, so no second recording can start inside the first.
+TEST_F(ResultsPage, AClickDuringARecordingRecordsTheNextPointAfterIt)
 {
-    std::vector<bool> seen;
-    QObject::connect(state.izm.lbIzm1, &QListWidget::currentRowChanged, [&] {
-        bool on = state.izm.btnIzmWrite->isEnabled() || state.izm.btnIzmClear->isEnabled();
-        for (QAction* a : state.izm.pmIzm->actions())
-            on = on || a->isEnabled();
-        seen.push_back(on);
+    bool clicked = false;
+    QObject::connect(state.izm.lbIzm1, &QListWidget::currentRowChanged, page, [&] {
+        if (!std::exchange(clicked, true))
+            QMetaObject::invokeMethod(page, [this] { page->RecordPoint(); }, Qt::QueuedConnection);
     });
     page->RecordPoint();
-    ASSERT_FALSE(seen.empty());
-    for (bool on : seen)
-        EXPECT_FALSE(on);
-    EXPECT_TRUE(state.izm.btnIzmWrite->isEnabled());
-    EXPECT_TRUE(state.izm.btnIzmClear->isEnabled());
-    for (QAction* a : state.izm.pmIzm->actions())
-        EXPECT_TRUE(a->isEnabled());
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(state.PointList.size(), 1u);
+    EXPECT_TRUE(test::WaitUntil([&] { return state.PointList.size() == 2; }));
+    EXPECT_EQ(Names(state.izm.lbIzm1), QStringList({P(1), P(2), New}));
+    EXPECT_EQ(Names(state.rez.clbRez), QStringList({P(1), P(2)}));
 }
 
 TEST_F(ResultsPage, IncludeBoxesAreTheSameInEveryPoint)

@@ -50,6 +50,7 @@ protected:
         // As the main window brings its commands in line with the gate.
         link.onUpdateStatus = [this] {
             page->SetConnectionEnabled(Allowed(state, Command::EditConnection));
+            page->SetServicesEnabled(Allowed(state, Command::Services));
             izmGo->setEnabled(Allowed(state, Command::StartRun));
         };
         state.PrjState = 1;
