@@ -293,6 +293,7 @@ struct LoadReport {
     Count points;       // point texts (or their sensors) that did not read whole
     Count foreign;      // points whose sensors' fingerprint names another text
     Count renumbered;   // points the file holds under another number than they get
+    Count moved;        // sensors' descriptions a point took from another number
     Count keys;         // keys a save would not write: of no known form, or given twice
     Count values;       // values a save would write otherwise (the line stays as a comment)
     Count unbound;      // channels bound to a thermometer the settings do not hold
@@ -321,6 +322,7 @@ struct LoadReport {
             {points, "точек прочитано не полностью"},
             {foreign, "точек с описанием датчиков другого текста"},
             {renumbered, "точек перенумеровано"},
+            {moved, "описаний датчиков под другим номером"},
             {keys, "пропущено ключей"},
             {values, "значений, которые будут записаны иначе,"},
             {unbound, "каналов с эталонным термометром, которого нет в настройках,"},
@@ -425,8 +427,8 @@ int CommentedDescription(const std::string& line, std::string& uncommented)
 }
 
 // Reads the points, their positions read against the names the same file's lists
-// gave; answers the texts of the descriptions that points took.
-std::unordered_set<QString> ReadPoints(const IniFile& ini, const StoredPoints& stored,
+// gave.
+void ReadPoints(const IniFile& ini, const StoredPoints& stored,
                                            const SavedEntryNames& saved, AppState& state, LoadReport& report)
 {
     state.PointList.clear();
@@ -481,7 +483,6 @@ std::unordered_set<QString> ReadPoints(const IniFile& ini, const StoredPoints& s
         }
         return kept;
     };
-    std::unordered_set<QString> taken;
 
     // Points are numbered anew in their order: a gap in the file's numbering closes.
     int n = 0;
@@ -507,7 +508,6 @@ std::unordered_set<QString> ReadPoints(const IniFile& ini, const StoredPoints& s
             if (point->SensorsFromText(own->text, p.text) == TPointRez::SensorsRead::Unreadable)
                 whole = false;
             own->used = true;
-            taken.insert(own->text);
         } else if (numbered != nullptr) {
             // The descriptions under the point's number belong to another text: the
             // point text was changed since (a damaged digit, an edit by hand). The
@@ -550,7 +550,6 @@ std::unordered_set<QString> ReadPoints(const IniFile& ini, const StoredPoints& s
         for (int i = 0; i < clbRez->count() && i < static_cast<int>(stored.points.size()); ++i)
             clbRez->item(i)->setCheckState(stored.points[static_cast<size_t>(i)].ticked ? Qt::Checked
                                                                                          : Qt::Unchecked);
-    return taken;
 }
 
 // What a save of the project as read would not give back: kept with the project,
@@ -558,24 +557,33 @@ std::unordered_set<QString> ReadPoints(const IniFile& ini, const StoredPoints& s
 // would read again goes behind ";" (what the program read of it, it writes itself);
 // any other line stays as it stood. Comments are kept without a word, but for
 // descriptions kept as comments that a point took again (the hand that mended the
-// file brought the point back), which that point's own key gives back. Descriptions a
-// point took from another number (a program that keeps none renumbered the points),
-// and those whose fingerprint names no point text of the file (left over from points
-// it deleted, or told with their point), are kept without a word.
+// file brought the point back), which the save gives back under that point's key.
+// Descriptions whose fingerprint names no point text of the file (left over from
+// points that a program which keeps none deleted, or told with their point) are kept
+// without a word; those the save writes as they stood under another number (such a
+// program renumbered the points, or a digit of the key was damaged) are told as such.
 void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, const StoredPoints& stored,
-                                   const std::unordered_set<QString>& taken, KeptProjectLines& kept,
-                                   LoadReport& report)
+                                   KeptProjectLines& kept, LoadReport& report)
 {
+    using Form = IniFile::UntakenLine::Form;
     std::unordered_set<QString> fingerprints;
     for (const StoredPoints::Point& p : stored.points)
         fingerprints.insert(TPointRez::Fingerprint(p.text));
+    std::unordered_set<QString> written;
+    for (const auto& [key, value] : saved.ReadSectionValues(PointSensorsSection))
+        written.insert(Q(value));
     const auto description = [](const IniFile::UntakenLine& u) {
         return SameNameIgnoringCase(u.section, PointSensorsSection) ? Q(IniFile::ValueOfLine(u.line)) : QString();
     };
-    const auto noDamage = [&](const IniFile::UntakenLine& u) {
+    // 0 damage, 1 a description left over, 2 one under another number.
+    const auto kindOf = [&](const IniFile::UntakenLine& u) {
+        bool tick = false;
         const QString text = description(u);
-        return !text.isEmpty() &&
-               (taken.count(text) > 0 || fingerprints.count(TPointRez::FingerprintOf(text)) == 0);
+        if (text.isEmpty() || ParsePointKey(u.key, tick) <= 0 || tick || u.form == Form::Copy)
+            return 0;
+        if (fingerprints.count(TPointRez::FingerprintOf(text)) == 0)
+            return 1;
+        return written.count(text) > 0 ? 2 : 0;
     };
     std::unordered_map<QString, size_t> known;
     const auto linesOf = [&](const std::string& section) -> std::vector<std::string>& {
@@ -587,7 +595,6 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
         return kept.known[it->second].lines;
     };
     std::unordered_set<QString> unknownNamed;
-    using Form = IniFile::UntakenLine::Form;
     for (IniFile::UntakenLine& u : ini.LinesNotGivenBack(saved)) {
         switch (u.form) {
         case Form::UnknownSection:
@@ -600,7 +607,7 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
             }
             break;
         case Form::Comment:
-            if (const QString text = description(u); text.isEmpty() || taken.count(text) == 0)
+            if (const QString text = description(u); text.isEmpty() || written.count(text) == 0)
                 linesOf(u.section).push_back(std::move(u.line));
             break;
         case Form::Stray:
@@ -610,8 +617,13 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
         case Form::Key:
         case Form::Value:
         case Form::Copy:
-            if (!report.WasTold(u.section, u.key) && !noDamage(u))
-                (u.form == Form::Value ? report.values : report.keys).Add(Q(u.key));
+            if (!report.WasTold(u.section, u.key)) {
+                const int kind = kindOf(u);
+                if (kind == 2)
+                    report.moved.Add(Q(u.key));
+                else if (kind == 0)
+                    (u.form == Form::Value ? report.values : report.keys).Add(Q(u.key));
+            }
             linesOf(u.section).push_back(u.read ? ";" + u.line.substr(u.line.find_first_not_of(" \t")) : u.line);
             break;
         }
@@ -795,7 +807,7 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     CountRepeatedSections(ini, report);
     CountChannels(ini, report);
     const StoredPoints stored = ReadStoredPoints(ini);
-    const std::unordered_set<QString> taken = ReadPoints(ini, stored, saved, state, report);
+    ReadPoints(ini, stored, saved, state, report);
 
     forms.SetResultsVisible(!state.PointList.empty());
     forms.RefreshRows();
@@ -816,7 +828,7 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     for (const char* section : ProjectSections)
         if (!asSaved.SectionExists(section))
             asSaved.AddSection(section, {});
-    KeepWhatASaveWouldNotGiveBack(ini, asSaved, stored, taken, state.PrjKept, report);
+    KeepWhatASaveWouldNotGiveBack(ini, asSaved, stored, state.PrjKept, report);
     if (ini.Unreadable())
         state.PrjKept.unreadFile = path.string();
     std::error_code ec;

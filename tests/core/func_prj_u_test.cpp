@@ -699,9 +699,9 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
         // Without descriptions the points take the channels as they are now, as always.
         {"an older project", [](TChan& c) { c.serial = "Z-999"; }, Between::NoDescriptions, 2, false, nullptr,
          "Z-999", ""},
-        // The descriptions of a text are found under another number.
+        // The descriptions of a text are found under another number, and told.
         {"points an earlier version renumbered", [](TChan& c) { c.serial = "Z-999"; }, Between::FirstPointGone, 1,
-         false, nullptr, "A-101", ""},
+         false, nullptr, "A-101", ". Файл поврежден: описаний датчиков под другим номером - 1 (Point2)"},
         // A point text that no longer matches its descriptions keeps the sensors
         // recorded, and the opening says so.
         {"a changed digit in a point text", [](TChan& c) { c.serial = "Z-999"; }, Between::ValueChanged, 2, false,

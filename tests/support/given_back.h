@@ -16,7 +16,8 @@ struct GivenBack {
     size_t asTheyStood = 0;
     size_t asComments = 0;  // only behind ";"
     size_t takenWhole = 0;  // the same key and value, another spelling of the line
-    std::vector<std::string> lost;  // given back in no form
+    std::vector<std::string> lost;       // given back in no form
+    std::vector<std::string> commented;  // given back only behind ";"
 
     // "n of n": the lines given back, those kept only as comments counted only when
     // the opening told damage.
@@ -159,6 +160,7 @@ inline GivenBack CompareGivenBack(std::string_view file, std::string_view saved)
             ++result.takenWhole;
         } else if (take(byRaw, line.section + "\n;" + std::string(t))) {
             ++result.asComments;
+            result.commented.push_back(line.raw);
         } else if (t.front() == ';' && t.find('=') != std::string_view::npos &&
                    take(byValue, line.section + '\n' + std::string(Trim(t.substr(t.find('=') + 1))), false)) {
             ++result.takenWhole;
