@@ -231,8 +231,8 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
             break;
         want *= 4;
     }
-    // The header tells how the file was saved: a Windows-1251 Russian text is
-    // practically never well-formed UTF-8.
+    // The header tells how the file was saved (IsUtf8File): a header in UTF-8 stays
+    // UTF-8 with a byte lost or flipped, and a Windows-1251 one never reads as it.
     std::string_view headBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (head.ruler >= 0) {
         const std::string_view ruler = lines[static_cast<size_t>(head.ruler)];

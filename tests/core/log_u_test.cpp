@@ -553,7 +553,7 @@ TEST_F(LogTest, ALogInUtf8IsWrittenBackInWindows1251AndWhatItLosesIsTold)
 // line without its end behind the cut-line mark.
 TEST_F(LogTest, EveryLineOfADamagedLogComesBackFromItsNextSave)
 {
-    constexpr int CopiesPerForm = 4;
+    constexpr int CopiesPerForm = 8;
     const QString row1 = QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
     m.State().set.edSet01->setText(QString::fromUtf8("Пётр Шишкин"));
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
