@@ -230,8 +230,7 @@ std::string Utf8ToCp1251(std::string_view text, size_t* unheld)
             continue;
         }
         // A broken spot: one damaged character, however many bytes it spans.
-        while (i < n && static_cast<unsigned char>(text[i]) >= 0x80 && Utf8SequenceAt(text, i) == 0)
-            ++i;
+        i += BrokenUtf8At(text, i);
         lost();
     }
     return out;

@@ -179,6 +179,14 @@ size_t Utf8SequenceAt(std::string_view bytes, size_t at, uint32_t* code)
     return length;
 }
 
+size_t BrokenUtf8At(std::string_view bytes, size_t at)
+{
+    size_t i = at;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x80 && Utf8SequenceAt(bytes, i) == 0)
+        ++i;
+    return i - at;
+}
+
 namespace {
 
 // Walks the bytes: ascii(i) for an ASCII byte, sequence(i, length) for a well-formed
@@ -199,8 +207,7 @@ void WalkUtf8(std::string_view bytes, Ascii ascii, Sequence sequence, Broken bro
             continue;
         }
         const size_t from = i;
-        while (i < n && static_cast<unsigned char>(bytes[i]) >= 0x80 && Utf8SequenceAt(bytes, i) == 0)
-            ++i;
+        i += BrokenUtf8At(bytes, i);
         broken(from, i);
     }
 }

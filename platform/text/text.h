@@ -62,6 +62,9 @@ struct Utf8Census {
     size_t broken = 0;
 };
 Utf8Census CountUtf8(std::string_view bytes);
+// The length of the broken spot that starts at bytes[at] (0 where a well-formed
+// sequence or an ASCII byte starts).
+size_t BrokenUtf8At(std::string_view bytes, size_t at);
 
 // True when the bytes hold at least one byte beyond ASCII and are well-formed UTF-8
 // throughout (CountUtf8 finds sequences and no broken spot).
@@ -70,6 +73,7 @@ bool IsUtf8Text(std::string_view bytes);
 // The bytes as UTF-8 text with each broken spot replaced by U+FFFD, the replacement
 // character, which Windows-1251 lacks: a save writes it as "?" and counts it.
 std::string MarkBrokenUtf8(std::string_view bytes);
+
 // A decimal integer of the record texts: blanks around it allowed, an optional
 // sign, digits; refused beyond the 32-bit range.
 bool ParseRecordInt(std::string_view text, long long& value);
