@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QHelpEvent>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -693,6 +694,65 @@ TEST_F(AdcDialogTest, FileThatIsNoPackLeavesTheConfigurationAndSaysSo)
         EXPECT_TRUE(reports[0].contains("не содержит конфигурации АЦП")) << reports[0].toStdString();
         EXPECT_TRUE(reports[0].contains(path));
         dlg.hide();
+    }
+}
+
+// Files with more or other lines than the dialog writes: a file that still holds
+// its pack whole loads it, and a save into it gives back every line as it stood; one
+// whose key or section no longer reads is refused and told, and a save into it
+// writes the pack beside its lines, which stay.
+TEST_F(AdcDialogTest, AFileWithOtherLinesKeepsThemThroughALoadAndASave)
+{
+    const TADCCfg held = VariedConfig();
+    const std::string pack = TADCCfg(held).GetPack();
+    const std::string section = "[KORD ADC Configuration]\r\n";
+    const std::string key = "ADCCfg=" + pack + "\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a note, another section, a stray line",
+         "; stand 2\r\n" + section + key + "Operator=Petrov\r\n[Other]\r\nx=1\r\nstray\r\n", true},
+        {"the key doubled", section + key + key, true},
+        {"the section doubled", section + section + key, true},
+        {"the key in other letter case", section + "ADCCFG=" + pack + "\r\n", true},
+        {"LF line ends", "[KORD ADC Configuration]\nADCCfg=" + pack + "\n", true},
+        {"a damaged key", section + "ADCCfe=" + pack + "\r\n", false},
+        {"a damaged section header", "[KORD ADC Configuratiom]\r\n" + key, false},
+        {"the = lost", section + "ADCCfg" + pack + "\r\n", false},
+    };
+    const QString path = dir.filePath("other.adc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("other.adc", QByteArray::fromStdString(c.bytes));
+        cfg = TADCCfg{};
+        const TADCCfg before = cfg;
+        dlg.Prepare(cfg, "", 0);
+        reports.clear();
+        ASSERT_EQ(dlg.LoadFromFile(path), c.loads);
+        EXPECT_EQ(reports.size(), c.loads ? 0u : 1u);
+        const TADCCfg& expected = c.loads ? held : before;
+        EXPECT_TRUE(cfg.Steps == expected.Steps && cfg.UseMeasureStep == expected.UseMeasureStep);
+        ASSERT_TRUE(dlg.SaveToFile(path));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const std::vector<std::string> lines = kord4::test::LineTexts(saved.readAll().toStdString());
+        const std::vector<std::string> old = kord4::test::LineTexts(c.bytes);
+        if (c.loads) {
+            EXPECT_EQ(lines, old);
+        } else {
+            // Every old line in order, and the pack saved.
+            size_t at = 0;
+            for (const std::string& line : old) {
+                while (at < lines.size() && lines[at] != line)
+                    ++at;
+                EXPECT_LT(at, lines.size()) << "lost: " << line;
+                ++at;
+            }
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "ADCCfg=" + cfg.GetPack()), lines.end());
+        }
     }
 }
 
