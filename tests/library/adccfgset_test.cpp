@@ -542,6 +542,8 @@ TEST(AdcDialogCaption, CaptionArrivesAsWindows1251)
 {
     EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251("\xD2\xD1 3-\xF5 \xEF\xF0\xEE\xE2."), "ТС 3-х пров.");
     EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251(nullptr), "");
+    // The byte Windows-1251 leaves undefined, as Windows converts it.
+    EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251("a\x98"), "a" + QString(QChar(0x98)));
 }
 
 // ---- clear ----------------------------------------------------------------------------
