@@ -170,7 +170,11 @@ bool IsRecordText(const QString& text)
 bool IsCp1251Text(const QString& text)
 {
     // Judged by the files' own conversion: what does not come back from Windows-1251
-    // unchanged would be stored as "?" (or U+FFFD for the one unused byte).
+    // unchanged would be stored as "?". U+0098 does come back (it stands for the one
+    // byte the code page leaves undefined, so that a file keeps that byte), but it is
+    // no character to type: refused, as it always was.
+    if (text.contains(QChar(0x98)))
+        return false;
     const std::string utf8 = text.toStdString();
     return QString::fromStdString(Cp1251ToUtf8(Utf8ToCp1251(utf8))) == text;
 }

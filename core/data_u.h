@@ -86,7 +86,9 @@ uint8_t CharacteristicCode(uint8_t kind, uint8_t nsh);
 // True when a text may be a field of a record line: no "|", no line break, and
 // only characters that Windows-1251 holds (anything else would reach the file as "?").
 bool IsRecordText(const QString& text);
-// True when Windows-1251 holds every character of the text, so that a file keeps it.
+// True when Windows-1251 holds every character of the text, so that a file keeps it;
+// U+0098, which stands for the byte the code page leaves undefined, is no such
+// character.
 bool IsCp1251Text(const QString& text);
 // What an opening tells of characters that a file in UTF-8 held and Windows-1251
 // lacks (IniFile::UnheldCharacters): they read as "?" and a save writes them so;

@@ -129,23 +129,32 @@ std::vector<std::string_view> SplitLines(std::string_view bytes)
     return lines;
 }
 
-constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+// Whether a line of a log saved in UTF-8 is UTF-8: a line that an earlier version
+// appended to it in Windows-1251 is not. A byte lost or flipped breaks one letter of
+// a UTF-8 line and leaves its others whole, while a Windows-1251 line breaks nearly
+// every word and rarely forms a sequence: a line more broken than whole is
+// Windows-1251 (and one with a single broken letter and nothing else beyond ASCII
+// cannot be told apart; it stays as it stood, byte for byte).
+bool IsUtf8Line(std::string_view line)
+{
+    const Utf8Census census = CountUtf8(line);
+    return census.broken <= census.sequences;
+}
 
 // A line of a log saved in UTF-8 (an editor on Linux saves so), put into out in
-// Windows-1251. A line that is no UTF-8 is one an earlier version appended in
-// Windows-1251 and stays as it is. What Windows-1251 lacks ("Ω", and its one
-// undefined byte) becomes "?" and is counted in unheld.
+// Windows-1251; a line in Windows-1251 stays as it is. What Windows-1251 lacks
+// ("Ω"), and a letter a damaged byte broke, becomes "?" and is counted in unheld.
 void AppendUtf8Line(std::string& out, std::string_view line, size_t& unheld)
 {
-    if (IsUtf8Text(line))
+    if (IsUtf8Line(line))
         out += Utf8ToCp1251(line, &unheld);
     else
-        out += Utf8ToCp1251(Cp1251ToUtf8(line), &unheld);
+        out += line;
 }
 
 QString DecodeLine(std::string_view line, bool utf8)
 {
-    return QString::fromStdString(utf8 && IsUtf8Text(line) ? std::string(line) : Cp1251ToUtf8(line));
+    return QString::fromStdString(utf8 && IsUtf8Line(line) ? MarkBrokenUtf8(line) : Cp1251ToUtf8(line));
 }
 
 // How many bytes at the end of text begin a UTF-8 character that goes on beyond it.
@@ -207,8 +216,7 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
         atEnd = more.isEmpty() || file.atEnd();
         std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
         // The byte-order mark of a file in UTF-8 is no text of its first line.
-        if (text.substr(0, Utf8Mark.size()) == Utf8Mark)
-            text.remove_prefix(Utf8Mark.size());
+        text = WithoutByteOrderMark(text);
         lines = SplitLines(text);
         // The last line may go on beyond what was read.
         const size_t whole = atEnd || lines.empty() ? lines.size() : lines.size() - 1;
@@ -223,8 +231,8 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
             break;
         want *= 4;
     }
-    // The header tells how the file was saved: a Windows-1251 Russian text is
-    // practically never well-formed UTF-8.
+    // The header tells how the file was saved (IsUtf8File): a header in UTF-8 stays
+    // UTF-8 with a byte lost or flipped, and a Windows-1251 one never reads as it.
     std::string_view headBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (head.ruler >= 0) {
         const std::string_view ruler = lines[static_cast<size_t>(head.ruler)];
@@ -404,9 +412,10 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
             qint64 i = afterCr && b[0] == '\n' ? 1 : 0;
             afterCr = false;
             // Windows-1251 has no byte-order mark: it goes, whichever text follows it.
-            if (offset == 0 && n >= 3 && std::string_view(b, 3) == Utf8Mark) {
-                i = static_cast<qint64>(Utf8Mark.size());
-                if (cutStart == 0)
+            if (offset == 0) {
+                const std::string_view piece(b, static_cast<size_t>(n));
+                i = static_cast<qint64>(piece.size() - WithoutByteOrderMark(piece).size());
+                if (cutStart == 0 && i > 0)
                     cutStart = i;
             }
             qint64 from = i;
@@ -436,9 +445,7 @@ QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& t
                 take(b + from, n - from, false);
             }
             offset += n;
-            // Through the code page and back: a byte it leaves undefined becomes "?",
-            // as the lines of a save always are.
-            out.Write(utf8 ? lines : Utf8ToCp1251(Cp1251ToUtf8(lines)));
+            out.Write(lines);
             lines.clear();
         }
         if (!atLineStart) {

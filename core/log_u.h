@@ -51,7 +51,8 @@ extern const char* const LogCutLineMark;  // "Оборванная строка:
 // true then, and a failure is told in the message pane when it comes. A log that an
 // editor saved in UTF-8 is read so and written whole in Windows-1251, which the
 // message pane tells ("Файл <name> в кодировке UTF-8 записан в кодировке
-// Windows-1251"), with the count of characters Windows-1251 lacks, written as "?".
+// Windows-1251"), with the count of characters Windows-1251 lacks and of letters a
+// damaged byte broke, written as "?".
 // Main thread.
 bool WriteMeasurementLog(AppState& state, const QString& fileName);
 

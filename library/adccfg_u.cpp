@@ -213,12 +213,32 @@ std::string TADCCfg::GetPack()
 
 int32_t TADCCfg::SetPack(std::string_view text)
 {
+    return LastError = ReadPack(text, true);
+}
+
+int32_t TADCCfg::SetStoredPack(std::string_view text)
+{
+    TADCCfg work = *this;
+    int32_t status = work.ReadPack(text, false);
+    // The file's own form, token for token: a flag other than 0 or 1, a sign, a
+    // leading zero, anything after the last token would change under a save.
+    if (status == StatusOk && work.GetPack() != text)
+        status = StatusBadArgument;
+    if (status == StatusOk) {
+        Steps = work.Steps;
+        UseMeasureStep = work.UseMeasureStep;
+    }
+    return LastError = status;
+}
+
+int32_t TADCCfg::ReadPack(std::string_view text, bool keepValues)
+{
     const std::string templ = PackOf(Steps, UseMeasureStep);
     std::string_view in = text;
     std::string_view tp = templ;
     const size_t inBar = in.find('|');
     if (inBar == std::string_view::npos)
-        return LastError = StatusBadArgument;
+        return StatusBadArgument;
     in.remove_prefix(inBar + 1);
     tp.remove_prefix(tp.find('|') + 1);
 
@@ -228,7 +248,7 @@ int32_t TADCCfg::SetPack(std::string_view text)
         std::string_view token, templToken;
         if (!CutToken(in, token) || !CutToken(tp, templToken))
             return false;
-        if (keepable && token == "255") {
+        if (keepable && keepValues && token == "255") {
             token = templToken;
             replaced = true;
         }
@@ -242,18 +262,27 @@ int32_t TADCCfg::SetPack(std::string_view text)
     int32_t value = 0;
     for (auto& flag : flags) {
         if (!next(true, value))
-            return LastError = StatusBadArgument;
+            return StatusBadArgument;
         flag = static_cast<uint8_t>(value) != 0 ? 1 : 0;
     }
-    if (!next(false, value))  // the used-step count: checked, not used
-        return LastError = StatusBadArgument;
+    const bool flagsKept = replaced;
+    if (!next(false, value))
+        return StatusBadArgument;
+    // The flags stand outside the block's checksum: the used-step count written
+    // beside them is what tells a flag that a damage flipped. A pack that keeps its
+    // flags, or gives "255" for the count, says nothing by it.
+    int used = 0;
+    for (uint8_t f : flags)
+        used += f;
+    if (!flagsKept && value != KeepValue && value != used)
+        return StatusBadArgument;
 
     std::array<uint8_t, AdcBlockMaxLength> block{};
     size_t length = 0;
     // The template holds exactly the 57 block tokens, so extra input tokens are ignored.
     while (in.size() > 1 && tp.size() > 1) {
         if (!next(true, value))
-            return LastError = StatusBadArgument;
+            return StatusBadArgument;
         block[length++] = static_cast<uint8_t>(value);
     }
 
@@ -264,10 +293,10 @@ int32_t TADCCfg::SetPack(std::string_view text)
         AppendChecksum(block.data(), static_cast<uint16_t>(length));
     const int32_t status = work.ParseBlock(std::span<const uint8_t>(block.data(), length));
     if (status != StatusOk)
-        return LastError = status;
+        return status;
     Steps = work.Steps;
     UseMeasureStep = flags;
-    return LastError = StatusOk;
+    return StatusOk;
 }
 
 }  // namespace kord4

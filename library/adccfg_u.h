@@ -132,9 +132,23 @@ public:
     // with all six steps, each number followed by "|", after a leading "|".
     std::string GetPack();
     // Reads a pack string; the token "255" stands for the value already held at
-    // that position. All or nothing: on failure the flags and steps stay as they
-    // were (LastError takes the status).
+    // that position. Six flags given as numbers must agree with the used-step count
+    // after them, unless that is "255" (StatusBadArgument otherwise): the flags stand
+    // outside the block's checksum. All or nothing: on failure the flags and steps stay as they were
+    // (LastError takes the status).
     int32_t SetPack(std::string_view text);
+    // Reads a pack as an ADC configuration file stores it, which GetPack wrote: taken
+    // only when it is exactly the pack GetPack gives back for what it holds, every
+    // token as it stands ("255" is a value, the checksum must hold it). Anything else
+    // is damage a save would not give back (a flag other than 0 or 1, a count unlike
+    // the flags, a token more): StatusBadArgument or StatusChecksumError, nothing
+    // changed.
+    int32_t SetStoredPack(std::string_view text);
+
+private:
+    // SetPack's reading; keepValues: "255" keeps the value held at its position.
+    // The status, LastError untouched.
+    int32_t ReadPack(std::string_view text, bool keepValues);
 };
 
 }  // namespace kord4

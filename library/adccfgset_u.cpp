@@ -526,8 +526,10 @@ bool TfADCCfgSet::LoadFromFile(const QString& fileName)
     } catch (const std::exception&) {
         pack.clear();  // unreadable: reported below like any file without a pack
     }
-    // SetPack is all or nothing, so a damaged file leaves the configuration whole.
-    if (cfg_->SetPack(pack) != StatusOk) {
+    // The pack is taken only as GetPack writes it, so what loads is what a save gives
+    // back: a damaged file (a flipped step flag included, outside the checksum) is
+    // refused, and leaves the configuration whole.
+    if (cfg_->SetStoredPack(pack) != StatusOk) {
         prompts.report(this, "Файл не содержит конфигурации АЦП:\n" + fileName);
         return false;
     }

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iconv.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,53 +29,53 @@ constexpr size_t npos = static_cast<size_t>(-1);
 
 // ---- Windows-1251 <-> UTF-8 ------------------------------------------------------
 
-// One conversion descriptor per direction and thread: iconv_t is not shareable.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter()
-    {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Converts in, replacing what cannot be converted by `replacement`; skip(p, n)
-    // tells how many input bytes an unconvertible sequence at p occupies.
-    template <typename Skip>
-    std::string Run(std::string_view in, std::string_view replacement, Skip skip)
-    {
-        std::string out;
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error("iconv: Windows-1251 conversion not available");
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.reserve(in.size() * 2);
-        char* src = const_cast<char*>(in.data());
-        size_t srcLeft = in.size();
-        std::array<char, 1024> buffer;
-        while (srcLeft > 0) {
-            char* dst = buffer.data();
-            size_t dstLeft = buffer.size();
-            size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer.data(), buffer.size() - dstLeft);
-            if (rc == static_cast<size_t>(-1)) {
-                if (errno == E2BIG)
-                    continue;
-                // EILSEQ or EINVAL: an unconvertible or cut-off sequence.
-                size_t n = std::min(srcLeft, std::max<size_t>(1, skip(src, srcLeft)));
-                out.append(replacement);
-                src += n;
-                srcLeft -= n;
-                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        return out;
-    }
-
-private:
-    iconv_t cd_;
+// Windows-1251 (code page 1251 as Windows defines it) above ASCII: the character of
+// each byte 0x80..0xFF. The one byte the code page leaves undefined, 0x98, is U+0098,
+// as Windows itself converts it, so that it comes back as the same byte.
+constexpr std::array<char16_t, 128> Cp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0: А..я
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
+
+// The byte of each character of the code page up to U+2122 ("™", the highest), 0 for
+// a character it lacks.
+constexpr char32_t Cp1251Highest = 0x2122;
+constexpr std::array<unsigned char, Cp1251Highest + 1> MakeCp1251Bytes()
+{
+    std::array<unsigned char, Cp1251Highest + 1> t{};
+    for (size_t i = 0; i < Cp1251High.size(); ++i)
+        t[Cp1251High[i]] = static_cast<unsigned char>(0x80 + i);
+    return t;
+}
+constexpr std::array<unsigned char, Cp1251Highest + 1> Cp1251Bytes = MakeCp1251Bytes();
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 bool IsAscii(std::string_view s)
 {
@@ -84,17 +83,6 @@ bool IsAscii(std::string_view s)
         if (c >= 0x80)
             return false;
     return true;
-}
-
-size_t Utf8SequenceLength(const char* p, size_t left)
-{
-    unsigned char c = static_cast<unsigned char>(*p);
-    size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    // Stop at the first byte that does not continue the sequence.
-    size_t i = 1;
-    while (i < n && i < left && (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80)
-        ++i;
-    return i;
 }
 
 // Lower-case of every Windows-1251 byte: Latin A-Z, Cyrillic А-Я and Ё, and the
@@ -201,20 +189,51 @@ std::string Cp1251ToUtf8(std::string_view bytes)
 {
     if (IsAscii(bytes))
         return std::string(bytes);
-    thread_local Converter conv("UTF-8", "WINDOWS-1251");
-    return conv.Run(bytes, "\xEF\xBF\xBD", [](const char*, size_t) { return size_t{1}; });
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            out += c;
+        else
+            AppendUtf8(out, Cp1251High[b - 0x80]);
+    }
+    return out;
 }
 
 std::string Utf8ToCp1251(std::string_view text, size_t* unheld)
 {
     if (IsAscii(text))
         return std::string(text);
-    thread_local Converter conv("WINDOWS-1251", "UTF-8");
-    return conv.Run(text, "?", [unheld](const char* p, size_t left) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    const size_t n = text.size();
+    const auto lost = [&] {
+        out += '?';
         if (unheld != nullptr)
             ++*unheld;
-        return Utf8SequenceLength(p, left);
-    });
+    };
+    while (i < n) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        uint32_t code = 0;
+        if (const size_t length = Utf8SequenceAt(text, i, &code); length > 0) {
+            const unsigned char b = code <= Cp1251Highest ? Cp1251Bytes[code] : 0;
+            if (b != 0)
+                out += static_cast<char>(b);
+            else
+                lost();
+            i += length;
+            continue;
+        }
+        // A broken spot: one damaged character, however many bytes it spans.
+        i += BrokenUtf8At(text, i);
+        lost();
+    }
+    return out;
 }
 
 namespace {
@@ -231,18 +250,21 @@ std::string_view WithoutByteOrderMark(std::string_view bytes)
 bool IsUtf8File(std::string_view bytes)
 {
     const std::string_view body = WithoutByteOrderMark(bytes);
+    const Utf8Census census = CountUtf8(body);
     // A tool may have put the mark before a file in Windows-1251: what follows it
     // decides. After the mark, plain ASCII is UTF-8 as well.
-    if (body.size() != bytes.size())
-        return IsAscii(body) || IsUtf8Text(body);
-    return IsUtf8Text(bytes);
+    if (body.size() != bytes.size() && census.sequences == 0 && census.broken == 0)
+        return true;
+    // A byte lost or flipped in UTF-8 breaks one letter and leaves the rest whole;
+    // Windows-1251 text forms well-formed sequences rarely and breaks nearly every
+    // word, so that its sequences never reach twice its broken spots.
+    return census.sequences > 0 && census.sequences >= 2 * census.broken;
 }
 
 std::string DecodeFileText(std::string_view bytes)
 {
-    const bool utf8 = IsUtf8File(bytes);
     const std::string_view body = WithoutByteOrderMark(bytes);
-    return utf8 ? std::string(body) : Cp1251ToUtf8(body);
+    return IsUtf8File(bytes) ? MarkBrokenUtf8(body) : Cp1251ToUtf8(body);
 }
 
 bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
@@ -309,12 +331,14 @@ IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)
     unreadable_ = !ReadWholeFile(fileName_, content);
     // A text editor may have saved the file as UTF-8, with a byte-order mark or
     // (on Linux) without one. The lines are kept in Windows-1251, as they are
-    // written; what that code page lacks becomes "?" and is counted. A mark before
-    // Windows-1251 is no text of the first line.
+    // written; what that code page lacks, and a character a damaged byte broke,
+    // becomes "?" and is counted. A mark before Windows-1251 is no text of the
+    // first line.
+    const size_t mark = content.size() - WithoutByteOrderMark(content).size();
     if (IsUtf8File(content))
-        content = Utf8ToCp1251(DecodeFileText(content), &unheld_);
+        content = Utf8ToCp1251(std::string_view(content).substr(mark), &unheld_);
     else
-        content.erase(0, content.size() - WithoutByteOrderMark(content).size());
+        content.erase(0, mark);
     // CRLF, LF and a lone CR (an old Mac editor's) each end a line: a file of lone
     // CRs would otherwise read as one line and open empty.
     size_t start = 0;

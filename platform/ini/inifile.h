@@ -37,20 +37,25 @@ private:
 };
 
 // Windows-1251 bytes to UTF-8. The one byte the code page leaves undefined (0x98)
-// becomes U+FFFD.
+// becomes U+0098, as Windows converts it, and Utf8ToCp1251 gives the byte back.
 std::string Cp1251ToUtf8(std::string_view bytes);
-// UTF-8 to Windows-1251 bytes. A character the code page lacks (or a broken UTF-8
-// sequence) becomes "?", as the Windows ANSI conversion does; `unheld`, when given,
-// is increased by the number of such characters.
+// UTF-8 to Windows-1251 bytes. A character the code page lacks, and a broken spot of
+// UTF-8 (bytes a damage left of one character, CountUtf8), becomes one "?", as the
+// Windows ANSI conversion does; `unheld`, when given, is increased by the number of
+// such characters.
 std::string Utf8ToCp1251(std::string_view text, size_t* unheld = nullptr);
 // The text of a file (settings, project, log, ADC configuration) as UTF-8, whichever
-// way it was saved. A UTF-8 byte-order mark is dropped, and the bytes after it
-// decide: well-formed UTF-8 is taken as it is (editors on Linux save so, with or
-// without the mark; without it, only a text with something beyond ASCII,
-// IsUtf8Text), anything else is Windows-1251, as the program writes every file, also
-// behind a mark that a tool put before an older program's file.
+// way it was saved. A UTF-8 byte-order mark is dropped, and the bytes after it decide
+// (IsUtf8File): UTF-8 is taken as it is, a character that a damaged byte broke read
+// as U+FFFD (which a save writes as "?" and counts); anything else is Windows-1251, as
+// the program writes every file, also behind a mark that a tool put before an older
+// program's file.
 std::string DecodeFileText(std::string_view bytes);
-// True when DecodeFileText takes the bytes as UTF-8.
+// True when DecodeFileText takes the bytes as UTF-8: editors on Linux save so, with or
+// without the mark. Without it, only a text with something beyond ASCII whose
+// well-formed sequences are at least twice its broken spots (CountUtf8): UTF-8 that a
+// lost or flipped byte damaged stays UTF-8 with one broken character, while
+// Windows-1251 text never comes near.
 bool IsUtf8File(std::string_view bytes);
 // The bytes without the UTF-8 byte-order mark they may begin with.
 std::string_view WithoutByteOrderMark(std::string_view bytes);
@@ -193,8 +198,8 @@ public:
 
     // A file saved in UTF-8 (with or without a byte-order mark) is read as UTF-8 and
     // written back in Windows-1251. The characters of such a file that Windows-1251
-    // lacks ("Ω") read as "?" and are counted here, so that the opening can tell
-    // that a save will not keep them.
+    // lacks ("Ω"), and those a damaged byte broke, read as "?" and are counted here,
+    // so that the opening can tell that a save will not keep them.
     size_t UnheldCharacters() const { return unheld_; }
 
     // The file exists but could not be read (no permission, a folder, a read error).

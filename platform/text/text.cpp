@@ -146,46 +146,98 @@ std::string DecimalCommaAsPoint(std::string_view text)
     return out;
 }
 
-bool IsUtf8Text(std::string_view bytes)
+size_t Utf8SequenceAt(std::string_view bytes, size_t at, uint32_t* code)
 {
-    bool beyondAscii = false;
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    size_t length = 0;
+    uint32_t value = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        value = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        value = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        value = c & 0x07;
+    } else {
+        return 0;  // ASCII, a continuation byte, an overlong lead (C0, C1) or F5..FF
+    }
+    if (bytes.size() - at < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    if (code != nullptr)
+        *code = value;
+    return length;
+}
+
+size_t BrokenUtf8At(std::string_view bytes, size_t at)
+{
+    size_t i = at;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x80 && Utf8SequenceAt(bytes, i) == 0)
+        ++i;
+    return i - at;
+}
+
+namespace {
+
+// Walks the bytes: ascii(i) for an ASCII byte, sequence(i, length) for a well-formed
+// sequence beyond ASCII, broken(from, to) for a broken spot.
+template <typename Ascii, typename Sequence, typename Broken>
+void WalkUtf8(std::string_view bytes, Ascii ascii, Sequence sequence, Broken broken)
+{
     size_t i = 0;
     const size_t n = bytes.size();
     while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ascii(i++);
             continue;
         }
-        beyondAscii = true;
-        size_t length = 0;
-        uint32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
+        if (const size_t length = Utf8SequenceAt(bytes, i); length > 0) {
+            sequence(i, length);
+            i += length;
+            continue;
         }
-        if (n - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
+        const size_t from = i;
+        i += BrokenUtf8At(bytes, i);
+        broken(from, i);
     }
-    return beyondAscii;
+}
+
+}  // namespace
+
+Utf8Census CountUtf8(std::string_view bytes)
+{
+    Utf8Census census;
+    WalkUtf8(
+        bytes, [](size_t) {}, [&](size_t, size_t) { ++census.sequences; },
+        [&](size_t, size_t) { ++census.broken; });
+    return census;
+}
+
+bool IsUtf8Text(std::string_view bytes)
+{
+    const Utf8Census census = CountUtf8(bytes);
+    return census.sequences > 0 && census.broken == 0;
+}
+
+std::string MarkBrokenUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    WalkUtf8(
+        bytes, [&](size_t i) { out += bytes[i]; },
+        [&](size_t i, size_t length) { out.append(bytes.substr(i, length)); },
+        [&](size_t, size_t) { out += "\xEF\xBF\xBD"; });
+    return out;
 }
 
 bool ParseRecordReal(std::string_view whole, long double& value)

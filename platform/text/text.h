@@ -7,6 +7,8 @@
 // conversions; a text goes through double nowhere.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,12 +44,36 @@ bool ParseRecordReal(std::string_view text, long double& value);
 // becomes "."; any other text comes back as it stands ("1,2,3", "1.2,3").
 std::string DecimalCommaAsPoint(std::string_view text);
 
+// The length (2 to 4) of the well-formed UTF-8 sequence beyond ASCII that starts at
+// bytes[at], with its code point in `code` when given; 0 when none starts there (an
+// ASCII byte, a continuation byte, an overlong form, a surrogate, a code beyond
+// U+10FFFF or a sequence cut off).
+size_t Utf8SequenceAt(std::string_view bytes, size_t at, uint32_t* code = nullptr);
+
+// How bytes read as UTF-8: the well-formed sequences beyond ASCII, and the broken
+// spots, each a run of bytes beyond ASCII, one after another, that begin no
+// well-formed sequence. A lost or flipped byte in UTF-8 text makes one broken spot
+// beside its well-formed letters. A Windows-1251 Russian text makes almost nothing
+// else: its letters are bytes 0xC0..0xFF, which UTF-8 allows only as the lead of a
+// sequence, followed by bytes 0x80..0xBF, which in Windows-1251 are rare signs and a
+// few letters ("ё", "№", "°"), so that nearly every word of it is a broken spot.
+struct Utf8Census {
+    size_t sequences = 0;
+    size_t broken = 0;
+};
+Utf8Census CountUtf8(std::string_view bytes);
+// The length of the broken spot that starts at bytes[at] (0 where a well-formed
+// sequence or an ASCII byte starts).
+size_t BrokenUtf8At(std::string_view bytes, size_t at);
+
 // True when the bytes hold at least one byte beyond ASCII and are well-formed UTF-8
-// throughout (no overlong form, no surrogate, nothing beyond U+10FFFF, no cut-off
-// sequence). A Windows-1251 Russian text practically never is: its letters are
-// bytes 0xC0..0xFF, which UTF-8 allows only as the lead of a sequence, followed by
-// bytes 0x80..0xBF, which in Windows-1251 are rare signs and a few letters.
+// throughout (CountUtf8 finds sequences and no broken spot).
 bool IsUtf8Text(std::string_view bytes);
+
+// The bytes as UTF-8 text with each broken spot replaced by U+FFFD, the replacement
+// character, which Windows-1251 lacks: a save writes it as "?" and counts it.
+std::string MarkBrokenUtf8(std::string_view bytes);
+
 // A decimal integer of the record texts: blanks around it allowed, an optional
 // sign, digits; refused beyond the 32-bit range.
 bool ParseRecordInt(std::string_view text, long long& value);

@@ -3,6 +3,9 @@
 // old header, Windows-1251 with CRLF on disk, LF files read, and files that cannot
 // be read or written left as they were.
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -10,6 +13,9 @@
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <iostream>
+#include <map>
+#include <random>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +28,8 @@
 #include "log_u.h"
 #include "log_writer.h"
 #include "run_fixture.h"
+#include "seeded_damage.h"
+#include "text.h"
 
 namespace kord4::test {
 namespace {
@@ -366,7 +374,8 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         // Larger than the pieces a rewrite reads: a CRLF across two of them, LF lines.
         {"a large LF log with a CRLF across two pieces", large, false},
         {"a large log missing the current reference", crlf(largeWithEts), false},
-        {"a byte the code page leaves undefined", "a\x98" "b\r\n", false},
+        // Windows converts it to U+0098 and back: the log stays in the form it writes.
+        {"a byte the code page leaves undefined", "a\x98" "b\r\n", true},
         {"a lone CR in the header", "a\rb\r\n", false},
         // Read as UTF-8, written back whole in Windows-1251; later blocks append.
         {"a log in UTF-8", utf8(edited, "\r\n"), false},
@@ -455,6 +464,28 @@ TEST_F(LogTest, ALogInUtf8IsWrittenBackInWindows1251AndWhatItLosesIsTold)
         manyOmegas << "12:00:00" << QString::fromUtf8("D    ТС-Ω   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
     QStringList manyOmegasSaved = manyOmegas;
     manyOmegasSaved.replaceInStrings(QString::fromUtf8("Ω"), "?");
+    QStringList pyotr = Header(Manual);
+    pyotr[1] = QString::fromUtf8("ФИО поверителя: П\u0098тр Шишкин");
+    // "П" of "Петров" without its second byte, "И" of "Измерительная" with bit 6 of its
+    // lead flipped (D0 98 to 90 98), "Т" of "ТС-1" without its first byte.
+    const auto damaged = [&](const QString& of, qsizetype line, int byte, int bit) {
+        std::string bytes = utf8(Header(Manual));
+        const size_t at = bytes.find(of.toStdString());
+        EXPECT_NE(at, std::string::npos);
+        if (bit < 0)
+            bytes.erase(at + static_cast<size_t>(byte), 1);
+        else
+            bytes[at + static_cast<size_t>(byte)] = static_cast<char>(bytes[at + static_cast<size_t>(byte)] ^ (1 << bit));
+        QStringList saved = Header(Manual);
+        saved[line].replace(of, "?" + of.mid(1));
+        return std::pair(bytes, saved);
+    };
+    const auto [lostByte, lostByteSaved] = damaged(QString::fromUtf8("Петров"), 1, 1, -1);
+    const auto [flippedBit, flippedBitSaved] = damaged(QString::fromUtf8("Измерительная"), 2, 0, 6);
+    std::string rowLost = row.toStdString();
+    rowLost.erase(rowLost.find("ТС-1"), 1);
+    QString rowLostSaved = row;
+    rowLostSaved.replace(QString::fromUtf8("ТС-1"), QString::fromUtf8("?С-1"));
     const QString written = QString::fromUtf8("Файл ") + path +
                             QString::fromUtf8(" в кодировке UTF-8 записан в кодировке Windows-1251");
     const auto unheld = [](int n) {
@@ -480,6 +511,16 @@ TEST_F(LogTest, ALogInUtf8IsWrittenBackInWindows1251AndWhatItLosesIsTold)
         {"in Windows-1251 after a byte-order mark", "\xEF\xBB\xBF" + crlf(Header(Manual)), Header(Manual),
          QString()},
         {"in UTF-8 after a byte-order mark", "\xEF\xBB\xBF" + utf8(Header(Manual)), Header(Manual), written},
+        // A byte Windows-1251 leaves undefined ("ё" of "Пётр" with one bit flipped is
+        // 0x98) is the same byte after the save, which appends its block.
+        {"in Windows-1251 with the byte it leaves undefined", crlf(pyotr), pyotr, QString()},
+        // UTF-8 but for a damaged byte: UTF-8 with one broken letter, written as "?"
+        // and told; the reference line is found, no second one goes in.
+        {"in UTF-8 with a byte of its header lost", lostByte, lostByteSaved, written + unheld(1)},
+        {"in UTF-8 with a bit of a header letter flipped", flippedBit, flippedBitSaved, written + unheld(1)},
+        {"in UTF-8 with a byte of a line lost, a block in Windows-1251 after it",
+         utf8(QStringList(Header(Manual)) << "12:00:00") + rowLost + "\r\n" + crlf({"12:10:00", row}),
+         Header(Manual) << "12:00:00" << rowLostSaved << "12:10:00" << row, written + unheld(1)},
     };
     Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
     for (const Case& c : cases) {
@@ -500,6 +541,111 @@ TEST_F(LogTest, ALogInUtf8IsWrittenBackInWindows1251AndWhatItLosesIsTold)
         EXPECT_EQ(m.LastMessage(), QString());
         EXPECT_EQ(reader.readAll().toStdString(), crlf({Time(), row}));
     }
+}
+
+// Seeded: a log the program wrote (two references in its header, blocks of sensor
+// lines), in Windows-1251 and as an editor saves it in UTF-8, each copy with one
+// damage (a flipped bit, a lost byte, a doubled line, a damaged header line, a line
+// cut off with the rest of the file). The next save gives back every line of the
+// copy, in order: byte for byte from a log in Windows-1251; from one in UTF-8 in
+// Windows-1251 character for character, a letter that the damage broke as "?" only
+// as the message counts it (or the broken line as it stood, byte for byte); a last
+// line without its end behind the cut-line mark.
+TEST_F(LogTest, EveryLineOfADamagedLogComesBackFromItsNextSave)
+{
+    constexpr int CopiesPerForm = 8;
+    const QString row1 = QString::fromUtf8("D    ТС-1   1001   Pt100     25.50000    109.73466      0.01000     0   100   250");
+    m.State().set.edSet01->setText(QString::fromUtf8("Пётр Шишкин"));
+    Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+    Sensor(2, QString::fromUtf8("ТСП-Ё2"), "138.50550", "-0.02000", 100.0L);
+    ASSERT_TRUE(Save());
+    ChooseReference(ets, 3);
+    ASSERT_TRUE(Save());
+    ASSERT_TRUE(Save());
+    const std::string sound = ReadBytes(path);
+    ASSERT_NE(sound.find(Cp1251(EtsLine.toStdString())), std::string::npos);
+    const std::string soundUtf8 =
+        QString(QStringDecoder("windows-1251").decode(QByteArray::fromStdString(sound))).toUtf8().toStdString();
+    const std::string mark = Cp1251(LogCutLineMark);
+    QStringEncoder windows("windows-1251");
+    // A line of UTF-8 in Windows-1251 as the test reads it: what does not convert (a
+    // broken letter, one or more U+FFFD from Qt's reader) as one "?".
+    const auto inCp1251 = [&windows](const std::string& line, int& questions) {
+        std::string out;
+        bool broken = false;
+        for (const QChar c : QString::fromUtf8(line)) {
+            const QByteArray b = windows.encode(QString(c));
+            const bool lost = c == QChar::ReplacementCharacter || b == "\x1A";
+            if (lost && !broken) {
+                out += '?';
+                ++questions;
+            } else if (!lost) {
+                out += b.toStdString();
+            }
+            broken = lost;
+        }
+        return out;
+    };
+
+    std::mt19937 rng(DamageSeed(46));
+    std::map<std::string, int> lost;  // copies with a line lost, by base and form
+    for (const auto& [base, bytes] : {std::pair("Windows-1251", sound), std::pair("UTF-8", soundUtf8)}) {
+        const bool utf8 = std::string(base) == "UTF-8";
+        const std::vector<std::string> soundLines = LineTexts(bytes);
+        size_t ruler = 0;
+        while (ruler < soundLines.size() && soundLines[ruler].substr(0, 1) != "-")
+            ++ruler;
+        const auto header = [ruler](size_t i, std::string_view) { return i <= ruler; };
+        for (const Damage form : AllDamages) {
+            for (int k = 0; k < CopiesPerForm; ++k) {
+                const DamagedCopy copy = Damaged(bytes, form, rng, header);
+                SCOPED_TRACE(std::string(base) + ", " + copy.what);
+                WriteBytes(path, copy.bytes);
+                m.events.clear();
+                ASSERT_TRUE(Save());
+                const QString told = m.LastMessage();
+                const QRegularExpression count(QString::fromUtf8("Windows-1251, - (\\d+) \\(записаны как «\\?»\\)"));
+                const int toldQuestions = count.match(told).hasMatch() ? count.match(told).captured(1).toInt() : 0;
+
+                const std::vector<std::string> saved = LineTexts(ReadBytes(path));
+                const std::vector<std::string> lines = LineTexts(copy.bytes);
+                const bool cut = !copy.bytes.empty() && copy.bytes.back() != '\n' && copy.bytes.back() != '\r';
+                int questions = 0;
+                size_t at = 0;
+                bool whole = true;
+                for (size_t i = 0; i < lines.size() && whole; ++i) {
+                    const std::string prefix = cut && i + 1 == lines.size() ? mark : std::string();
+                    std::vector<std::pair<std::string, int>> forms;  // the line as it may come back, its "?"
+                    if (!utf8 || !IsUtf8Text(lines[i]))
+                        forms.emplace_back(prefix + lines[i], 0);
+                    if (utf8) {
+                        int q = 0;
+                        forms.emplace_back(prefix + inCp1251(lines[i], q), q);
+                    }
+                    const auto found = [&](size_t j) {
+                        for (const auto& [text, q] : forms)
+                            if (saved[j] == text) {
+                                questions += q;
+                                return true;
+                            }
+                        return false;
+                    };
+                    while (at < saved.size() && !found(at))
+                        ++at;
+                    if (at == saved.size()) {
+                        ADD_FAILURE() << "line " << i + 1 << " of the copy not given back: " << lines[i];
+                        whole = false;
+                    }
+                    ++at;
+                }
+                EXPECT_LE(questions, toldQuestions) << "letters written as \"?\" untold: " << told.toStdString();
+                if (!whole || questions > toldQuestions)
+                    ++lost[std::string(base) + ", " + DamageName(form)];
+            }
+        }
+    }
+    for (const auto& [form, copies] : lost)
+        std::cout << "copies with a line not given back: " << form << " - " << copies << " of " << CopiesPerForm << '\n';
 }
 
 // A log too large to write whole on the window's thread is written on the log's

@@ -1,5 +1,6 @@
-// libFuzzer target for TADCCfg::SetPack: pack strings come from settings and
-// project files that a user may have edited or a disk may have damaged.
+// libFuzzer target for TADCCfg::SetPack and SetStoredPack: pack strings come from
+// settings, project and ADC configuration files that a user may have edited or a
+// disk may have damaged.
 // Besides the sanitizers' memory checks it asserts that
 //  - a refused pack leaves the configuration exactly as it was,
 //  - an accepted pack yields a configuration whose own pack and block read back,
@@ -62,6 +63,23 @@ void ApplyAndCheck(TADCCfg& cfg, std::string_view text)
     Require(parsed.Steps == cfg.Steps, "the block does not read back");
 }
 
+// One SetStoredPack on cfg: all or nothing, and what it takes is the very text a
+// save writes back.
+void ApplyStoredAndCheck(TADCCfg& cfg, std::string_view text)
+{
+    const auto stepsBefore = cfg.Steps;
+    const auto flagsBefore = cfg.UseMeasureStep;
+    const int32_t status = cfg.SetStoredPack(text);
+    Require(cfg.LastError == status, "LastError differs from the returned status");
+    if (status != StatusOk) {
+        Require(status == StatusBadArgument || status == StatusChecksumError, "unexpected status");
+        Require(cfg.Steps == stepsBefore && cfg.UseMeasureStep == flagsBefore,
+                "a refused stored pack changed the configuration");
+        return;
+    }
+    Require(cfg.GetPack() == text, "a stored pack taken that a save does not give back");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -79,5 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cfg.SetGainFactor(gains);
     ApplyAndCheck(cfg, text);
     ApplyAndCheck(cfg, text);
+    TADCCfg stored;
+    ApplyStoredAndCheck(stored, text);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,95 @@ TEST(AdcCfgPack, ChecksumIsTestedUnlessATokenWasKept)
     }
 }
 
+// The six step flags stand outside the block's checksum; the used-step count beside
+// them tells a flag that a damage flipped, which is refused as a wrong checksum is.
+TEST(AdcCfgPack, FlagsThatDisagreeWithTheCountAreRefused)
+{
+    // Steps 0, 1, 2 and 4 measured: the count is 4.
+    auto sound = Tokens(DefaultPack);
+    const char* flags[6] = {"1", "1", "1", "0", "1", "0"};
+    for (int i = 0; i < 6; ++i)
+        sound[i] = flags[i];
+    sound[6] = "4";
+    const auto with = [&](std::initializer_list<std::pair<int, const char*>> changes) {
+        auto t = sound;
+        for (const auto& [i, v] : changes)
+            t[i] = v;
+        return Join(t);
+    };
+    struct Case {
+        const char* name;
+        std::string pack;
+        int32_t status;
+        int used;  // the steps measured after it
+    } cases[] = {
+        {"flags and count agree", Join(sound), StatusOk, 4},
+        {"step 3's flag flipped to 1", with({{3, "1"}}), StatusBadArgument, 6},
+        {"step 4's flag flipped to 0", with({{4, "0"}}), StatusBadArgument, 6},
+        {"a flag 0 read as 4", with({{5, "4"}}), StatusBadArgument, 6},
+        {"the count flipped to 5", with({{6, "5"}}), StatusBadArgument, 6},
+        // A pack that keeps flags or gives "255" for the count says nothing by it:
+        // the kept flag is the held one (a new configuration measures every step).
+        {"a flag kept", with({{3, "255"}}), StatusOk, 5},
+        {"count 255", with({{6, "255"}}), StatusOk, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TADCCfg before;
+        TADCCfg cfg = before;
+        ExpectStatus(cfg, cfg.SetPack(c.pack), c.status, before);
+        EXPECT_EQ(cfg.UsedStepCount(), c.used);
+    }
+}
+
+// A pack as an ADC configuration file stores it is taken only in the form GetPack
+// writes, every token as it stands: what loads is what a save gives back, and a
+// damage a save would not give back is refused. SetPack reads those texts more
+// leniently (and "255" as the value held).
+TEST(AdcCfgPack, AStoredPackIsTakenOnlyAsGetPackWritesIt)
+{
+    // Step 0 averaging 254; and 232, which makes the low checksum byte 255.
+    const auto average = [](const char* value) {
+        auto t = Tokens(DefaultPack);
+        t[FirstBlockToken + 1 + 8] = value;
+        return WithChecksum(t);
+    };
+    const std::vector<std::string> sound = average("254");
+    const std::vector<std::string> checksum255 = average("232");
+    const auto with = [&](int i, const char* value) {
+        auto t = sound;
+        t[i] = value;
+        return Join(t);
+    };
+    struct Case {
+        const char* name;
+        std::string pack;
+        int32_t stored;  // SetStoredPack
+        int32_t set;     // SetPack
+    } cases[] = {
+        {"as GetPack writes it", Join(sound), StatusOk, StatusOk},
+        {"a checksum byte 255", Join(checksum255), StatusOk, StatusOk},
+        // One bit of "254" flipped: the averaging held is kept, the checksum made anew.
+        {"a token flipped to 255", with(FirstBlockToken + 1 + 8, "255"), StatusChecksumError, StatusOk},
+        {"a flag 5 that a save writes as 1", with(2, "5"), StatusBadArgument, StatusOk},
+        {"a flag 0 flipped to 1", with(2, "0"), StatusBadArgument, StatusBadArgument},
+        {"a leading zero", with(0, "01"), StatusBadArgument, StatusOk},
+        {"a sign", with(FirstBlockToken, "+6"), StatusBadArgument, StatusOk},
+        {"a byte after the last bar", Join(sound) + "\x0C", StatusBadArgument, StatusOk},
+        {"a token more", Join(sound) + "0|", StatusBadArgument, StatusOk},
+        {"the count of a kept pack", with(6, "255"), StatusBadArgument, StatusOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TADCCfg before;
+        TADCCfg cfg = before;
+        if (ExpectStatus(cfg, cfg.SetStoredPack(c.pack), c.stored, before))
+            EXPECT_EQ(cfg.GetPack(), c.pack);
+        TADCCfg lenient = before;
+        EXPECT_EQ(lenient.SetPack(c.pack), c.set);
+    }
+}
+
 // A failing pack must leave flags and steps exactly as they were, whatever had
 // been read before the failure.
 TEST(AdcCfgPack, FailureChangesNothing)
@@ -303,6 +393,9 @@ TEST(AdcCfgPack, LenientTokenRulesAreKept)
         SCOPED_TRACE(c.name);
         auto t = Tokens(DefaultPack);
         t[c.token] = c.value;
+        // The count agrees with the flags as they read.
+        t[6] = std::to_string(std::count_if(t.begin(), t.begin() + 6,
+                                            [](const std::string& f) { return static_cast<uint8_t>(std::stoi(f)) != 0; }));
         TADCCfg cfg;
         ASSERT_EQ(cfg.SetPack(Join(WithChecksum(t))), StatusOk);
         if (c.step < 0)

@@ -19,11 +19,17 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QHelpEvent>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <iostream>
+#include <random>
 #include <set>
+
+#include "cp1251.h"
+#include "seeded_damage.h"
 
 using kord4::AdcField;
 using kord4::TADCCfg;
@@ -536,6 +542,8 @@ TEST(AdcDialogCaption, CaptionArrivesAsWindows1251)
 {
     EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251("\xD2\xD1 3-\xF5 \xEF\xF0\xEE\xE2."), "ТС 3-х пров.");
     EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251(nullptr), "");
+    // The byte Windows-1251 leaves undefined, as Windows converts it.
+    EXPECT_EQ(TfADCCfgSet::CaptionFromCp1251("a\x98"), "a" + QString(QChar(0x98)));
 }
 
 // ---- clear ----------------------------------------------------------------------------
@@ -640,6 +648,19 @@ TEST_F(AdcDialogTest, FileThatIsNoPackLeavesTheConfigurationAndSaysSo)
     const std::string good = VariedConfig().GetPack();
     std::string badSum = good;
     badSum.replace(badSum.size() - 3, 2, "99");  // "...|<sum lo>|<sum hi>|" -> wrong high byte
+    // The varied configuration measures steps 0, 1, 3 and 5: "|1|1|0|1|0|1|4|…".
+    ASSERT_EQ(good.substr(0, 15), "|1|1|0|1|0|1|4|");
+    const auto changed = [](std::string pack, size_t at, char to) {
+        pack[at] = to;
+        return pack;
+    };
+    TADCCfg averaging254 = VariedConfig();
+    averaging254.Steps[0].AmountAverage = 254;
+    std::string kept = averaging254.GetPack();
+    kept.replace(kept.find("|254|"), 5, "|255|");
+    const auto file = [](const std::string& pack, const char* end = "\r\n") {
+        return QByteArray("[KORD ADC Configuration]\r\nADCCfg=") + QByteArray::fromStdString(pack) + end;
+    };
     struct Case {
         const char* name;
         std::optional<QByteArray> file;
@@ -650,6 +671,15 @@ TEST_F(AdcDialogTest, FileThatIsNoPackLeavesTheConfigurationAndSaysSo)
         {"cut off", QByteArray("[KORD ADC Configuration]\r\nADCCfg=") + QByteArray::fromStdString(good.substr(0, 60))},
         {"wrong checksum", QByteArray("[KORD ADC Configuration]\r\nADCCfg=") + QByteArray::fromStdString(badSum)},
         {"words", QByteArray("[KORD ADC Configuration]\r\nADCCfg=|a|b|\r\n")},
+        // The step flags stand outside the checksum: a flag that disagrees with the
+        // count beside it is damage.
+        {"step 2's flag flipped from 0 to 1", file(changed(good, 5, '1'))},
+        {"the step count flipped from 4 to 5", file(changed(good, 13, '5'))},
+        // Damage a save would not give back: a flag that reads as used but is written
+        // "1", a control byte after the last bar, a token that reads as "keep".
+        {"a flag 1 flipped to 5", file(changed(good, 1, '5'))},
+        {"a byte after the last bar", file(good, "\x0C\r\n")},
+        {"an averaging 254 flipped to 255", file(kept)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -667,6 +697,113 @@ TEST_F(AdcDialogTest, FileThatIsNoPackLeavesTheConfigurationAndSaysSo)
         EXPECT_TRUE(reports[0].contains(path));
         dlg.hide();
     }
+}
+
+// Files with more or other lines than the dialog writes: a file that still holds
+// its pack whole loads it, and a save into it gives back every line as it stood; one
+// whose key or section no longer reads is refused and told, and a save into it
+// writes the pack beside its lines, which stay.
+TEST_F(AdcDialogTest, AFileWithOtherLinesKeepsThemThroughALoadAndASave)
+{
+    const TADCCfg held = VariedConfig();
+    const std::string pack = TADCCfg(held).GetPack();
+    const std::string section = "[KORD ADC Configuration]\r\n";
+    const std::string key = "ADCCfg=" + pack + "\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a note, another section, a stray line",
+         "; stand 2\r\n" + section + key + "Operator=Petrov\r\n[Other]\r\nx=1\r\nstray\r\n", true},
+        {"the key doubled", section + key + key, true},
+        {"the section doubled", section + section + key, true},
+        {"the key in other letter case", section + "ADCCFG=" + pack + "\r\n", true},
+        {"LF line ends", "[KORD ADC Configuration]\nADCCfg=" + pack + "\n", true},
+        {"a damaged key", section + "ADCCfe=" + pack + "\r\n", false},
+        {"a damaged section header", "[KORD ADC Configuratiom]\r\n" + key, false},
+        {"the = lost", section + "ADCCfg" + pack + "\r\n", false},
+    };
+    const QString path = dir.filePath("other.adc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("other.adc", QByteArray::fromStdString(c.bytes));
+        cfg = TADCCfg{};
+        const TADCCfg before = cfg;
+        dlg.Prepare(cfg, "", 0);
+        reports.clear();
+        ASSERT_EQ(dlg.LoadFromFile(path), c.loads);
+        EXPECT_EQ(reports.size(), c.loads ? 0u : 1u);
+        const TADCCfg& expected = c.loads ? held : before;
+        EXPECT_TRUE(cfg.Steps == expected.Steps && cfg.UseMeasureStep == expected.UseMeasureStep);
+        ASSERT_TRUE(dlg.SaveToFile(path));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const std::vector<std::string> lines = kord4::test::LineTexts(saved.readAll().toStdString());
+        const std::vector<std::string> old = kord4::test::LineTexts(c.bytes);
+        if (c.loads) {
+            EXPECT_EQ(lines, old);
+        } else {
+            // Every old line in order, and the pack saved.
+            size_t at = 0;
+            for (const std::string& line : old) {
+                while (at < lines.size() && lines[at] != line)
+                    ++at;
+                EXPECT_LT(at, lines.size()) << "lost: " << line;
+                ++at;
+            }
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "ADCCfg=" + cfg.GetPack()), lines.end());
+        }
+    }
+}
+
+// Seeded: an ADC configuration file as the dialog saves it, with a note above it,
+// each copy with one damage (a flipped bit, a lost byte, a doubled line, a damaged
+// section header, a line cut off with the rest). A copy either loads the very
+// configuration the sound file holds, and a save into it gives back every line of
+// it; or it is refused and told, the configuration as it was.
+TEST_F(AdcDialogTest, ADamagedFileLoadsWhatItHeldAndGivesBackEveryLineOrIsRefused)
+{
+    using namespace kord4::test;
+    constexpr int CopiesPerForm = 40;
+    const TADCCfg held = VariedConfig();
+    const std::string sound =
+        Cp1251("; ТС, стенд 2") + "\r\n[KORD ADC Configuration]\r\nADCCfg=" + TADCCfg(held).GetPack() + "\r\n";
+    const QString path = dir.filePath("damaged.adc");
+    std::mt19937 rng(DamageSeed(46));
+    std::map<std::string, int> wrong;  // copies loaded with another configuration or a line lost, by form
+    for (const Damage form : AllDamages) {
+        for (int k = 0; k < CopiesPerForm; ++k) {
+            const DamagedCopy copy =
+                Damaged(sound, form, rng, [](size_t, std::string_view line) { return line.front() == '['; });
+            SCOPED_TRACE(copy.what);
+            WriteFile("damaged.adc", QByteArray::fromStdString(copy.bytes));
+            cfg = TADCCfg{};
+            const TADCCfg before = cfg;
+            dlg.Prepare(cfg, "", 0);
+            reports.clear();
+            bool right = true;
+            if (dlg.LoadFromFile(path)) {
+                right = cfg.Steps == held.Steps && cfg.UseMeasureStep == held.UseMeasureStep;
+                EXPECT_TRUE(right) << "loaded another configuration: " << cfg.GetPack();
+                EXPECT_TRUE(reports.empty());
+                EXPECT_TRUE(dlg.SaveToFile(path));
+                QFile saved(path);
+                EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
+                const std::vector<std::string> lines = LineTexts(saved.readAll().toStdString());
+                EXPECT_EQ(lines, LineTexts(copy.bytes));
+                right = right && lines == LineTexts(copy.bytes);
+            } else {
+                EXPECT_EQ(reports.size(), 1u);
+                EXPECT_TRUE(cfg.Steps == before.Steps && cfg.UseMeasureStep == before.UseMeasureStep);
+            }
+            if (!right)
+                ++wrong[DamageName(form)];
+        }
+    }
+    for (const auto& [form, copies] : wrong)
+        std::cout << "copies loaded wrong or not given back: " << form << " - " << copies << " of " << CopiesPerForm << '\n';
 }
 
 TEST_F(AdcDialogTest, UnwritableFileIsReportedNotThrown)

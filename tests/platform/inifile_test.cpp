@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "seeded_damage.h"
 
 using kord4::IniFile;
 using kord4::IniWriteError;
@@ -462,9 +465,64 @@ TEST(IniEncoding, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(kord4::Utf8ToCp1251("Ом €"), "\xCE\xEC \x88");
     EXPECT_EQ(kord4::Utf8ToCp1251("a漢b"), "a?b");
     EXPECT_EQ(kord4::Utf8ToCp1251("a\xD0"), "a?");  // cut-off sequence
-    EXPECT_EQ(kord4::Cp1251ToUtf8("\xB8\x98"), "ё\xEF\xBF\xBD");
     EXPECT_TRUE(kord4::SameNameIgnoringCase("Калибратор 1", "КАЛИБРАТОР 1"));
     EXPECT_FALSE(kord4::SameNameIgnoringCase("Калибратор 1", "Калибратор 2"));
+}
+
+// Windows-1251 as Windows converts it (Qt's converter does the same), the byte it
+// leaves undefined (0x98) as U+0098: every byte read comes back as the same byte, in
+// every line a file keeps, and counts as nothing lost.
+TEST(IniEncoding, EveryByteComesBackAsItStood)
+{
+    QStringDecoder windows("windows-1251");
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string byte(1, static_cast<char>(b));
+        const std::string utf8 = kord4::Cp1251ToUtf8(byte);
+        EXPECT_EQ(QString::fromStdString(utf8), windows.decode(QByteArray::fromStdString(byte)));
+        size_t unheld = 0;
+        EXPECT_EQ(kord4::Utf8ToCp1251(utf8, &unheld), byte);
+        EXPECT_EQ(unheld, 0u);
+    }
+}
+
+TEST_F(IniFileTest, AByteTheCodePageLeavesUndefinedIsKeptThroughAReadAndASave)
+{
+    // "ё" of "Пётр" with one bit flipped is 0x98.
+    const std::string bytes = ";\xCF\x98\xF2\xF0\r\n[A]\r\nFIO=\xCF\x98\xF2\xF0\r\n\x98\r\n";
+    IniFile f = Open(bytes);
+    EXPECT_EQ(f.ReadString("A", "FIO", ""), "П\xC2\x98тр");
+    EXPECT_EQ(f.UnheldCharacters(), 0u);
+    f.WriteString("A", "FIO", f.ReadString("A", "FIO", ""));
+    f.UpdateFile();
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// What a damage left of a character in UTF-8 (a broken spot, however many bytes it
+// spans) is one "?", counted with the characters Windows-1251 lacks; U+0098 is its
+// own byte.
+TEST(IniEncoding, ABrokenCharacterIsOneQuestionMarkAndCounted)
+{
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string cp1251;
+        size_t unheld;
+    } cases[] = {
+        {"\"Ω\"", "R = 100 Ω", "R = 100 ?", 1},
+        {"the second byte of \"Т\" lost", "\xD0\xD0\xA1", "?" + Cp1251("С"), 1},
+        {"the lead of \"Т\" turned into a continuation byte", "\x90\xA2\xD0\xA1", "?" + Cp1251("С"), 1},
+        {"a lead byte cut off at the end", "a\xD0", "a?", 1},
+        {"a lead and a broken sequence after it", "\xD0\xE2\xD0\xA1", "?" + Cp1251("С"), 1},
+        {"two broken letters apart", "\xD0 \xD0", "? ?", 2},
+        {"U+0098", "\xC2\x98", "\x98", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t unheld = 0;
+        EXPECT_EQ(kord4::Utf8ToCp1251(c.utf8, &unheld), c.cp1251);
+        EXPECT_EQ(unheld, c.unheld);
+    }
 }
 
 // How a file's bytes are taken: its own bytes decide, whatever mark stands before
@@ -487,11 +545,70 @@ TEST(IniEncoding, TheBytesAfterAByteOrderMarkDecideTheEncoding)
         {"the mark alone", mark, true, ""},
         // UTF-8 of "И" (D0 98) cut off: no UTF-8, so every byte is Windows-1251.
         {"a cut UTF-8 sequence after the mark", mark + "\xD0", false, "Р"},
+        // UTF-8 but for a damaged byte: UTF-8 with one broken character.
+        {"UTF-8 with a byte lost", "FIO=\xD0\x98ванов \xD0.\xD0\x98.\r\n", true, "FIO=Иванов \xEF\xBF\xBD.И.\r\n"},
+        {"UTF-8 with a lead byte flipped", "FIO=\x90\x98ванов И.И.\r\n", true, "FIO=\xEF\xBF\xBDванов И.И.\r\n"},
+        {"UTF-8 with a byte lost after the mark", mark + "FIO=Иванов \xD0.И.\r\n", true, "FIO=Иванов \xEF\xBF\xBD.И.\r\n"},
+        // Windows-1251 rarely makes a well-formed sequence ("Пё" is CF B8), and breaks
+        // every other word.
+        {"Windows-1251 with a sequence of UTF-8 in it", Cp1251("FIO=Пётр Фёдоров\r\n"), false, "FIO=Пётр Фёдоров\r\n"},
+        {"a short text as broken as whole", "\xD0\xA2\xD0", false, "РўР"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kord4::IsUtf8File(c.bytes), c.utf8);
         EXPECT_EQ(kord4::DecodeFileText(c.bytes), c.decoded);
+    }
+}
+
+// Seeded: the suite's own settings and project files, in Windows-1251 and as an
+// editor saves them in UTF-8 (with and without the mark), each copy with one byte
+// flipped or lost where the seed says. A copy reads in the encoding it was in: one
+// in Windows-1251 gives back every line byte for byte, one in UTF-8 every line but
+// the damaged one, which has at most one character broken, and that one counted.
+TEST_F(IniFileTest, ADamagedByteLeavesAFileInItsEncoding)
+{
+    using namespace kord4::test;
+    std::mt19937 rng(DamageSeed(46));
+    constexpr int CopiesPerFile = 24;
+    QStringDecoder windows("windows-1251");
+    const auto lines = [](const std::string& bytes) { return LineTexts(bytes); };
+    for (const char* name : {"settings/kord4.ini", "project/handmade.prj"}) {
+        QFile source(QString(KORD4_TEST_DATA_DIR) + "/" + name);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << name;
+        const std::string cp1251 = source.readAll().toStdString();
+        const std::string utf8 = QString(windows.decode(QByteArray::fromStdString(cp1251))).toUtf8().toStdString();
+        const struct {
+            const char* form;
+            std::string bytes;
+            bool utf8;
+        } bases[] = {{"Windows-1251", cp1251, false}, {"UTF-8", utf8, true}, {"UTF-8 with the mark", "\xEF\xBB\xBF" + utf8, true}};
+        for (const auto& base : bases) {
+            for (int k = 0; k < CopiesPerFile; ++k) {
+                const DamagedCopy copy =
+                    Damaged(base.bytes, k % 2 == 0 ? Damage::FlippedBit : Damage::LostByte, rng, {});
+                SCOPED_TRACE(std::string(name) + ", " + base.form + ", " + copy.what);
+                EXPECT_EQ(kord4::IsUtf8File(copy.bytes), base.utf8);
+                const IniFile f = Open(copy.bytes);
+                const std::vector<std::string> read = lines(f.FileBytes());
+                if (!base.utf8) {
+                    EXPECT_EQ(read, lines(copy.bytes));
+                    EXPECT_EQ(f.UnheldCharacters(), 0u);
+                    continue;
+                }
+                // Lines the damage did not touch come back whole: those before it and
+                // those after it, counted from the end.
+                const std::vector<std::string> sound = lines(cp1251);
+                size_t before = 0, after = 0;
+                while (before < std::min(read.size(), sound.size()) && read[before] == sound[before])
+                    ++before;
+                while (after < std::min(read.size(), sound.size()) - before &&
+                       read[read.size() - 1 - after] == sound[sound.size() - 1 - after])
+                    ++after;
+                EXPECT_LE(sound.size() - before - after, 2u) << "sound lines not given back";
+                EXPECT_LE(f.UnheldCharacters(), 1u);
+            }
+        }
     }
 }
 

@@ -241,5 +241,38 @@ TEST(IsUtf8Text, Cases)
         EXPECT_EQ(IsUtf8Text(c.bytes), c.utf8) << c.name;
 }
 
+// How bytes read as UTF-8: a broken spot is a run of bytes that begin no well-formed
+// sequence, however many bytes one damaged character left; MarkBrokenUtf8 puts one
+// U+FFFD in its place.
+TEST(CountUtf8, WellFormedSequencesAndBrokenSpots)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t sequences;
+        size_t broken;
+        std::string marked;
+    } cases[] = {
+        {"ASCII", "k=1", 0, 0, "k=1"},
+        {"\"Тест\" in UTF-8", "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82", 4, 0, "Тест"},
+        {"a continuation byte lost", "\xD0\xA2\xD0\xD1\x81\xD1\x82", 3, 1, "Т\xEF\xBF\xBDст"},
+        {"a lead byte lost", "\xD0\xA2\xB5\xD1\x81\xD1\x82", 3, 1, "Т\xEF\xBF\xBDст"},
+        {"a lead turned into a continuation byte: one spot of two bytes", "\x90\xA2\xD0\xB5", 1, 1, "\xEF\xBF\xBDе"},
+        {"a continuation turned into a lead: one spot", "\xD0\xE2\xD0\xB5", 1, 1, "\xEF\xBF\xBDе"},
+        {"a cut sequence at the end", "a\xE2\x84", 0, 1, "a\xEF\xBF\xBD"},
+        {"a surrogate", "\xED\xA0\x80", 0, 1, "\xEF\xBF\xBD"},
+        {"\"Иван Петров\" in Windows-1251: a spot a word", "\xC8\xE2\xE0\xED \xCF\xE5\xF2\xF0\xEE\xE2", 0, 2,
+         "\xEF\xBF\xBD \xEF\xBF\xBD"},
+        {"\"Пётр\" in Windows-1251: \"Пё\" is well-formed", "\xCF\xB8\xF2\xF0", 1, 1, "\xCF\xB8\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Utf8Census census = CountUtf8(c.bytes);
+        EXPECT_EQ(census.sequences, c.sequences);
+        EXPECT_EQ(census.broken, c.broken);
+        EXPECT_EQ(MarkBrokenUtf8(c.bytes), c.marked);
+    }
+}
+
 }  // namespace
 }  // namespace kord4

@@ -9,8 +9,13 @@
 
 namespace kord4::test {
 
+// U+0098 is the byte 0x98, which Windows-1251 leaves undefined, as Windows converts
+// it (iconv knows no character there).
 inline std::string Cp1251(const std::string& utf8)
 {
+    const std::string undefined = "\xC2\x98";
+    if (const size_t at = utf8.find(undefined); at != std::string::npos)
+        return Cp1251(utf8.substr(0, at)) + '\x98' + Cp1251(utf8.substr(at + undefined.size()));
     iconv_t cd = iconv_open("CP1251", "UTF-8");
     std::string in = utf8;
     std::string out(in.size(), '\0');
