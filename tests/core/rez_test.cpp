@@ -421,7 +421,8 @@ TEST_F(PointText, GeneratedTextsReadWholeExactlyWhenEveryFieldIsSound)
     };
     const auto real = [&](Kind kind) -> Field {
         const long double bound = kind == Signal ? 1E5L : kind == Deviation ? 10500 : 0;
-        if (!chance(8)) {
+        // One field in a hundred: about half the texts hold none at all.
+        if (!chance(1)) {
             const long double v = kind == Temperature ? between(-500, 10000) : between(-bound, bound);
             const QString t = GeneralText(v);
             return {t, GeneralText(RealOrNoValue(t)), true, true};
@@ -438,16 +439,16 @@ TEST_F(PointText, GeneratedTextsReadWholeExactlyWhenEveryFieldIsSound)
         return {t, "9999", false, false};
     };
     const auto position = [&](int listSize) -> Field {
-        const int roll = static_cast<int>(random() % 10);
-        if (roll < 6) {
+        const int roll = static_cast<int>(random() % 20);
+        if (roll < 17) {
             const int v = static_cast<int>(random() % static_cast<unsigned>(listSize + 2)) - 2;
             return {QString::number(v), QString::number(v), true, true};
         }
-        if (roll < 8) {
+        if (roll == 17) {
             const int v = listSize + static_cast<int>(random() % static_cast<unsigned>(256 - listSize));
             return {QString::number(v), "-1", false, true};
         }
-        const int v = roll == 8 ? 256 + static_cast<int>(random() % 100000) : -3 - static_cast<int>(random() % 1000);
+        const int v = roll == 18 ? 256 + static_cast<int>(random() % 100000) : -3 - static_cast<int>(random() % 1000);
         return {QString::number(v), "-1", false, false};
     };
     for (int i = 0; i < 400; ++i) {
