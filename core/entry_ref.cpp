@@ -48,14 +48,20 @@ int FindByName(const List& list, const QString& name)
 }
 
 template <class List>
-EntryRef FromSaved(const List& list, int position, const QStringList& savedNames)
+EntryRef FromSaved(const List& list, int position, const QStringList& savedNames, bool& named)
 {
-    if (position < 0 || position >= savedNames.size())
-        return At(list, position);
-    const int now = FindByName(list, savedNames[position]);
-    if (now < 0)
-        return EntryRef{0, DeletedEntry, savedNames[position]};
-    return At(list, now);
+    named = true;
+    if (position == -1 || position == DeletedEntry)
+        return EntryRef{0, position, {}};
+    if (savedNames.isEmpty()) {
+        if (position >= 0 && static_cast<size_t>(position) < list.size())
+            return At(list, position);
+    } else if (position >= 0 && position < savedNames.size()) {
+        const int now = FindByName(list, savedNames[position]);
+        return now < 0 ? EntryRef{0, DeletedEntry, savedNames[position]} : At(list, now);
+    }
+    named = false;
+    return EntryRef{};
 }
 
 }  // namespace
@@ -78,14 +84,14 @@ int CalibratorNamed(const AppState& state, const QString& name)
     return FindByName(state.CalibrList, name);
 }
 
-EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames)
+EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames, bool& named)
 {
-    return FromSaved(state.TermList, position, savedNames);
+    return FromSaved(state.TermList, position, savedNames, named);
 }
 
-EntryRef CalibratorFromSaved(const AppState& state, int position, const QStringList& savedNames)
+EntryRef CalibratorFromSaved(const AppState& state, int position, const QStringList& savedNames, bool& named)
 {
-    return FromSaved(state.CalibrList, position, savedNames);
+    return FromSaved(state.CalibrList, position, savedNames, named);
 }
 
 }  // namespace kord4

@@ -44,13 +44,16 @@ EntryRef CalibratorAt(const AppState& state, int position);
 int TermNamed(const AppState& state, const QString& name);
 int CalibratorNamed(const AppState& state, const QString& name);
 
-// A position stored in a project file, read against the names the same file lists
-// (in the order the positions refer to): bound to the entry of that name now
-// (the exact name first, else the first that differs only in letter case), or
-// DeletedEntry, keeping the name, when no entry has that name. A position beyond the saved
-// names is taken against the current list; one naming no entry there either stays
-// as read.
-EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames);
-EntryRef CalibratorFromSaved(const AppState& state, int position, const QStringList& savedNames);
+// A position stored in a project file, read against the list it refers to: the
+// names the same file lists (in the order the positions refer to), or the current
+// list when the file lists none. A saved name's position is bound to the entry of
+// that name now (the exact name first, else the first that differs only in letter
+// case), or DeletedEntry, keeping the name, when no entry has that name; a position of the
+// current list to the entry standing there. -1 (none) and DeletedEntry stay as they
+// are. Any other position names no entry of its list: it reads as none, with
+// `named` false (taken against another list it would name an entry the point
+// never had).
+EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames, bool& named);
+EntryRef CalibratorFromSaved(const AppState& state, int position, const QStringList& savedNames, bool& named);
 
 }  // namespace kord4

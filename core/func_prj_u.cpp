@@ -496,8 +496,7 @@ void ReadPoints(const IniFile& ini, const StoredPoints& stored,
             clbRez->addItem(PointItem(name));
         auto point = std::make_unique<TPointRez>(state, name);
         point->Capture();
-        point->FromText(p.text, &saved);
-        bool whole = TPointRez::IsWholeText(p.text);
+        bool whole = point->FromText(p.text, &saved);
         bool otherText = false;
         const auto it = sensors.find(p.number);
         Sensors* numbered = it != sensors.end() && !it->second.used ? &it->second : nullptr;

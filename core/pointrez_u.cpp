@@ -22,23 +22,32 @@ const char* const ThermometersSection = "Exemplary Thermometers";
 const char* const CalibratorsSection = "Calibrators";
 const char* const ResultsSection = "Measure Results";
 
-// A list position as the project files have always been read: a signed 8-bit value
-// (200 reads as -56); a field that is no number reads -1, no entry.
-int StoredIndex(const QString& field)
+// The highest list position a point text holds: positions have always been kept
+// as bytes.
+constexpr long long HighestPosition = 255;
+
+// A list position of a point text: -1 (none), DeletedEntry (an entry deleted since
+// the recording) or 0..255. Anything else (no number, 257, -129) names no entry: it
+// reads as none, with `whole` false. Wrapped into a byte, as it once was read, it
+// would name a real entry (257 the second).
+int StoredIndex(const QString& field, bool& whole)
 {
     long long v = 0;
-    if (!ParseRecordInt(field.toStdString(), v))
-        return -1;
-    return static_cast<int8_t>(static_cast<uint8_t>(v & 0xFF));
+    if (ParseRecordInt(field.toStdString(), v) && (v == -1 || v == DeletedEntry || (v >= 0 && v <= HighestPosition)))
+        return static_cast<int>(v);
+    whole = false;
+    return -1;
 }
 
 // The fields of a point text by form: the reference temperature and thermometer
 // before the channel results, the results, and the calibrator and three reals after.
 constexpr qsizetype LeadingCount = 2;
 constexpr qsizetype TrailingCount = 4;
+constexpr qsizetype PointFieldCount = LeadingCount + ChanCount + TrailingCount;
 
 struct PointFields {
     QStringList leading, results, trailing;  // each empty when its places are unknown
+    bool whole = false;  // the form's fields and no more, from the text's first "|" to its last
 };
 
 // A text of the form's field count is read by position, whatever single field is
@@ -54,10 +63,13 @@ PointFields SplitPointFields(const QString& text)
     for (QString field; reader.Next(field);)
         fields << field;
     PointFields groups;
-    if (fields.size() == LeadingCount + ChanCount + TrailingCount) {
+    if (fields.size() == PointFieldCount) {
         groups.leading = fields.mid(0, LeadingCount);
         groups.results = fields.mid(LeadingCount, ChanCount);
         groups.trailing = fields.mid(LeadingCount + ChanCount);
+        // Text before the first "|" or after the last is no field, and a save
+        // would not write it back.
+        groups.whole = text.startsWith('|') && text.endsWith('|');
         return groups;
     }
     const auto isResult = [](const QString& field) { return field.contains(';'); };
@@ -71,6 +83,36 @@ PointFields SplitPointFields(const QString& text)
     if (fields.cend() - last == TrailingCount)
         groups.trailing = QStringList(last, fields.cend());
     return groups;
+}
+
+// The reference fields of a point text as its form places them, each as its
+// quantity allows: a number no reading can give reads as no value.
+struct ReferenceFields {
+    long double refTemperature = NoValue, prevRefTemperature = NoValue, refValue = NoValue, refSdMean = NoValue;
+    int term = -1, calibrator = -1;  // stored positions
+    bool whole = false;              // the fields of the form, each read as it stands
+};
+
+// The one reader of a point text's own fields; the channel results are left to
+// TChanRez.
+ReferenceFields ReadReferenceFields(const PointFields& f)
+{
+    ReferenceFields r;
+    bool whole = f.whole;
+    // A group whose places are unknown reads as no value and none.
+    if (!f.leading.isEmpty()) {
+        r.refTemperature = RecordedReal(f.leading[0], Quantity::Temperature, whole);
+        r.term = StoredIndex(f.leading[1], whole);
+    }
+    if (!f.trailing.isEmpty()) {
+        r.calibrator = StoredIndex(f.trailing[0], whole);
+        r.prevRefTemperature = RecordedReal(f.trailing[1], Quantity::Temperature, whole);
+        // The reference's resistance or EMF, and its SD of the mean.
+        r.refValue = RecordedReal(f.trailing[2], Quantity::Signal, whole);
+        r.refSdMean = RecordedReal(f.trailing[3], Quantity::Signal, whole);
+    }
+    r.whole = whole;
+    return r;
 }
 
 QStringList NamesOf(const std::vector<std::string>& keys)
@@ -110,16 +152,15 @@ void TPointRez::Capture()
     const TTermEx& tracker = *state_.TermEx;
     // With one sample since Init only slot 0 holds this reference; slot 1 is what the
     // tracker was created with or the previous reference's last sample.
-    refTemperature = tracker.NewerTemperature();
-    prevRefTemperature = tracker.OlderTemperature();
+    refTemperature = PlausibleOrNoValue(Quantity::Temperature, tracker.NewerTemperature());
+    prevRefTemperature = PlausibleOrNoValue(Quantity::Temperature, tracker.OlderTemperature());
     const uint8_t row = tracker.referenceRow;
     if (row != 0 && row <= state_.ChanList.size()) {
         const TChan& chan = *state_.ChanList[row - 1];
         // A reference row the run has not read yet holds an earlier run's results.
-        const ThreadIzm* run = state_.IzmThread.get();
-        const bool read = run == nullptr || run->HasReading(row);
-        refValue = read ? chan.value : NoValue;
-        refSdMean = read ? chan.sdMean : NoValue;
+        const bool read = ChannelRead(state_, row);
+        refValue = read ? PlausibleOrNoValue(Quantity::Signal, chan.value) : NoValue;
+        refSdMean = read ? PlausibleOrNoValue(Quantity::Signal, chan.sdMean) : NoValue;
         term = tracker.term;
         calibrator = ChosenCalibrator(state_, state_.izm.cbIzm2);
     } else {
@@ -163,25 +204,22 @@ QString TPointRez::ToText(const EntryPositions* at) const
 bool TPointRez::FromText(const QString& text, const SavedEntryNames* saved)
 {
     const PointFields f = SplitPointFields(text);
-    const bool leading = !f.leading.isEmpty();
-    refTemperature = leading ? RealOrNoValue(f.leading[0]) : NoValue;
-    const int termAt = leading ? StoredIndex(f.leading[1]) : -1;
+    const ReferenceFields r = ReadReferenceFields(f);
+    bool whole = r.whole;
+    refTemperature = r.refTemperature;
+    prevRefTemperature = r.prevRefTemperature;
+    refValue = r.refValue;
+    refSdMean = r.refSdMean;
     // A result without its field reads as none.
     for (size_t i = 0; i < results.size(); ++i)
-        results[i]->FromText(f.results.value(static_cast<qsizetype>(i)));
-    const bool trailing = !f.trailing.isEmpty();
-    const int calibratorAt = trailing ? StoredIndex(f.trailing[0]) : -1;
-    prevRefTemperature = trailing ? RealOrNoValue(f.trailing[1]) : NoValue;
-    refValue = trailing ? RealOrNoValue(f.trailing[2]) : NoValue;
-    refSdMean = trailing ? RealOrNoValue(f.trailing[3]) : NoValue;
-    if (saved != nullptr) {
-        term = TermFromSaved(state_, termAt, saved->terms);
-        calibrator = CalibratorFromSaved(state_, calibratorAt, saved->calibrators);
-    } else {
-        term = TermAt(state_, termAt);
-        calibrator = CalibratorAt(state_, calibratorAt);
-    }
-    return true;
+        whole = results[i]->FromText(f.results.value(static_cast<qsizetype>(i))) && whole;
+    // Without the names the file saved, the positions refer to the lists as they are.
+    const QStringList none;
+    bool termNamed = true, calibratorNamed = true;
+    term = TermFromSaved(state_, r.term, saved != nullptr ? saved->terms : none, termNamed);
+    calibrator = CalibratorFromSaved(state_, r.calibrator, saved != nullptr ? saved->calibrators : none,
+                                     calibratorNamed);
+    return whole && termNamed && calibratorNamed;
 }
 
 SavedEntryNames ReadSavedEntryNames(const IniFile& project)
@@ -264,23 +302,11 @@ TPointRez::SensorsRead TPointRez::SensorsFromText(const QString& text, const QSt
 
 bool TPointRez::IsWholeText(const QString& text)
 {
-    if (!text.startsWith('|') || !text.endsWith('|'))
+    const PointFields f = SplitPointFields(text);
+    if (!ReadReferenceFields(f).whole)
         return false;
-    const QStringList f = text.mid(1, text.size() - 2).split('|');
-    if (f.size() != ChanCount + 6)
-        return false;
-    long double v = 0;
-    long long index = 0;
-    const auto position = [&](const QString& field) {
-        return ParseRecordInt(field.toStdString(), index) && index >= -128 && index <= 127;
-    };
-    if (!ParseFiniteReal(f[0], v) || !position(f[1]) || !position(f[ChanCount + 2]))
-        return false;
-    for (int i = 0; i < ChanCount; ++i)
-        if (!TChanRez::IsWholeText(f[2 + i]))
-            return false;
-    for (int i = ChanCount + 3; i < ChanCount + 6; ++i)
-        if (!ParseFiniteReal(f[i], v))
+    for (const QString& result : f.results)
+        if (!TChanRez::IsWholeText(result))
             return false;
     return true;
 }

@@ -59,11 +59,14 @@ public:
     void Capture();
     void ShowInForm() const;
     QString ToText(const EntryPositions* at = nullptr) const;
-    // Never fails. The stored positions are bound to the entries standing there now,
-    // or, given the names the same project file saved, to the entries of those names.
-    // A text with a field more or fewer than its form reads every field whose place
-    // that leaves unknown as no value: NoValue, no thermometer or calibrator, a
-    // channel result not measured.
+    // Never fails; true when the text read whole: IsWholeText, and every position
+    // names an entry of its list. The stored positions are bound to the entries
+    // standing there now, or, given the names the same project file saved, to the
+    // entries of those names; a position that names no entry of its list reads as
+    // none (-1). A text with a field more or fewer than its form reads every field
+    // whose place that leaves unknown as no value: NoValue, no thermometer or
+    // calibrator, a channel result not measured. A number that is no plausible value
+    // of its quantity (Plausible) reads as NoValue.
     bool FromText(const QString& text, const SavedEntryNames* saved = nullptr);
 
     // The sensors' descriptions as recorded: a fingerprint of the point text they
@@ -84,8 +87,10 @@ public:
     static QString Fingerprint(const QString& pointText);
     // The fingerprint a SensorsText holds; empty when the text is no such text.
     static QString FingerprintOf(const QString& sensorsText);
-    // The point text reads back whole: every field present and readable, positions
-    // within the signed 8-bit range the texts keep, nothing after the last field.
+    // The point text reads back whole, as far as the text alone can tell: every field
+    // of its form present and readable, every number plausible, positions -1,
+    // DeletedEntry or 0..255, nothing before the first field or after the last.
+    // Whether a position names an entry needs the lists: FromText answers that.
     static bool IsWholeText(const QString& text);
 
 private:

@@ -58,22 +58,21 @@ std::vector<long double> Inputs(const ProtocolRun& run, int c)
     std::vector<long double> in(static_cast<size_t>(InputsPerPoint * run.nP()), 0.0L);
     for (int k = 0; k < run.nP(); ++k) {
         long double* e = &in[static_cast<size_t>(InputsPerPoint * k)];
-        const TPointRez& p = *run.points[static_cast<size_t>(k)];
         e[0] = run.Value(c, k);
-        e[1] = p.refTemperature;
-        e[2] = p.prevRefTemperature;
-        e[3] = run.Result(c, k).sdMean;
+        e[1] = run.RefTemperature(k);
+        e[2] = run.PrevRefTemperature(k);
+        e[3] = run.SdMean(c, k);
         if (const TCalibrat* cal = run.Calibrator(k)) {
             e[4] = cal->kind;
-            CalibratorEntries(*cal, p.refTemperature, e[5], e[6]);
+            CalibratorEntries(*cal, e[1], e[5], e[6]);
         }
         const TTerm* t = run.Thermometer(k);
         if (t != nullptr && t->kind == TermResistance) {
             e[7] = t->ue;
             e[8] = ReferenceR0(*t);
             e[9] = t->at;
-            e[10] = p.refValue;
-            e[11] = p.refSdMean;
+            e[10] = run.RefValue(k);
+            e[11] = run.RefSdMean(k);
         }
     }
     return in;

@@ -76,12 +76,18 @@ struct ProtocolRun {
 
     // Sensor c's description: its result at the first point.
     const TChanRez& Sensor(int c) const;
-    // Sensor c's value at point k: NoValue when the channel was not measured there or
-    // measured as another kind than at the first point (the point then holds results
-    // the channel had before).
+    // A point's numbers as the protocol takes them: NoValue for one that is no
+    // plausible value of its quantity (Plausible), whatever a point was given.
+    // Sensor c's value at point k is also NoValue when the channel was not measured
+    // there or measured as another kind than at the first point (the point then
+    // holds results the channel had before).
     long double Value(int c, int k) const;
+    long double SdMean(int c, int k) const;
     const TChanRez& Result(int c, int k) const;
     long double RefTemperature(int k) const;
+    long double PrevRefTemperature(int k) const;
+    long double RefValue(int k) const;
+    long double RefSdMean(int k) const;
     // Sensor c's outputs at point k cannot be shown: its value or the point's
     // reference temperature is missing.
     bool Missing(int c, int k) const { return Value(c, k) == NoValue || RefTemperature(k) == NoValue; }
@@ -112,10 +118,12 @@ struct ProtocolRun {
     // outputsPerPoint outputs a point, its verdict left in the verdict buffer. The
     // points marked in `missing` (an input of the check is missing there) are left
     // out of the check: their outputs are NoValue and the verdict names them
-    // (NotVerifiedVerdict). A characteristic or class outside its list, or a check
-    // that fails, gives every output NoValue (zeros would read as a sensor without
-    // error) and the verdict failedVerdict. A range that is no number ends the
-    // protocol.
+    // (NotVerifiedVerdict). So is a point whose outputs no cell could show (not
+    // finite, or more digits before the point than the narrowest output cell
+    // holds): the check runs again without it. A characteristic or class outside
+    // its list, or a check that fails, gives every output NoValue (zeros would read
+    // as a sensor without error) and the verdict failedVerdict. A range that is no
+    // number ends the protocol.
     std::vector<long double> CheckByPoints(int c, const QStringList& nshItems, const QStringList& classItems,
                                            const std::vector<long double>& in, const std::vector<bool>& missing,
                                            int outputsPerPoint, const QString& failedVerdict);

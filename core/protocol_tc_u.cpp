@@ -110,7 +110,7 @@ void FillThermocoupleProtocol(ProtocolRun& run)
             if (j == 0) {
                 s.Text(row, 2, output(2));
                 const TTerm* t = run.Thermometer(k);
-                const long double ref = run.points[static_cast<size_t>(k)]->refValue;
+                const long double ref = run.RefValue(k);
                 s.Text(row, 3,
                        t != nullptr && t->kind == TermThermocouple && ref != NoValue ? Number(ref)
                                                                                       : QStringLiteral("-"));

@@ -146,10 +146,29 @@ QString NotOpenedReason(const workbook::Opening& o)
 
 // ---- numbers ---------------------------------------------------------------------
 
+namespace {
+
+// The decimal exponent of the value rounded to `precision` significant digits.
+int RoundedExponent(long double value, int precision)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, value);
+    return std::atoi(std::strchr(buf, 'e') + 1);
+}
+
+}  // namespace
+
+bool ProtocolHolds(long double value, int precision)
+{
+    precision = std::max(precision, 1);
+    return std::isfinite(value) && (value == 0 || RoundedExponent(value, precision) + 1 <= precision);
+}
+
 QString ProtocolFixed(long double value, int precision, int decimals)
 {
-    if (!std::isfinite(value))
-        return QString::fromStdString(FormatGeneral(value));
+    // "INF", "NAN" or "1E400" in a protocol would read as a measured number.
+    if (!ProtocolHolds(value, precision))
+        return QString::fromLatin1(NoValueCell);
     precision = std::max(precision, 1);
     decimals = std::max(decimals, 0);
     std::string text;
@@ -158,11 +177,7 @@ QString ProtocolFixed(long double value, int precision, int decimals)
     } else {
         // The significant digits first: the rounded value says how many decimals
         // they leave.
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, value);
-        const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-        if (exponent + 1 > precision)
-            return QString::fromStdString(FormatGeneral(value, precision));
+        const int exponent = RoundedExponent(value, precision);
         const int kept = std::min(decimals, precision - 1 - exponent);
         text = FormatFixed(value, kept);
         if (kept < decimals) {
@@ -257,10 +272,30 @@ long double ProtocolRun::Value(int c, int k) const
     const TChanRez& r = Result(c, k);
     if (!r.measured || r.kind != Sensor(c).kind)
         return NoValue;
-    return r.value;
+    return PlausibleOrNoValue(Quantity::Signal, r.value);
 }
 
-long double ProtocolRun::RefTemperature(int k) const { return points[static_cast<size_t>(k)]->refTemperature; }
+long double ProtocolRun::SdMean(int c, int k) const { return PlausibleOrNoValue(Quantity::Signal, Result(c, k).sdMean); }
+
+long double ProtocolRun::RefTemperature(int k) const
+{
+    return PlausibleOrNoValue(Quantity::Temperature, points[static_cast<size_t>(k)]->refTemperature);
+}
+
+long double ProtocolRun::PrevRefTemperature(int k) const
+{
+    return PlausibleOrNoValue(Quantity::Temperature, points[static_cast<size_t>(k)]->prevRefTemperature);
+}
+
+long double ProtocolRun::RefValue(int k) const
+{
+    return PlausibleOrNoValue(Quantity::Signal, points[static_cast<size_t>(k)]->refValue);
+}
+
+long double ProtocolRun::RefSdMean(int k) const
+{
+    return PlausibleOrNoValue(Quantity::Signal, points[static_cast<size_t>(k)]->refSdMean);
+}
 
 const TTerm* ProtocolRun::Thermometer(int k) const
 {
@@ -345,33 +380,53 @@ std::vector<long double> ProtocolRun::CheckByPoints(int c, const QStringList& ns
     const size_t inputsPerPoint = in.size() / static_cast<size_t>(nP());
     const size_t outputs = static_cast<size_t>(outputsPerPoint);
     std::vector<long double> out(outputs * static_cast<size_t>(nP()), NoValue);
-    ClearVerdict();
+    std::vector<bool> left(missingAt);
+    // The fewest digits before the point that a cell of a check's outputs holds.
+    constexpr int NarrowestOutputCell = 10;
 
     // Only the points with every input go to the check: a missing one (9999) would
     // fail every class or swell the uncertainty, and the sensor was simply not
     // verified there.
     std::vector<int> verified, missing;
-    std::vector<long double> verifiedIn;
-    for (int k = 0; k < nP(); ++k) {
-        if (missingAt[static_cast<size_t>(k)]) {
-            missing.push_back(k);
-            continue;
-        }
-        verified.push_back(k);
-        const auto first = in.begin() + static_cast<std::ptrdiff_t>(inputsPerPoint * static_cast<size_t>(k));
-        verifiedIn.insert(verifiedIn.end(), first, first + static_cast<std::ptrdiff_t>(inputsPerPoint));
-    }
-
     int32_t status = StatusCalcFailed;
-    std::vector<long double> verifiedOut(outputs * verified.size(), NoValue);
-    if (d.nsh < nshItems.size() && d.cls < classItems.size()) {
-        const long double tLow = RangeLow(c);
-        const long double tHigh = RangeHigh(c);
-        if (!verified.empty())
-            status = KORD_ProtocolByPoints(static_cast<uint8_t>(verified.size()), CharacteristicCode(d.kind, d.nsh),
-                                           d.cls, tLow, tHigh, verifiedIn.data(),
-                                           static_cast<int32_t>(verifiedIn.size()) - 1, verifiedOut.data(),
-                                           static_cast<int32_t>(verifiedOut.size()) - 1, &verdict);
+    std::vector<long double> verifiedOut;
+    for (bool again = true; again;) {
+        again = false;
+        ClearVerdict();
+        verified.clear();
+        missing.clear();
+        std::vector<long double> verifiedIn;
+        for (int k = 0; k < nP(); ++k) {
+            if (left[static_cast<size_t>(k)]) {
+                missing.push_back(k);
+                continue;
+            }
+            verified.push_back(k);
+            const auto first = in.begin() + static_cast<std::ptrdiff_t>(inputsPerPoint * static_cast<size_t>(k));
+            verifiedIn.insert(verifiedIn.end(), first, first + static_cast<std::ptrdiff_t>(inputsPerPoint));
+        }
+
+        status = StatusCalcFailed;
+        verifiedOut.assign(outputs * verified.size(), NoValue);
+        if (d.nsh < nshItems.size() && d.cls < classItems.size()) {
+            const long double tLow = RangeLow(c);
+            const long double tHigh = RangeHigh(c);
+            if (!verified.empty())
+                status = KORD_ProtocolByPoints(static_cast<uint8_t>(verified.size()),
+                                               CharacteristicCode(d.kind, d.nsh), d.cls, tLow, tHigh,
+                                               verifiedIn.data(), static_cast<int32_t>(verifiedIn.size()) - 1,
+                                               verifiedOut.data(), static_cast<int32_t>(verifiedOut.size()) - 1,
+                                               &verdict);
+        }
+        // A point whose outputs no cell can show was not verified either: the
+        // sensor's class is decided again without it.
+        if (status == StatusOk)
+            for (size_t i = 0; i < verified.size(); ++i)
+                for (size_t j = 0; j < outputs; ++j)
+                    if (!ProtocolHolds(verifiedOut[outputs * i + j], NarrowestOutputCell)) {
+                        left[static_cast<size_t>(verified[i])] = true;
+                        again = true;
+                    }
     }
     if (status == StatusOk)
         for (size_t i = 0; i < verified.size(); ++i)

@@ -48,14 +48,18 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
                             std::shared_ptr<workbook::Workbook>& ExcelBook,
                             const KtprDialog& showKtprDialog);
 
-// What a protocol writes for a missing value.
+// What a protocol writes for a missing value, and for a number its cell cannot hold.
 inline constexpr const char* NoValueCell = "**********";
 
+// The cell holds the value: it is finite and, rounded to `precision` significant
+// digits, has no more than `precision` digits before the point.
+bool ProtocolHolds(long double value, int precision);
 // A protocol number: the fixed-point text of the value rounded to at most
 // `precision` significant digits and to `decimals` decimals, padded with zeros to
 // `decimals` decimals, "." as separator ("12.5" in the cell tables is precision 12,
-// 5 decimals). A value with more than `precision` digits before the point is
-// written in the general format. A value that rounds to zero has no sign.
+// 5 decimals). A value the cell cannot hold (ProtocolHolds) gives "**********",
+// never "INF" or a number in the general format. A value that rounds to zero has
+// no sign.
 QString ProtocolFixed(long double value, int precision, int decimals);
 // The same, but NoValue gives "**********".
 QString ProtocolTested(long double value, int precision, int decimals);

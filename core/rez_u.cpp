@@ -1,6 +1,7 @@
 #include "rez_u.h"
 
 #include <QPalette>
+#include <cmath>
 #include <string>
 
 #include "app_state.h"
@@ -86,7 +87,73 @@ bool WholeInt(const QString& text, long long low, long long high)
     return ParseRecordInt(text.toStdString(), v) && v >= low && v <= high;
 }
 
+// A channel result as its record text holds it.
+struct ResultFields {
+    uint8_t kind = 0;
+    bool measured = false;
+    bool included = false;
+    long double value = NoValue, temperature = NoValue, deviation = NoValue, sdMean = NoValue;
+};
+
+// The one reader of the result's text; true when every field read as it stands.
+bool ReadResult(const QString& text, ResultFields& r)
+{
+    r = ResultFields{};
+    const QStringList f = text.split(';');
+    // With a field too many or too few no field's place is known: read by position
+    // they would put one quantity in another's place.
+    if (f.size() != TChanRez::ResultFieldCount)
+        return false;
+    // An unreadable integer field reads 0. The kind keeps its value modulo 256, as
+    // an 8-bit field takes it.
+    bool whole = WholeInt(f[0], 0, 255) && WholeInt(f[1], 0, 1) && WholeInt(f[2], 0, 1);
+    r.kind = static_cast<uint8_t>(IntOr(f[0], 0) & 0xFF);
+    r.measured = IntOr(f[1], 0) == 1;
+    r.included = IntOr(f[2], 0) == 1;
+    r.value = RecordedReal(f[3], Quantity::Signal, whole);
+    r.temperature = RecordedReal(f[4], Quantity::Temperature, whole);
+    r.deviation = RecordedReal(f[5], Quantity::Deviation, whole);
+    r.sdMean = RecordedReal(f[6], Quantity::Signal, whole);
+    return whole;
+}
+
 }  // namespace
+
+bool ChannelRead(const AppState& state, uint8_t number)
+{
+    if (!state.TermEx.has_value())
+        return false;
+    const ThreadIzm* run = state.IzmThread.get();
+    return run == nullptr || run->HasReading(number);
+}
+
+bool Plausible(Quantity quantity, long double value)
+{
+    switch (quantity) {
+    case Quantity::Temperature:
+        return value >= LowestTemperature && value <= HighestTemperature;
+    case Quantity::Deviation:
+        return std::fabs(value) <= HighestTemperature - LowestTemperature;
+    case Quantity::Signal:
+        return std::fabs(value) <= LargestSignal;
+    }
+    return false;
+}
+
+long double PlausibleOrNoValue(Quantity quantity, long double value)
+{
+    return Plausible(quantity, value) ? value : NoValue;
+}
+
+long double RecordedReal(const QString& field, Quantity quantity, bool& whole)
+{
+    long double v = 0;
+    if (field.isNull() || !ParseFiniteReal(field, v) || !Plausible(quantity, v)) {
+        whole = false;
+        return NoValue;
+    }
+    return v;
+}
 
 TChanRez::TChanRez(AppState& state, uint8_t number) : number(number), state_(state) {}
 
@@ -96,13 +163,14 @@ void TChanRez::FillFromChannel()
     if (chan == nullptr)
         return;
     const Grid* izm = state_.izm.asgIzm;
-    // From the press of "Вкл." on, a channel the run has not read yet holds the
-    // previous run's results: it is not measured at this point.
-    const ThreadIzm* run = state_.IzmThread.get();
-    measured = izm != nullptr && number < izm->rowCount() && RowTicked(izm, number) &&
-               (run == nullptr || run->HasReading(number));
+    // A channel the run has not read holds no result of this point: before the
+    // first run its defaults, from the press of "Вкл." on the previous run's.
+    const bool read = ChannelRead(state_, number);
+    measured = izm != nullptr && number < izm->rowCount() && RowTicked(izm, number) && read;
     chan->ReadFromGrid();
     kind = chan->kind;
+    if (!read)
+        value = temperature = deviation = sdMean = NoValue;
     if (kind == 0)
         return;
     name = chan->name;
@@ -112,10 +180,12 @@ void TChanRez::FillFromChannel()
     tMin = chan->tMin;
     tMax = chan->tMax;
     length = chan->length;
-    value = chan->value;
-    temperature = chan->temperature;
-    deviation = chan->deviation;
-    sdMean = chan->sdMean;
+    if (!read)
+        return;
+    value = PlausibleOrNoValue(Quantity::Signal, chan->value);
+    temperature = PlausibleOrNoValue(Quantity::Temperature, chan->temperature);
+    deviation = PlausibleOrNoValue(Quantity::Deviation, chan->deviation);
+    sdMean = PlausibleOrNoValue(Quantity::Signal, chan->sdMean);
 }
 
 void TChanRez::ShowInGrid() const
@@ -155,26 +225,16 @@ QString TChanRez::ToText() const
 
 bool TChanRez::FromText(const QString& text)
 {
-    const QStringList f = text.split(';');
-    if (f.size() != ResultFieldCount) {
-        // With a field too many or too few no field's place is known: read by
-        // position they would put one quantity in another's place.
-        kind = 0;
-        measured = false;
-        included = false;
-        value = temperature = deviation = sdMean = NoValue;
-        return true;
-    }
-    // An unreadable integer field reads 0. Byte fields keep their value modulo 256,
-    // as an 8-bit field takes it.
-    kind = static_cast<uint8_t>(IntOr(f[0], 0) & 0xFF);
-    measured = IntOr(f[1], 0) == 1;
-    included = IntOr(f[2], 0) == 1;
-    value = RealOrNoValue(f[3]);
-    temperature = RealOrNoValue(f[4]);
-    deviation = RealOrNoValue(f[5]);
-    sdMean = RealOrNoValue(f[6]);
-    return true;
+    ResultFields r;
+    const bool whole = ReadResult(text, r);
+    kind = r.kind;
+    measured = r.measured;
+    included = r.included;
+    value = r.value;
+    temperature = r.temperature;
+    deviation = r.deviation;
+    sdMean = r.sdMean;
+    return whole;
 }
 
 }  // namespace kord4
@@ -210,15 +270,8 @@ bool TChanRez::DescriptionFromText(const QString& text)
 
 bool TChanRez::IsWholeText(const QString& text)
 {
-    const QStringList f = text.split(';');
-    if (f.size() != ResultFieldCount || !WholeInt(f[0], 0, 255) || !WholeInt(f[1], 0, 1) ||
-        !WholeInt(f[2], 0, 1))
-        return false;
-    long double v = 0;
-    for (int i = 3; i < ResultFieldCount; ++i)
-        if (!ParseFiniteReal(f[i], v))
-            return false;
-    return true;
+    ResultFields r;
+    return ReadResult(text, r);
 }
 
 }  // namespace kord4

@@ -29,6 +29,35 @@ inline constexpr std::array<GridColumn, RezColCount> RezColumns{{
 }};
 static_assert(InIdOrder(RezColumns));
 
+// What a recorded number can be: what the characteristics and the instrument can
+// give, with a wide margin. The library converts only temperatures within
+// −273..4000 °C and the manual reference takes −275..9999 °C; the largest signals
+// of the characteristics are 2974.9 Ω (Pt1000 at 550 °C), 76.4 mV (type E at
+// 1000 °C), 20 mA and 300 mV, and the library refuses signals beyond 1500 Ω, 320 mV
+// and 32 mA. A number outside (a damaged digit, "1E400") is no reading: a point
+// reads it as no value (NoValue) and never hands it on.
+enum class Quantity {
+    Temperature,  // °C
+    Deviation,    // °C, a temperature minus another
+    Signal,       // Ω, mV or mA, and the SD of the mean of one
+};
+inline constexpr long double LowestTemperature = -500;
+inline constexpr long double HighestTemperature = 10000;
+inline constexpr long double LargestSignal = 1E5;
+// Finite and within the quantity's bounds (NoValue is, as the no-value mark).
+bool Plausible(Quantity quantity, long double value);
+// The value when it is plausible, else NoValue.
+long double PlausibleOrNoValue(Quantity quantity, long double value);
+// A number of a record text as its quantity allows: NoValue, with `whole` turned
+// false, for a field that is missing, no number, "INF" or not plausible.
+long double RecordedReal(const QString& field, Quantity quantity, bool& whole);
+
+// The run that started last has read the channel (1..16): a recorded point counts
+// only such a channel as measured. Before the first run there is no reference
+// tracker and nothing has been read; a tracker handed over without its run (as a
+// caller of the model may hand one) counts every channel as read.
+bool ChannelRead(const AppState& state, uint8_t number);
+
 class TChanRez {
 public:
     // Fields of the record text: kind, measured, included, value, temperature,
@@ -54,12 +83,16 @@ public:
     long double sdMean = 0;
 
     // Copies the channel's description and latest results; a channel of kind 0
-    // gives only its kind (the rest keeps what an older recording left).
+    // gives only its kind (the rest keeps what an older recording left). A channel
+    // the run has not read (none before the first run) is not measured and has no
+    // values; a value no reading can give is no value.
     void FillFromChannel();
     void ShowInGrid() const;
     QString ToText() const;
-    // Never fails. A text of other than seven fields reads as no result: kind 0,
-    // not measured, not included, every value NoValue.
+    // Never fails; true when the text read whole (IsWholeText). A text of other
+    // than seven fields reads as no result: kind 0, not measured, not included,
+    // every value NoValue. A number that is no plausible value of its quantity
+    // reads as NoValue.
     bool FromText(const QString& text);
     // The sensor's description as recorded: name, serial, characteristic, class,
     // minimum, maximum and length joined by ";", texts with "%", ";", "|" and line
@@ -70,7 +103,7 @@ public:
     // when it is not one.
     bool DescriptionFromText(const QString& text);
     // The result's record text reads back whole: seven fields, a byte kind, flags
-    // 0 or 1 and four numbers.
+    // 0 or 1 and four plausible numbers.
     static bool IsWholeText(const QString& text);
 
 private:

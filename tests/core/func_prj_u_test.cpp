@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,9 +36,10 @@ public:
     }
     void SaveGraph(IniFile&) override {}
     void LoadCommon(const IniFile&) override {}
+    // A file without channels leaves the channels a test set up.
     void LoadChannels(const IniFile& project) override
     {
-        if (state_ != nullptr)
+        if (state_ != nullptr && project.SectionExists(ProjectChannelsSection))
             for (size_t i = 0; i < state_->ChanList.size(); ++i) {
                 TChan& chan = *state_->ChanList[i];
                 chan.FromText(
@@ -800,6 +802,187 @@ TEST(LoadProject, PointsKeepTheSensorsTheyWereRecordedWith)
             Damaged().Add(c.name, told, c.points, s.PointList.size());
         }
     }
+}
+
+// ---- numbers no reading can give, positions that name no entry -------------------------
+
+// A project listing thermometers "ЭТС-100 №1021" and "ППО №7" and calibrators
+// "ДЛ-1" and "Термостат ТП-1", whose point 1 names the second of each with one
+// field of its text given, and whose point 2 is whole.
+struct AbsurdPoint {
+    const char* name;
+    int field;  // of the point text's 22
+    std::string text;
+    std::function<void(const TPointRez&)> expect;  // the point as opened
+};
+
+// Opens the project, saves it in place and opens it again: the point reads as no
+// value or none, is told, and keeps its line as it stood beside the point as read,
+// which reads whole; the reopening has nothing more to tell.
+void ExpectReadAsNoneAndTold(const AbsurdPoint& c)
+{
+    SCOPED_TRACE(c.name);
+    Project m;
+    m.AddThermometer(U("ЭТС-100 №1021"), TermResistance, true);
+    m.AddThermometer(U("ППО №7"), TermResistance, true);
+    m.AddCalibrator(U("ДЛ-1"), 1, true);
+    m.AddCalibrator(U("Термостат ТП-1"), CalibratorUser, true);
+    TPointRez sound(m.State(), "p");
+    sound.refTemperature = 20.012L;
+    sound.prevRefTemperature = 20.01L;
+    sound.refValue = 107.8L;
+    sound.refSdMean = 0.001L;
+    sound.SetTermIndex(1);
+    sound.SetCalibratorIndex(1);
+    sound.results[0]->FromText("3;1;1;107.81;20.04;0.028;0.002");
+    const QString whole = sound.ToText();
+    QStringList fields = whole.mid(1, whole.size() - 2).split('|');
+    ASSERT_EQ(fields.size(), 22);
+    fields[c.field] = QString::fromStdString(c.text);
+    const std::string damaged = ("|" + fields.join('|') + "|").toStdString();
+    const std::string file = "[Exemplary Thermometers]\r\nЭТС-100 №1021=1\r\nППО №7=1\r\n"
+                             "[Calibrators]\r\nДЛ-1=1\r\nТермостат ТП-1=1\r\n"
+                             "[Measure Results]\r\nPoint1On=1\r\nPoint2On=1\r\nPoint1=" +
+                             damaged + "\r\nPoint2=" + whole.toStdString() + "\r\n";
+    const QString path = m.configHome.filePath("p.prj");
+    WriteFile(path, Utf8ToCp1251(file));
+    m.Open(path);
+    EXPECT_EQ(m.message, U("Открыт проект - p.prj. Файл поврежден: точек прочитано не полностью - 1 (Точка №1)"));
+    ASSERT_EQ(m.State().PointList.size(), 2u);
+    c.expect(*m.State().PointList[0]);
+    EXPECT_EQ(m.State().PointList[1]->ToText(), whole);
+
+    ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+    const std::string bytes = FileLines(path);
+    EXPECT_TRUE(HasLine(bytes, ";Point1=" + damaged)) << bytes;
+    EXPECT_TRUE(HasLine(bytes, "Point1=" + m.State().PointList[0]->ToText().toStdString())) << bytes;
+    m.Open(path);
+    EXPECT_EQ(m.message, U("Открыт проект - p.prj"));
+    c.expect(*m.State().PointList[0]);
+}
+
+// Before, the numbers opened as spelt (1E400 °C) with nothing told; 257, -129 and
+// 300 were told but read as thermometer 1 ("ППО №7", the byte 257 wraps to),
+// calibrator 127 and thermometer 44, and the save wrote that back as a whole text
+// ("|1|" for "|257|"), which the next opening took without a word.
+TEST(LoadProject, AbsurdNumbersAndPositionsReadAsNoneAndAreTold)
+{
+    const auto noValue = [](long double TPointRez::*field) {
+        return [field](const TPointRez& p) { EXPECT_EQ(p.*field, NoValue); };
+    };
+    const AbsurdPoint cases[] = {
+        {"t эт 1E400", 0, "1E400", noValue(&TPointRez::refTemperature)},
+        {"previous t эт -1E4000", 19, "-1E4000", noValue(&TPointRez::prevRefTemperature)},
+        {"the reference's resistance of 40 digits", 20, "1234567890123456789012345678901234567890",
+         noValue(&TPointRez::refValue)},
+        {"the reference's SD of the mean 1E30", 21, "1E30", noValue(&TPointRez::refSdMean)},
+        {"channel 1's value 1E400 and deviation -1E400", 2, "3;1;1;1E400;20;-1E400;0.002",
+         [](const TPointRez& p) {
+             EXPECT_EQ(p.results[0]->value, NoValue);
+             EXPECT_EQ(p.results[0]->deviation, NoValue);
+             EXPECT_EQ(p.results[0]->temperature, 20);
+         }},
+        {"thermometer 257", 1, "257", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), -1); }},
+        {"calibrator -129", 18, "-129", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), -1); }},
+        {"thermometer 300", 1, "300", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), -1); }},
+    };
+    for (const AbsurdPoint& c : cases)
+        ExpectReadAsNoneAndTold(c);
+}
+
+// A position within 0..255 that names no entry of the list the file saved reads as
+// none and is told; the line stays as it stood. Before, 2, 40 and 127 stayed as read
+// and were saved again, naming whichever entry came to stand there.
+TEST(LoadProject, PositionsPastTheSavedListsAreTold)
+{
+    const AbsurdPoint cases[] = {
+        {"thermometer 2, past the saved names", 1, "2", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), -1); }},
+        {"calibrator 40", 18, "40", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), -1); }},
+        {"calibrator 127", 18, "127", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), -1); }},
+    };
+    for (const AbsurdPoint& c : cases)
+        ExpectReadAsNoneAndTold(c);
+}
+
+// The protocol of a project whose file holds absurd numbers, as a flipped bit leaves
+// them: point 2 with t эт "1E400" and the previous t эт "-1E4000", point 3 with the
+// second sensor's resistance of 40 digits. Kept as absurd-numbers-protocol.xlsx.
+// Before, the opening told nothing and the protocol printed t эт "1E400", the
+// deviations "-1E400", the uncertainties "INF" and the resistance
+// "1.23456789012E39", and failed both sensors on them.
+TEST(LoadProject, AProtocolFromAbsurdNumbersShowsStars)
+{
+    Project m;
+    TTerm& t = m.AddThermometer(U("ЭТ"), TermResistance, true);
+    t.type = U("ЭТС-100");
+    t.number = "101";
+    t.grade = "2";
+    t.polynomial[0] = 100;
+    t.ue = 0.01L;
+    t.at = 0.002L;
+    for (int n = 1; n <= 2; ++n) {
+        TChan& c = m.Channel(n);
+        c.kind = 3;
+        c.name = U("ТСП-") + QString::number(n);
+        c.serial = "A-10" + QString::number(n);
+        c.nsh = 15;
+        c.cls = 2;
+        c.tMin = "-50";
+        c.tMax = "200";
+        c.length = "80";
+        c.ShowInGrid();
+    }
+    const long double temps[] = {0.01L, 50, 100};
+    QStringList texts;
+    for (int k = 0; k < 3; ++k) {
+        TPointRez p(m.State(), "p");
+        p.refTemperature = temps[k];
+        p.prevRefTemperature = temps[k] + 0.002L;
+        p.refValue = 100 * (1 + 3.9083E-3L * temps[k] - 5.775E-7L * temps[k] * temps[k]);
+        p.refSdMean = 0.001L;
+        p.SetTermIndex(0);
+        for (int n = 1; n <= 2; ++n) {
+            const long double at = temps[k] + 0.03L * n;
+            p.results[static_cast<size_t>(n - 1)]->FromText(
+                QStringLiteral("3;1;1;%1;%2;%3;0.002")
+                    .arg(GeneralText(100 * (1 + 3.9083E-3L * at - 5.775E-7L * at * at)), GeneralText(at),
+                         GeneralText(0.03L * n)));
+        }
+        QStringList fields = p.ToText().split('|');
+        if (k == 1) {
+            fields[1] = "1E400";
+            fields[20] = "-1E4000";
+        } else if (k == 2) {
+            fields[4].replace(QRegularExpression("^(3;1;1;)[^;]*"), "\\11234567890123456789012345678901234567890");
+        }
+        texts << fields.join('|');
+    }
+    const QString path = m.configHome.filePath(U("абсурд.prj"));
+    WriteFile(path, Utf8ToCp1251("[Exemplary Thermometers]\r\nЭТ=1\r\n[Measure Results]\r\nPoint1On=1\r\nPoint2On=1\r\n"
+                                 "Point3On=1\r\nPoint1=" +
+                                 texts[0].toStdString() + "\r\nPoint2=" + texts[1].toStdString() + "\r\nPoint3=" +
+                                 texts[2].toStdString() + "\r\n"));
+    m.Open(path);
+    EXPECT_EQ(m.message,
+              U("Открыт проект - абсурд.prj. Файл поврежден: точек прочитано не полностью - 2 (Точка №2, Точка №3)"));
+    ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+    const QString kept = m.KeepArtefact("absurd-numbers-protocol.xlsx");
+    const ReadBack b = ReadWorkbook(kept);
+    ASSERT_TRUE(b.error.isEmpty()) << b.error.toStdString();
+    const SheetCells& c = b.cells;
+    ExpectNoAbsurdCell(c);
+    // One reference line (R = 0): blocks at rows 29, 34, 39; the verdicts from row 46.
+    EXPECT_EQ(c.at("D34"), QStringLiteral("**********"));
+    for (int col = 5; col <= 6; ++col) {
+        for (int row = 31; row <= 33; ++row)
+            EXPECT_NE(c.at(workbook::ToA1(row, col)), QStringLiteral("**********")) << row << " " << col;
+        for (int row = 36; row <= 38; ++row)
+            EXPECT_EQ(c.at(workbook::ToA1(row, col)), QStringLiteral("**********")) << row << " " << col;
+    }
+    EXPECT_EQ(c.at("F40"), QStringLiteral("**********"));
+    EXPECT_NE(c.at("E40"), QStringLiteral("**********"));
+    EXPECT_EQ(c.at("B46"), U("Сер. №A-101 - не поверен во всех точках: нет результата в точке 2"));
+    EXPECT_EQ(c.at("B47"), U("Сер. №A-102 - не поверен во всех точках: нет результата в точках 2, 3"));
 }
 
 }  // namespace

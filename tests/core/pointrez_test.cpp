@@ -87,6 +87,7 @@ struct CaptureCase {
     long double refSd;
     int term;
     int calibrator;
+    bool read = true;  // a run has read the channels: the tracker is there
 };
 
 void ExpectReal(long double expected, long double actual, const char* what)
@@ -133,13 +134,22 @@ std::vector<CaptureCase> CaptureCases()
              p.Capture();
          },
          20.1L, 20.0L, 107.9L, 0.0002L, 1, -1},
+        // No run since the opening: no channel has a reading, so none is measured
+        // and none has a value. Before, the ticked rows counted as measured: the
+        // bound reference's row as "0;1;0;0;0;0;0", a measured 0.
         {"no tracker: the reference fields keep their values",
          [](Bench& b, TPointRez& p) {
              ASSERT_FALSE(b.State().TermEx.has_value());
              p.FromText(PointLine("21|0", "1|20.9|107|0.0001"));
              p.Capture();
          },
-         21, 20.9L, 107, 0.0001L, 0, 1},
+         21, 20.9L, 107, 0.0001L, 0, 1, false},
+        {"a new point with no run since the opening",
+         [](Bench& b, TPointRez& p) {
+             ASSERT_FALSE(b.State().TermEx.has_value());
+             p.Capture();
+         },
+         NV, 0, NV, NV, -1, -1, false},
         {"reference row 16, the last channel",
          [](Bench& b, TPointRez& p) {
              b.BindChannel(16, Ets, 108.2L, 21.0L, 0.0003L);
@@ -179,7 +189,20 @@ TEST(PointCapture, Cases)
         EXPECT_EQ(p.CalibratorIndex(), c.calibrator);
 
         // The channels: a ticked one and an unticked one copied whole (the unticked
-        // with measured 0), the bound reference with its kind 0 only.
+        // with measured 0), the bound reference with its kind 0 only; without a
+        // reading the descriptions alone, nothing measured and no value.
+        if (!c.read) {
+            for (const auto& r : p.results) {
+                SCOPED_TRACE(r->number);
+                EXPECT_FALSE(r->measured);
+                for (long double v : {r->value, r->temperature, r->deviation, r->sdMean})
+                    EXPECT_EQ(v, NV);
+            }
+            EXPECT_EQ(p.results[0]->serial, "101");
+            EXPECT_EQ(p.results[2]->ToText(), "0;0;0;9999;9999;9999;9999");
+            out << "# " << c.name << '\n' << p.ToText() << '\n';
+            continue;
+        }
         const TChanRez& r1 = *p.results[0];
         EXPECT_TRUE(r1.measured);
         EXPECT_EQ(r1.kind, 1);
@@ -408,7 +431,8 @@ TEST(PointEntries, SaveAndOpenAcrossChangedLists)
     auto points = OpenPoints(s, path);
     ASSERT_EQ(points.size(), 5u);  // the gap does not end the points
     EXPECT_EQ(points[4]->name, QStringLiteral("Точка №5"));
-    const struct { int term; int calibrator; } opened[] = {{2, 2}, {-2, -1}, {-1, -1}, {7, 9}, {2, 2}};
+    // A position past the names the file saved names no entry: none.
+    const struct { int term; int calibrator; } opened[] = {{2, 2}, {-2, -1}, {-1, -1}, {-1, -1}, {2, 2}};
     for (size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(points[i]->TermIndex(), opened[i].term);
@@ -453,7 +477,7 @@ TEST(PointEntries, OpenWithoutSavedNames)
     p.FromText(PointLine("20|1", "0|20|1|0"), &some);
     EXPECT_EQ(p.TermIndex(), 1);  // "t1", not "T1"
     p.FromText(PointLine("20|2", "0|20|1|0"), &some);
-    EXPECT_EQ(p.TermIndex(), 2);  // beyond the saved names: the current entry 2
+    EXPECT_EQ(p.TermIndex(), -1);  // beyond the saved names: none, not the current entry 2
     const SavedEntryNames cased{{"T2", "T1X", "t2"}, {}};
     p.FromText(PointLine("20|2", "0|20|1|0"), &cased);
     EXPECT_EQ(p.TermIndex(), 2);  // "t2" matches "T2" but for letter case
@@ -475,6 +499,60 @@ TEST(PointEntries, PointTextsAreEveryPointKeyInNumberOrder)
     }
     EXPECT_EQ(ReadPointTexts(IniFile(path.toStdString())), QStringList({"|1|", "|2|", "|4|"}));
     EXPECT_TRUE(ReadPointTexts(IniFile((dir.path() + "/missing.prj").toStdString())).isEmpty());
+}
+
+// A position that names no entry of the list it refers to (the names the same file
+// saved, else the current list) reads as none and the text does not read whole; -1
+// (none) and -2 (an entry deleted since the recording, as a save writes it) read as
+// they stand. The thermometer list is A, B, C; the calibrators K1, K2.
+TEST(PointEntries, PositionsThatNameNoEntryReadAsNone)
+{
+    IzmStandIns f;
+    AppState& s = f.State();
+    for (const char* n : {"A", "B", "C"})
+        f.AddThermometer(n, TermResistance);
+    for (const char* n : {"K1", "K2"})
+        f.AddCalibrator(n, CalibratorUser, true);
+    const SavedEntryNames bothSaved{{"C", "B"}, {"K2"}};
+    struct Case {
+        const char* name;
+        const char* term;
+        const char* calibrator;
+        const SavedEntryNames* saved;
+        int termIndex, calibratorIndex;
+        bool whole;        // FromText's answer
+        bool wholeByText;  // IsWholeText's, which knows no list
+        // Before: 257 read as 1 (the byte it wraps to), -129 as 127; a position past
+        // the list stayed as read and was saved again, naming whichever entry came
+        // to stand there; a position past the saved names took the current list's.
+    };
+    const Case cases[] = {
+        {"257 wraps to no entry", "257", "0", nullptr, -1, 0, false, false},
+        {"-129 wraps to no entry", "1", "-129", nullptr, 1, -1, false, false},
+        {"-3 is no form of none", "-3", "0", nullptr, -1, 0, false, false},
+        {"2147483648 is no number of the texts", "2147483648", "0", nullptr, -1, 0, false, false},
+        {"past the current lists: 3, 40, 127, 255", "3", "40", nullptr, -1, -1, false, true},
+        {"127 and 255", "127", "255", nullptr, -1, -1, false, true},
+        {"past the saved names: the current list does not stand in", "2", "1", &bothSaved, -1, -1, false, true},
+        {"the saved names bind by name", "1", "0", &bothSaved, 1, 1, true, true},
+        {"-1 none and -2 deleted since", "-2", "-1", &bothSaved, DeletedEntry, -1, true, true},
+        {"-2 without saved names", "-1", "-2", nullptr, -1, DeletedEntry, true, true},
+        {"the current lists' last entries", "2", "1", nullptr, 2, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = "|20|" + QString::fromUtf8(c.term) + "|";
+        for (int n = 0; n < ChanCount; ++n)
+            text += "0;0;0;0;0;0;0|";
+        text += QString::fromUtf8(c.calibrator) + "|20|100|0.001|";
+        TPointRez p(s, "P");
+        EXPECT_EQ(p.FromText(text, c.saved), c.whole);
+        EXPECT_EQ(TPointRez::IsWholeText(text), c.wholeByText);
+        EXPECT_EQ(p.TermIndex(), c.termIndex);
+        EXPECT_EQ(p.CalibratorIndex(), c.calibratorIndex);
+        // What the point writes back reads whole.
+        EXPECT_TRUE(TPointRez::IsWholeText(p.ToText()));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -824,6 +826,208 @@ TEST(ProtocolCases, PointsKeepTheirThermometerAcrossSaveDeleteAndOpen)
     EXPECT_EQ(c.at("E33"), QString::fromStdString(FormatFixed(out[2], 3)));
     EXPECT_EQ(c.at("E38"), QString::fromStdString(FormatFixed(out[5], 3)));
     EXPECT_NE(c.at("E33"), c.at("E38"));
+}
+
+// ---- numbers no reading can give ------------------------------------------------------
+
+QString CellText(const SheetCells& cells, const char* cell)
+{
+    const auto it = cells.find(U(cell));
+    return it == cells.end() ? QStringLiteral("(empty)") : it->second;
+}
+
+// The protocols, each with two points of one sensor (a pair for "КТПР"): what point
+// 2 holds goes in as it is given, and where its value, SD or reference numbers
+// would print in the sheet.
+enum class Kind { Resistance, Ktpr, Thermocouple, Current };
+
+void AddSensorPoints(ProtocolStandIns& m, Kind kind, const std::function<void(TPointRez&, int k)>& change = {})
+{
+    const long double temps[] = {0.01L, 100};
+    for (int k = 0; k < 2; ++k) {
+        TPointRez& p = m.AddPoint(temps[k], temps[k] + 0.002L, kind == Kind::Thermocouple ? -1 : 0, -1,
+                                  kind == Kind::Thermocouple ? NoValue : Pt100(temps[k]), 0.001L);
+        if (kind == Kind::Thermocouple) {
+            SensorAt a;
+            a.kind = 5;
+            a.name = "K";
+            a.serial = "K-1";
+            a.cls = 1;
+            a.tMin = "0";
+            a.tMax = "1000";
+            a.value = 4.096L * k;
+            a.sdMean = 0.001L;
+            ProtocolStandIns::Set(p, 1, a);
+        } else if (kind == Kind::Current) {
+            SensorAt a;
+            a.kind = 6;
+            a.name = "C";
+            a.serial = "C-1";
+            a.nsh = 1;
+            a.cls = 3;
+            a.tMin = "0";
+            a.tMax = "100";
+            a.value = 4 + 0.16L * temps[k];
+            ProtocolStandIns::Set(p, 1, a);
+        } else {
+            SensorAt a = Rtd("S-1", Pt100(temps[k] + 0.03L));
+            a.sdMean = 0.002L;
+            ProtocolStandIns::Set(p, 1, a);
+            if (kind == Kind::Ktpr)
+                ProtocolStandIns::Set(p, 2, Rtd("S-2", Pt100(temps[k] + 0.02L)));
+        }
+        if (change)
+            change(p, k);
+    }
+    if (kind != Kind::Thermocouple) {
+        TTerm& t = m.AddThermometer(U("ЭТ"), TermResistance);
+        t.polynomial[0] = 100;
+        t.ue = 0.01L;
+        t.at = 0.002L;
+    }
+    m.TickKtpr(kind == Kind::Ktpr);
+}
+
+ProtocolOutcome RecordKind(ProtocolStandIns& m, Kind kind)
+{
+    if (kind != Kind::Ktpr)
+        return m.Record();
+    return m.Record([&] {
+        KtprFields& k = m.State().ktpr;
+        k.KtprTx = {20, 30};
+        k.KtprDT = {5, 5};
+        k.KtprDeviation = {1, 1};
+        k.KtprAccepted = 1;
+    });
+}
+
+// A number no reading can give that reaches a protocol (a point made in memory, not
+// read from a file, which reads it as no value) is not printed and not verified: its
+// cells show stars, no number derived from it is shown and the verdict names the
+// point, as a missing input does. Before, the resistance protocol printed t эт
+// "1E400", the deviation "-1E400", the uncertainty "5.77351712563E399" and "INF".
+TEST(ProtocolCases, NumbersNoReadingCanGiveShowStarsAndLeaveThePointUnverified)
+{
+    enum Field { Reference, Previous, Value, SdMean, ReferenceValue, ReferenceSd, CalibratorGradient };
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double forty = 1234567890123456789012345678901234567890.0L;
+    struct Case {
+        const char* name;
+        Kind kind;
+        Field field;
+        long double value;
+        const char* verdictCell;
+        const char* verdict;
+        std::vector<const char*> stars;  // besides the outputs of point 2
+    };
+    const Case cases[] = {
+        {"t эт 1E400", Kind::Resistance, Reference, 1E400L, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {"D34"}},
+        {"previous t эт -1E4000", Kind::Resistance, Previous, -1E4000L, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {}},
+        {"a resistance of 40 digits", Kind::Resistance, Value, forty, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {"E35"}},
+        {"an SD of the mean INF", Kind::Resistance, SdMean, inf, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {}},
+        {"the reference's resistance NAN", Kind::Resistance, ReferenceValue, nan, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {}},
+        {"the reference's SD 1E30", Kind::Resistance, ReferenceSd, 1E30L, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {}},
+        {"a resistance of -2E5", Kind::Resistance, Value, -2E5L, "B41",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {"E35"}},
+        // No point's number but a damaged settings file's: the uncertainty it gives
+        // is no number a cell holds.
+        {"a calibrator's gradient of 1E300", Kind::Resistance, CalibratorGradient, 1E300L, "B42",
+         "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2", {}},
+        {"a pair: t эт 1E400", Kind::Ktpr, Reference, 1E400L, "B40",
+         "КТПР - не поверен: нет результата в точке 2", {"C23"}},
+        {"a pair: a resistance of 1E400", Kind::Ktpr, Value, 1E400L, "B38",
+         "Зав. №S-1 - не поверен: нет результата в точке 2", {"D24"}},
+        {"a thermocouple: t эт 1E400", Kind::Thermocouple, Reference, 1E400L, "C48",
+         "не поверен во всех точках: нет результата в точке 2", {"D39"}},
+        {"a thermocouple: an EMF of INF", Kind::Thermocouple, Value, inf, "C48",
+         "не поверен во всех точках: нет результата в точке 2", {"E40"}},
+        {"a current output: t эт -1E4000", Kind::Current, Reference, -1E4000L, "B33",
+         "Зав. №C-1 - не поверен во всех точках: нет результата в точке 2", {"C27"}},
+        {"a current output: a current of 1E400", Kind::Current, Value, 1E400L, "B33",
+         "Зав. №C-1 - не поверен во всех точках: нет результата в точке 2", {"D28"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolStandIns m;
+        AddSensorPoints(m, c.kind, [&](TPointRez& p, int k) {
+            if (k != 1)
+                return;
+            TChanRez& r = *p.results[0];
+            switch (c.field) {
+            case Reference: p.refTemperature = c.value; break;
+            case Previous: p.prevRefTemperature = c.value; break;
+            case Value: r.value = c.value; break;
+            case SdMean: r.sdMean = c.value; break;
+            case ReferenceValue: p.refValue = c.value; break;
+            case ReferenceSd: p.refSdMean = c.value; break;
+            case CalibratorGradient:
+                m.AddCalibrator(U("ДЛ"), CalibratorUser).values = {0, c.value, 0, 0};
+                p.SetCalibratorIndex(0);
+                break;
+            }
+        });
+        ASSERT_EQ(RecordKind(m, c.kind), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const SheetCells cells = ReadWorkbook(m.opened.value(0)).cells;
+        ExpectNoAbsurdCell(cells);
+        EXPECT_EQ(CellText(cells, c.verdictCell), U(c.verdict));
+        for (const char* cell : c.stars)
+            EXPECT_EQ(CellText(cells, cell), Stars) << cell;
+        if (c.kind == Kind::Resistance) {
+            // One reference line, and a calibrator's (R = 0 or 1): point 2's block
+            // from row 34 + R, its outputs in the three rows after its value; point
+            // 1's stay numbers.
+            const int R = c.field == CalibratorGradient ? 1 : 0;
+            for (int row = R + 36; row <= R + 38; ++row) {
+                EXPECT_EQ(cells.at(workbook::ToA1(row, 5)), Stars) << row;
+                EXPECT_NE(cells.at(workbook::ToA1(row - 5, 5)), Stars) << row - 5;
+            }
+        }
+    }
+}
+
+// Protocols of every kind from points made at random from a fixed seed, with
+// absurd numbers ("1E400", 40 digits, "INF", "NAN", beyond what a reading gives) in
+// random fields: no cell of any of them shows one.
+TEST(ProtocolCases, GeneratedAbsurdNumbersNeverReachACell)
+{
+    std::mt19937 random(46);
+    const long double absurd[] = {1E400L, -1E4000L, 1234567890123456789012345678901234567890.0L,
+                                  std::numeric_limits<long double>::infinity(),
+                                  -std::numeric_limits<long double>::infinity(),
+                                  std::numeric_limits<long double>::quiet_NaN(), 1E30L, -2E5L, 2E4L};
+    std::vector<std::unique_ptr<ProtocolStandIns>> runs;
+    QStringList books;
+    for (int i = 0; i < 12; ++i) {
+        const Kind kind = static_cast<Kind>(i % 4);
+        auto m = std::make_unique<ProtocolStandIns>();
+        AddSensorPoints(*m, kind, [&](TPointRez& p, int) {
+            for (int n = static_cast<int>(random() % 3); n > 0; --n) {
+                const long double v = absurd[random() % std::size(absurd)];
+                TChanRez& r = *p.results[random() % 2];
+                long double* fields[] = {&p.refTemperature, &p.prevRefTemperature, &p.refValue,
+                                         &p.refSdMean,      &r.value,              &r.sdMean};
+                *fields[random() % std::size(fields)] = v;
+            }
+        });
+        SCOPED_TRACE(i);
+        ASSERT_EQ(RecordKind(*m, kind), ProtocolOutcome::Written) << m->Told().join("; ").toStdString();
+        books << m->opened.value(0);
+        runs.push_back(std::move(m));
+    }
+    const std::vector<ReadBack> read = ReadWorkbooks(books);
+    ASSERT_EQ(read.size(), static_cast<size_t>(books.size()));
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(books[static_cast<qsizetype>(i)].toStdString());
+        ASSERT_TRUE(read[i].error.isEmpty()) << read[i].error.toStdString();
+        ExpectNoAbsurdCell(read[i].cells);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "protocol_fixture.h"
 #include "text.h"
@@ -36,7 +37,18 @@ TEST(ProtocolNumbers, FixedTextsWithTheirDigits)
         {-0.0006L, 12, 3, "-0.001"},
         {0.000123456789L, 3, 7, "0.0001230"},         // three digits, then zeros
         {123456789012.7L, 12, 3, "123456789013.000"},  // twelve digits before the point
-        {1234567890123.0L, 12, 3, "1.23456789012E12"},  // more: general format
+        // More: the cell cannot hold it (the general format, "1.23456789012E12",
+        // read as a number of the protocol), and neither a number that is not one.
+        {1234567890123.0L, 12, 3, "**********"},
+        {999999999999.6L, 12, 3, "**********"},      // rounds to thirteen digits
+        {1E400L, 12, 3, "**********"},                // was "1E400"
+        {-1E4000L, 12, 5, "**********"},              // was "-1E4000"
+        {5.77351712563E399L, 12, 3, "**********"},    // was "5.77351712563E399"
+        {1E10L, 10, 3, "**********"},
+        {-9999999999.4L, 10, 3, "-9999999999.000"},
+        {std::numeric_limits<long double>::infinity(), 12, 3, "**********"},   // was "INF"
+        {-std::numeric_limits<long double>::infinity(), 12, 3, "**********"},  // was "-INF"
+        {std::numeric_limits<long double>::quiet_NaN(), 12, 3, "**********"},  // was "NAN"
         {9.99999999999996L, 12, 5, "10.00000"},       // rounding carries into a new digit
         {20.644L, 10, 3, "20.644"},
     };

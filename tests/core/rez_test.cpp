@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
+#include <QRegularExpression>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "izm_fixture.h"
@@ -72,37 +74,77 @@ TEST_F(RezText, ChannelResultFromText)
         const char* name;
         const char* text;
         RezFields fields;
+        bool whole;  // FromText's answer, and IsWholeText's
     };
     const Case cases[] = {
-        {"the example", "1;1;1;100.5;1.28;0.02;0.001", {1, true, true, 100.5L, 1.28L, 0.02L, 0.001L}},
-        {"2 is not 1; texts that are no number", "4;1;2;abc;abc;abc;abc", {4, true, false, NV, NV, NV, NV}},
-        {"empty: all defaults", "", {0, false, false, NV, NV, NV, NV}},
-        {"empty fields are no numbers", ";;;;;;", {0, false, false, NV, NV, NV, NV}},
-        {"kind kept modulo 256", "300;0;0;1;2;3;4", {44, false, false, 1, 2, 3, 4}},
-        {"kind -1 is 255", "-1;0;0;1;2;3;4", {255, false, false, 1, 2, 3, 4}},
-        {"kind beyond 32 bits is no number", "4294967296;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}},
-        {"kind no number", "x;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}},
-        {"flags: only 1 sets", "2;-1;01;5;6;7;8", {2, false, true, 5, 6, 7, 8}},
-        {"blanks around numbers", " 3 ; 1 ; 0 ; 1.5 ; 2 ; 3 ; 4 ", {3, true, false, 1.5L, 2, 3, 4}},
-        {"exponents; 9999 is no value", "5;0;0;1E3;-2.5e-7;9999;1", {5, false, false, 1000, -2.5e-7L, NV, 1}},
+        {"the example", "1;1;1;100.5;1.28;0.02;0.001", {1, true, true, 100.5L, 1.28L, 0.02L, 0.001L}, true},
+        {"2 is not 1; texts that are no number", "4;1;2;abc;abc;abc;abc", {4, true, false, NV, NV, NV, NV}, false},
+        {"empty: all defaults", "", {0, false, false, NV, NV, NV, NV}, false},
+        {"empty fields are no numbers", ";;;;;;", {0, false, false, NV, NV, NV, NV}, false},
+        {"kind kept modulo 256", "300;0;0;1;2;3;4", {44, false, false, 1, 2, 3, 4}, false},
+        {"kind -1 is 255", "-1;0;0;1;2;3;4", {255, false, false, 1, 2, 3, 4}, false},
+        {"kind beyond 32 bits is no number", "4294967296;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}, false},
+        {"kind no number", "x;1;1;1;2;3;4", {0, true, true, 1, 2, 3, 4}, false},
+        {"flags: only 1 sets", "2;-1;01;5;6;7;8", {2, false, true, 5, 6, 7, 8}, false},
+        {"blanks around numbers", " 3 ; 1 ; 0 ; 1.5 ; 2 ; 3 ; 4 ", {3, true, false, 1.5L, 2, 3, 4}, true},
+        {"exponents; 9999 is no value", "5;0;0;1E3;-2.5e-7;9999;1", {5, false, false, 1000, -2.5e-7L, NV, 1}, true},
         // More or fewer than seven fields: which field stands where is not known, so
         // none is taken: the result is no value and not measured, never shifted.
-        {"a surplus field at the end", "5;0;0;1E3;-2.5e-7;9999;1;2", {0, false, false, NV, NV, NV, NV}},
-        {"a surplus field in front", "1;1;1;1;100.5;1.28;0.02;0.001", {0, false, false, NV, NV, NV, NV}},
-        {"the SD of the mean missing", "1;1;1;100.5;1.28;0.02", {0, false, false, NV, NV, NV, NV}},
-        {"the kind missing", "1;1;100.5;1.28;0.02;0.001", {0, false, false, NV, NV, NV, NV}},
-        {"four fields, 2 is not 1", "4;1;2;abc", {0, false, false, NV, NV, NV, NV}},
-        {"cut after the value", "4;1;1;100.5", {0, false, false, NV, NV, NV, NV}},
-        {"cut after the kind", "6", {0, false, false, NV, NV, NV, NV}},
+        {"a surplus field at the end", "5;0;0;1E3;-2.5e-7;9999;1;2", {0, false, false, NV, NV, NV, NV}, false},
+        {"a surplus field in front", "1;1;1;1;100.5;1.28;0.02;0.001", {0, false, false, NV, NV, NV, NV}, false},
+        {"the SD of the mean missing", "1;1;1;100.5;1.28;0.02", {0, false, false, NV, NV, NV, NV}, false},
+        {"the kind missing", "1;1;100.5;1.28;0.02;0.001", {0, false, false, NV, NV, NV, NV}, false},
+        {"four fields, 2 is not 1", "4;1;2;abc", {0, false, false, NV, NV, NV, NV}, false},
+        {"cut after the value", "4;1;1;100.5", {0, false, false, NV, NV, NV, NV}, false},
+        {"cut after the kind", "6", {0, false, false, NV, NV, NV, NV}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TChanRez r(state, 9);
         r.name = "kept";
-        EXPECT_TRUE(r.FromText(QString::fromUtf8(c.text)));
+        EXPECT_EQ(r.FromText(QString::fromUtf8(c.text)), c.whole);
+        EXPECT_EQ(TChanRez::IsWholeText(QString::fromUtf8(c.text)), c.whole);
         ExpectFields(r, c.fields);
         EXPECT_EQ(r.name, "kept");  // the description comes from the channel, not the text
         EXPECT_EQ(r.number, 9);
+    }
+}
+
+// A number no instrument reading and no characteristic can give (a flipped bit in
+// an exponent, digits run together) is no value of the result, and the text does not
+// read whole; the largest numbers a reading can give stay. Before, "1E400" and a
+// 40-digit number were taken as the numbers they spell (80-bit reals hold them) and
+// the text counted whole, so a protocol printed them.
+TEST_F(RezText, NumbersNoReadingCanGiveAreNoValue)
+{
+    const char* const forty = "1234567890123456789012345678901234567890";
+    struct Case {
+        const char* name;
+        QString text;
+        RezFields fields;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a resistance of 1E400", "1;1;1;1E400;20;0.1;0.001", {1, true, true, NV, 20, 0.1L, 0.001L}, false},
+        {"a temperature of -1E4000", "1;1;1;107.8;-1E4000;0.1;0.001", {1, true, true, 107.8L, NV, 0.1L, 0.001L},
+         false},
+        {"a deviation of 40 digits", QString("1;1;1;107.8;20;%1;0.001").arg(forty),
+         {1, true, true, 107.8L, 20, NV, 0.001L}, false},
+        {"an SD of the mean of 1E30", "4;1;0;4.1;100;0.3;1E30", {4, true, false, 4.1L, 100, 0.3L, NV}, false},
+        {"an EMF of -2E5 mV", "5;1;0;-2E5;100;0.3;0.01", {5, true, false, NV, 100, 0.3L, 0.01L}, false},
+        {"a temperature below -500 °C", "1;1;0;18;-600;0.3;0.01", {1, true, false, 18, NV, 0.3L, 0.01L}, false},
+        {"a temperature above 10000 °C", "1;1;0;18;10001;0.3;0.01", {1, true, false, 18, NV, 0.3L, 0.01L}, false},
+        {"a deviation beyond 10500 °C", "1;1;0;18;20;-10501;0.01", {1, true, false, 18, 20, NV, 0.01L}, false},
+        {"the largest a reading gives: Pt1000 at 550 °C, the manual reference's ends",
+         "1;1;1;2974.9;-275;-10274;0.5", {1, true, true, 2974.9L, -275, -10274, 0.5L}, true},
+        {"the bounds themselves", "6;1;1;-1E5;10000;10500;1E5", {6, true, true, -1E5L, 10000, 10500, 1E5L}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChanRez r(state, 2);
+        EXPECT_EQ(r.FromText(c.text), c.whole);
+        EXPECT_EQ(TChanRez::IsWholeText(c.text), c.whole);
+        ExpectFields(r, c.fields);
     }
 }
 
@@ -229,18 +271,25 @@ TEST_F(PointText, FromTextFields)
         long double refValue;
         long double refSd;
         QString results;  // the channel results' texts after reading
+        bool whole = false;  // FromText's answer
     };
     const Case cases[] = {
         {"a full line", "|20.5|2|" + channels + "1|20.25|101.5|0.0002|", 20.5L, 2, 1, 20.25L, 101.5L,
-         0.0002L, channels},
+         0.0002L, channels, true},
         {"an empty thermometer field reads -1", "|20.5||" + channels + "0|20|1|2|", 20.5L, -1, 0, 20,
          1, 2, channels},
         {"a reference that is no number", "|abc|1|" + channels + "0|x|y|z|", NV, 1, 0, NV, NV, NV,
          channels},
-        {"indexes as signed 8-bit: 200 reads -56, 257 reads 1",
-         "|1|200|" + channels + "257|2|3|4|", 1, -56, 1, 2, 3, 4, channels},
-        {"127, -128 and -1 stay", "|1|127|" + channels + "-128|2|3|4|", 1, 127, -128, 2, 3, 4, channels},
-        {"255 reads -1, no number -1", "|1|255|" + channels + "x|2|3|4|", 1, -1, -1, 2, 3, 4, channels},
+        // A position names an entry of its list or none: read as a signed byte,
+        // 200 named -56 and 257 named entry 1, a real thermometer.
+        {"positions past the lists and past 255 read as none: 200, 257",
+         "|1|200|" + channels + "257|2|3|4|", 1, -1, -1, 2, 3, 4, channels},
+        {"a position past the list and -128 read as none", "|1|127|" + channels + "-128|2|3|4|", 1, -1, -1, 2, 3,
+         4, channels},
+        {"255 past the list and no number read as none", "|1|255|" + channels + "x|2|3|4|", 1, -1, -1, 2, 3, 4,
+         channels},
+        {"-1 is none and -2 an entry deleted since", "|1|-2|" + channels + "-1|2|3|4|", 1, DeletedEntry, -1, 2, 3,
+         4, channels, true},
         {"text before the first bar is skipped", "Point|1|0|" + channels + "1|2|3|4|", 1, 0, 1, 2, 3,
          4, channels},
         {"text after the last bar is no field", "|1|0|" + channels + "1|2|3|4|5", 1, 0, 1, 2, 3, 4,
@@ -276,7 +325,8 @@ TEST_F(PointText, FromTextFields)
         TPointRez p(state, "P");
         p.results[0]->kind = 3;
         p.results[0]->name = "kept";
-        EXPECT_TRUE(p.FromText(c.text));
+        EXPECT_EQ(p.FromText(c.text), c.whole);
+        EXPECT_EQ(TPointRez::IsWholeText(c.text), c.whole);
         const auto expectReal = [](long double expected, long double actual, const char* what) {
             if (expected == NV)
                 EXPECT_EQ(actual, NV) << what;
@@ -295,18 +345,158 @@ TEST_F(PointText, FromTextFields)
     }
 }
 
-// A stored position with no entry standing there stays as read.
-TEST_F(PointText, PositionsWithoutAnEntryStayAsRead)
+// A point text's own numbers that no reading can give read as no value, alone: the
+// point is told as not read whole, and what it writes back reads whole. Before,
+// "|1E400|" became a reference temperature of 1E400 and the text counted whole.
+TEST_F(PointText, NumbersNoReadingCanGiveAreNoValue)
+{
+    for (const char* name : {"A", "B", "C"})
+        f.AddThermometer(name, TermResistance);
+    for (const char* name : {"K1", "K2"})
+        f.AddCalibrator(name, CalibratorUser);
+    QStringList fields = {"20.5", "2"};
+    for (int n = 1; n <= ChanCount; ++n)
+        fields << QString("1;1;0;%1;%2;0.01;0.001").arg(100 + n).arg(n);
+    fields << "1" << "20.25" << "101.5" << "0.0002";
+    const auto line = [](const QStringList& f) { return "|" + f.join('|') + "|"; };
+    ASSERT_TRUE(TPointRez::IsWholeText(line(fields)));
+    const char* const forty = "1234567890123456789012345678901234567890";
+    struct Case {
+        const char* name;
+        int field;  // of the 22
+        QString text;
+    };
+    const Case cases[] = {
+        {"reference temperature 1E400", 0, "1E400"},
+        {"reference temperature -600", 0, "-600"},
+        {"previous reference temperature -1E4000", 19, "-1E4000"},
+        {"previous reference temperature of 40 digits", 19, forty},
+        {"reference resistance 1E30", 20, "1E30"},
+        {"reference resistance -2E5", 20, "-2E5"},
+        {"reference SD of the mean 1E400", 21, "1E400"},
+        {"channel 3's value 1E400", 4, "1;1;0;1E400;3;0.01;0.001"},
+        {"channel 16's deviation -1E400", 17, "1;1;0;116;16;-1E400;0.001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList damaged = fields;
+        damaged[c.field] = c.text;
+        TPointRez p(state, "P");
+        EXPECT_FALSE(p.FromText(line(damaged)));
+        EXPECT_FALSE(TPointRez::IsWholeText(line(damaged)));
+        // The field alone reads as no value; every other field as it stood.
+        QStringList expected = fields;
+        expected[c.field] = c.field >= 2 && c.field < 2 + ChanCount
+                                ? QString(c.text).replace(QRegularExpression("[^;]*E[^;]*"), "9999")
+                                : "9999";
+        EXPECT_EQ(p.ToText(), line(expected));
+        EXPECT_TRUE(TPointRez::IsWholeText(p.ToText()));
+    }
+}
+
+// Point texts made at random from a fixed seed, each field sound or not: a field a
+// reading can give (a number within its quantity's bounds: −500..10000 °C, a
+// deviation within ±10500 °C, a signal within ±1E5; a position of the lists, -1 or
+// -2), or one it cannot ("1E400", 40 digits, "INF", beyond the bounds, 257, -129, a
+// position past the list). The text reads whole exactly when every field is sound,
+// every field that is not reads as no value or none, the others as they stand, and
+// what the point writes back reads whole.
+TEST_F(PointText, GeneratedTextsReadWholeExactlyWhenEveryFieldIsSound)
+{
+    for (const char* name : {"A", "B", "C"})
+        f.AddThermometer(name, TermResistance);
+    for (const char* name : {"K1", "K2"})
+        f.AddCalibrator(name, CalibratorUser);
+    std::mt19937 random(20260312);
+    const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    const auto between = [&](long double low, long double high) {
+        return low + (high - low) * std::uniform_real_distribution<double>(0, 1)(random);
+    };
+    enum Kind { Temperature, Deviation, Signal };
+    // A field's text, and the text the point writes back for it.
+    struct Field {
+        QString text, written;
+        bool sound;
+        bool soundByText;
+    };
+    const auto real = [&](Kind kind) -> Field {
+        const long double bound = kind == Signal ? 1E5L : kind == Deviation ? 10500 : 0;
+        // One field in a hundred: about half the texts hold none at all.
+        if (!chance(1)) {
+            const long double v = kind == Temperature ? between(-500, 10000) : between(-bound, bound);
+            const QString t = GeneralText(v);
+            return {t, GeneralText(RealOrNoValue(t)), true, true};
+        }
+        QString t;
+        switch (random() % 5) {
+        case 0: t = (chance(50) ? "-1E" : "1E") + QString::number(300 + random() % 5000); break;
+        case 1: t = "1234567890123456789012345678901234567890"; break;
+        case 2: t = chance(50) ? "INF" : "NAN"; break;
+        case 3: t = GeneralText(kind == Temperature ? (chance(50) ? between(-1E6L, -501) : between(10001, 1E6L))
+                                                    : (chance(50) ? -1 : 1) * between(bound + 1, 1E30L)); break;
+        default: t = "x"; break;
+        }
+        return {t, "9999", false, false};
+    };
+    const auto position = [&](int listSize) -> Field {
+        const int roll = static_cast<int>(random() % 20);
+        if (roll < 17) {
+            const int v = static_cast<int>(random() % static_cast<unsigned>(listSize + 2)) - 2;
+            return {QString::number(v), QString::number(v), true, true};
+        }
+        if (roll == 17) {
+            const int v = listSize + static_cast<int>(random() % static_cast<unsigned>(256 - listSize));
+            return {QString::number(v), "-1", false, true};
+        }
+        const int v = roll == 18 ? 256 + static_cast<int>(random() % 100000) : -3 - static_cast<int>(random() % 1000);
+        return {QString::number(v), "-1", false, false};
+    };
+    for (int i = 0; i < 400; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<Field> fields = {real(Temperature), position(3)};
+        for (int n = 0; n < ChanCount; ++n) {
+            const Field parts[] = {real(Signal), real(Temperature), real(Deviation), real(Signal)};
+            Field r{QString("%1;%2;%3").arg(random() % 8).arg(random() % 2).arg(random() % 2), {}, true, true};
+            r.written = r.text;
+            for (const Field& part : parts) {
+                r.text += ";" + part.text;
+                r.written += ";" + part.written;
+                r.sound = r.sound && part.sound;
+                r.soundByText = r.soundByText && part.soundByText;
+            }
+            fields.push_back(r);
+        }
+        for (const Field& tail : {position(2), real(Temperature), real(Signal), real(Signal)})
+            fields.push_back(tail);
+        QString text = "|", written = "|";
+        bool sound = true, soundByText = true;
+        for (const Field& field : fields) {
+            text += field.text + "|";
+            written += field.written + "|";
+            sound = sound && field.sound;
+            soundByText = soundByText && field.soundByText;
+        }
+        TPointRez p(state, "P");
+        EXPECT_EQ(p.FromText(text), sound) << text.toStdString();
+        EXPECT_EQ(TPointRez::IsWholeText(text), soundByText) << text.toStdString();
+        EXPECT_EQ(p.ToText(), written);
+        EXPECT_TRUE(TPointRez::IsWholeText(p.ToText()));
+    }
+}
+
+// A stored position with no entry standing there reads as none: kept as read, it
+// would name whichever entry is added there later.
+TEST_F(PointText, PositionsWithoutAnEntryReadAsNone)
 {
     f.AddThermometer("A", TermResistance);
     TPointRez p(state, "P");
-    p.FromText("|1|5|" + QString(ChanCount, '|') + "0|20|1|0|");
-    EXPECT_EQ(p.TermIndex(), 5);
-    EXPECT_EQ(p.CalibratorIndex(), 0);
-    EXPECT_TRUE(p.ToText().startsWith("|1|5|"));
+    const QString text = "|1|5|" + QString(ChanCount, '|') + "0|20|1|0|";
+    EXPECT_FALSE(p.FromText(text));
+    EXPECT_EQ(p.TermIndex(), -1);
+    EXPECT_EQ(p.CalibratorIndex(), -1);
+    EXPECT_TRUE(p.ToText().startsWith("|1|-1|"));
     f.AddCalibrator("K", CalibratorUser);
-    // Position 0 of the calibrators was read before the entry existed.
-    EXPECT_EQ(p.CalibratorIndex(), 0);
+    EXPECT_EQ(p.CalibratorIndex(), -1);
 }
 
 // ---- the results page --------------------------------------------------------

@@ -297,8 +297,9 @@ TEST(AdcCfgPack, AStoredPackIsTakenOnlyAsGetPackWritesIt)
         SCOPED_TRACE(c.name);
         const TADCCfg before;
         TADCCfg cfg = before;
-        if (ExpectStatus(cfg, cfg.SetStoredPack(c.pack), c.stored, before))
+        if (ExpectStatus(cfg, cfg.SetStoredPack(c.pack), c.stored, before)) {
             EXPECT_EQ(cfg.GetPack(), c.pack);
+        }
         TADCCfg lenient = before;
         EXPECT_EQ(lenient.SetPack(c.pack), c.set);
     }

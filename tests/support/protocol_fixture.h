@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
@@ -139,6 +140,27 @@ inline void ExpectSheet(const SheetCells& actual, const SheetCells& expected, co
     for (const auto& [cell, text] : actual)
         EXPECT_TRUE(expected.count(cell) == 1)
             << what << " " << cell.toStdString() << " holds \"" << text.toStdString() << "\" unexpectedly";
+}
+
+// A cell's text shows an absurd number: "INF", "NAN", a number in the general
+// format ("1E400") or one wider than the widest cell holds (twelve digits before the
+// point).
+inline bool ShowsAnAbsurdNumber(const QString& text)
+{
+    static const QRegularExpression notANumber(QStringLiteral("\\b(inf|nan)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression exponent(QStringLiteral("^\\s*-?[0-9.]+[eE][-+]?[0-9]+\\s*$"));
+    static const QRegularExpression fixed(QStringLiteral("^\\s*-?([0-9]+)(\\.[0-9]*)?\\s*$"));
+    if (notANumber.match(text).hasMatch() || exponent.match(text).hasMatch())
+        return true;
+    const QRegularExpressionMatch m = fixed.match(text);
+    return m.hasMatch() && m.captured(1).size() > 12;
+}
+
+inline void ExpectNoAbsurdCell(const SheetCells& cells)
+{
+    for (const auto& [cell, text] : cells)
+        EXPECT_FALSE(ShowsAnAbsurdNumber(text)) << cell.toStdString() << " holds " << text.toStdString();
 }
 
 class ProtocolStandIns : public ModelStandIns {

@@ -64,6 +64,8 @@ protected:
         for (int row : {1, 2, 4})
             m.Tick(row);
         m.Tick(3, false);
+        // A run has read them: its reference tracker as the run hands it over.
+        state.TermEx = TTermEx{};
 
         panel = std::make_unique<QWidget>();
         panel->resize(600, 400);
