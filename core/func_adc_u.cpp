@@ -97,11 +97,13 @@ bool LoadShared(AppState& state, const IniFile& ini, SettingsReading& reading, c
     return ok;
 }
 
-// True when a thermometer's pack key as the file spells it still names the thermometer.
+// True when a thermometer's pack key as the file spells it still names the thermometer
+// (letter case ignored, as the load finds it).
 bool KeyNames(const std::string& key, const QString& name)
 {
     const QString own = KeyText(name);
-    return own == QString::fromStdString(key) || own == KeyText(QString::fromStdString(UnescapeKeyName(key)));
+    return SameName(own, QString::fromStdString(key)) ||
+           SameName(own, KeyText(QString::fromStdString(UnescapeKeyName(key))));
 }
 
 }  // namespace

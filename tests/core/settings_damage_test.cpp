@@ -245,6 +245,10 @@ TEST_F(DamagedSettingsTest, EveryLineOfADamagedFileComesBackOrIsKeptAndTold)
         {"a thermometer's record cut", "|0.00035;0;5.858;630.63;10.575;1084.62|0;0;0;0|0|0|00|1|1|6|", "|0.00035;0;5.8",
          "Файл настроек поврежден, не прочитано: термометр «ППО №7» - три точки, унифицированный выход, ток и еще 7 "
          "(в файле записи остаются как были)"},
+        // The file compares keys without letter case: such a key still names its
+        // thermometer, and is written back as it stands.
+        {"a thermometer's pack key in another letter case", "ППО №7=|", "ппо №7=|", "",
+         [](AppState& s) { EXPECT_EQ(ChannelOf(s.TermList[1]->adcCfg), 14); }},
         {"a thermometer's pack under a name no thermometer has", "ППО №7=|", "ППО №8=|",
          "Файл настроек поврежден: пропущено ключей - 1 (ППО №8)",
          [](AppState& s) { EXPECT_EQ(ChannelOf(s.TermList[1]->adcCfg), 0); }},
