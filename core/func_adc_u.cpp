@@ -68,6 +68,8 @@ bool Take(AppState& state, SettingsReading& reading, const char* section, AdcCfg
     return ok;
 }
 
+// The shared configurations of a section: each takes the key that names it, else a key
+// of another form standing at its position (a file whose keys were renamed in order).
 bool LoadShared(AppState& state, const IniFile& ini, SettingsReading& reading, const char* section,
                 const char* prefix, std::span<const AdcCfgHandle> handles)
 {

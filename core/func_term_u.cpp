@@ -185,9 +185,8 @@ QString RecordDamage(const QString& what, const QString& name, const QStringList
     return text;
 }
 
-// The keys of a list's own form, "<prefix>N", in the order of N (file order among
-// equal ones cannot arise: a number given twice is taken once, the first); each as
-// (N, index in values).
+// The keys of a list's own form, "<prefix>N", in the order of N, each as (N, index
+// in values); of a number given twice only the first key.
 std::vector<std::pair<int, size_t>> NumberedKeys(const KeyValues& values, std::string_view prefix)
 {
     std::vector<std::pair<int, size_t>> keys;
@@ -477,8 +476,8 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
             kept.push_back(u.line);
             continue;
         }
-        // A section the close leaves without keys of its own is gone from the copy:
-        // its lines come without their key.
+        // A section the close writes no key of is gone from the copy, and its lines
+        // come as lines of an unknown section, without their key.
         const std::string key = u.key.empty() ? text.left(eq).trimmed().toStdString() : u.key;
         const bool again = u.form == IniFile::UntakenLine::Form::Value ||
                            u.form == IniFile::UntakenLine::Form::Copy ||
