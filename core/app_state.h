@@ -19,6 +19,7 @@
 #include "instrument_owner.h"
 #include "kept_lines.h"
 #include "kord4.h"
+#include "settings_kept.h"
 #include "term_ex_u.h"
 
 class QListWidget;
@@ -81,6 +82,9 @@ public:
     std::vector<std::unique_ptr<TCalibrat>> CalibrList;  // parallel to clbCalibr
     int CurTerm = -1;   // entry shown on the thermometer editor
     int CurCalibr = -1;  // entry shown on the calibrator page
+    // What the start read in the settings file that the lists' and packs' stores give
+    // back as it stood.
+    KeptSettings SettingsKept;
 
     // ---- recorded points and the reference tracker (main thread) ----
     std::vector<std::unique_ptr<TPointRez>> PointList;  // parallel to clbRez

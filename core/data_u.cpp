@@ -190,10 +190,10 @@ QString UnheldCharactersText(size_t count, bool written)
 
 QString DamageCountText(const char* what, qsizetype count, const QStringList& names)
 {
-    constexpr qsizetype Named = 3;
     QString text = QString::fromUtf8(what) + QStringLiteral(" - %1").arg(count);
     if (!names.isEmpty())
-        text += " (" + names.mid(0, Named).join(", ") + (count > std::min(names.size(), Named) ? ", …)" : ")");
+        text += " (" + names.mid(0, DamageNamesShown).join(", ") +
+                (count > std::min(names.size(), DamageNamesShown) ? ", …)" : ")");
     return text;
 }
 

@@ -94,9 +94,24 @@ bool IsCp1251Text(const QString& text);
 // lacks (IniFile::UnheldCharacters): they read as "?" and a save writes them so;
 // written: what a save that has written them so tells. Empty for none.
 QString UnheldCharactersText(size_t count, bool written = false);
-// One kind of damage as an opening tells it: what, its count and the first three
-// of the names given, "повторенных разделов - 4 ([A], [B], [C], …)".
+// How many names of one kind of damage an opening's message gives; the rest it counts.
+inline constexpr qsizetype DamageNamesShown = 3;
+// One kind of damage as an opening tells it: what, its count and the first names
+// given, "повторенных разделов - 4 ([A], [B], [C], …)".
 QString DamageCountText(const char* what, qsizetype count, const QStringList& names);
+// One kind of damage as an opening counts it, for the project's and the settings
+// file's messages alike: every one counted, the first DamageNamesShown named.
+struct DamageCount {
+    int count = 0;
+    QStringList names;
+    void Add(const QString& name)
+    {
+        ++count;
+        if (names.size() < DamageNamesShown)
+            names << name;
+    }
+    QString Text(const char* what) const { return DamageCountText(what, count, names); }
+};
 
 // The interface's 6-byte real. A value too large or not finite gives NoValue.
 Real6 ToReal6(long double value);

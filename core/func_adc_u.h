@@ -9,6 +9,7 @@ namespace kord4 {
 
 class AppState;
 class IniFile;
+struct SettingsReading;
 
 inline constexpr const char* ThermoelementsAdcSection = "Thermoelements ADC Config";  // AdcCfg
 inline constexpr const char* CalibrationAdcSection = "Calibration ADC Config";       // CalibAdcCfg
@@ -18,18 +19,26 @@ inline constexpr const char* CalibrationKeyPrefix = "Calibration ";      // + 1.
 
 // Writes the three sections into the settings file (bare name, settings folder) in
 // one save. Every configuration gets its key, in list order, also when names repeat
-// but for letter case; a pack that cannot be had is written empty so that the later
-// keys keep their places. True when every pack was had. IniWriteError reaches the
-// caller with the file untouched.
+// but for letter case; a pack that cannot be had is written empty so that the file
+// keeps its key. A configuration that still holds what the load left in it gets the
+// pack as the file held it (AppState::SettingsKept), a thermometer's under its key as
+// the file spelled it while that key still names it. The lines the start kept for
+// each section follow its keys. True when every pack was had. IniWriteError reaches
+// the caller with the file untouched.
 bool SaveADCConfigs(AppState& state, const QString& fileName);
 // The same into a settings file that the caller writes (IniFile::UpdateFile), so
 // that several stores go to disk in one save.
 bool SaveADCConfigs(AppState& state, IniFile& settings);
-// Hands every configuration the pack at its key's position. An empty or refused
+// Hands every configuration the pack of its key: "Thermoelement n" (1..9) and
+// "Calibration n" (1..3) that of element n - 1, a key given twice once (the first);
+// a key of no such form the element of its position when no key names that element
+// (a file whose keys were renamed in order). A thermometer takes the first key that
+// is its name (as it stands or as EscapeKeyName wrote it; of the same spelling first,
+// then letter case ignored) and that no other thermometer took. An empty or refused
 // pack, or a missing key, leaves the configuration as it was and makes the result
-// false; the others load all the same. A thermometer takes the key at its own
-// position when the key is its name (letter case ignored), else the first
-// thermometer of that name takes it; only as many keys as thermometers are read.
+// false; the others load all the same. Every pack read is remembered as the file held
+// it (AppState::SettingsKept), and a pack the library refused is named in `reading`.
 bool LoadADCConfigs(AppState& state, const QString& fileName);
+bool LoadADCConfigs(AppState& state, const IniFile& settings, SettingsReading& reading);
 
 }  // namespace kord4

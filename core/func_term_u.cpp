@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "data_u.h"
+#include "func_adc_u.h"
 #include "inifile.h"
 #include "term_u.h"
 
@@ -175,12 +178,28 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 // "термометр «Эталон» - полином, Uэ": the first few fields, then how many more.
 QString RecordDamage(const QString& what, const QString& name, const QStringList& fields)
 {
-    constexpr qsizetype Named = 3;
-    QString text = what + QStringLiteral(" «") + name + QStringLiteral("» - ") + fields.mid(0, Named).join(", ");
-    if (fields.size() > Named)
-        text += QStringLiteral(" и еще %1").arg(fields.size() - Named);
+    QString text = what + QStringLiteral(" «") + name + QStringLiteral("» - ") +
+                   fields.mid(0, DamageNamesShown).join(", ");
+    if (fields.size() > DamageNamesShown)
+        text += QStringLiteral(" и еще %1").arg(fields.size() - DamageNamesShown);
     return text;
 }
+
+// The keys of a list's own form, "<prefix>N", in the order of N, each as (N, index
+// in values); of a number given twice only the first key.
+std::vector<std::pair<int, size_t>> NumberedKeys(const KeyValues& values, std::string_view prefix)
+{
+    std::vector<std::pair<int, size_t>> keys;
+    std::set<int> seen;
+    for (size_t k = 0; k < values.size(); ++k)
+        if (const std::optional<int> n = KeyNumber(values[k].first, prefix); n && seen.insert(*n).second)
+            keys.emplace_back(*n, k);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return keys;
+}
+
+// A thermometer's own pack as read goes with it.
+void ForgetPack(AppState& state, const TTerm& term) { state.SettingsKept.packs.erase(term.adcCfg); }
 
 std::string IniPath(const AppState& state, const QString& fileName)
 {
@@ -188,6 +207,20 @@ std::string IniPath(const AppState& state, const QString& fileName)
 }
 
 }  // namespace
+
+std::optional<int> KeyNumber(std::string_view key, std::string_view prefix)
+{
+    if (key.size() <= prefix.size() || key.size() > prefix.size() + 6 ||
+        !SameNameIgnoringCase(key.substr(0, prefix.size()), prefix))
+        return std::nullopt;
+    int n = 0;
+    for (const char c : key.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 
 bool SameName(const QString& a, const QString& b)
 {
@@ -229,6 +262,7 @@ bool DeleteThermometer(AppState& state, int index)
         if (found - texts.begin() == index)
             chan->Clear();
     }
+    ForgetPack(state, *state.TermList[static_cast<size_t>(index)]);
     DeleteEntry(l, index);
     RebuildThermometerItems(state);
     return true;
@@ -258,14 +292,44 @@ void SwitchCalibrator(AppState& state, int newIndex, int oldIndex)
 
 // ---- store and load ----------------------------------------------------------------
 
+namespace {
+
+void WriteThermometers(AppState& state, IniFile& ini)
+{
+    KeyValues values;
+    for (size_t i = 0; i < state.TermList.size(); ++i)
+        values.emplace_back(TermKeyPrefix + std::to_string(i), Utf8(state.TermList[i]->StoreText()));
+    ini.WriteSectionValues(TermSection, values);
+    WriteKeptLines(state, ini, TermSection);
+}
+
+void WriteCalibrators(AppState& state, IniFile& ini)
+{
+    KeyValues values;
+    for (size_t i = 0; i < state.CalibrList.size(); ++i) {
+        TCalibrat& c = *state.CalibrList[i];
+        const bool builtIn = c.kind >= 1 && c.kind <= BuiltInCalibratorCount;
+        values.emplace_back(builtIn ? PrescribedKeyPrefix + std::to_string(c.kind)
+                                    : CalibratorKeyPrefix + std::to_string(i),
+                            Utf8(c.StoreText()));
+    }
+    ini.WriteSectionValues(CalibrSection, values);
+    WriteKeptLines(state, ini, CalibrSection);
+}
+
+}  // namespace
+
+void WriteKeptLines(const AppState& state, IniFile& ini, const char* section)
+{
+    if (const auto kept = state.SettingsKept.lines.find(section); kept != state.SettingsKept.lines.end())
+        ini.AppendLines(section, kept->second);
+}
+
 void SaveThermometers(AppState& state, IniFile& ini)
 {
     auto l = Thermometers(state);
     StoreSelected(l);
-    KeyValues values;
-    for (int i = 0; i < l.Count(); ++i)
-        values.emplace_back(TermKeyPrefix + std::to_string(i), Utf8(state.TermList[i]->StoreText()));
-    ini.WriteSectionValues(TermSection, values);
+    WriteThermometers(state, ini);
 }
 
 bool SaveThermometers(AppState& state, const QString& fileName)
@@ -280,15 +344,7 @@ void SaveCalibrators(AppState& state, IniFile& ini)
 {
     auto l = Calibrators(state);
     StoreSelected(l);
-    KeyValues values;
-    for (int i = 0; i < l.Count(); ++i) {
-        TCalibrat& c = *state.CalibrList[static_cast<size_t>(i)];
-        const bool builtIn = c.kind >= 1 && c.kind <= BuiltInCalibratorCount;
-        values.emplace_back(builtIn ? PrescribedKeyPrefix + std::to_string(c.kind)
-                                    : CalibratorKeyPrefix + std::to_string(i),
-                            Utf8(c.StoreText()));
-    }
-    ini.WriteSectionValues(CalibrSection, values);
+    WriteCalibrators(state, ini);
 }
 
 bool SaveCalibrators(AppState& state, const QString& fileName)
@@ -299,88 +355,170 @@ bool SaveCalibrators(AppState& state, const QString& fileName)
     return true;
 }
 
-bool LoadThermometers(AppState& state, const QString& fileName, QStringList* damage)
+void SettingsReading::Took(std::string_view section, std::string key, std::string value)
 {
-    const IniFile ini(IniPath(state, fileName));
+    taken.push_back({std::string(section), std::move(key), std::move(value)});
+}
+
+bool SettingsReading::Taken(std::string_view section, std::string_view key, std::string_view value) const
+{
+    return std::any_of(taken.begin(), taken.end(), [&](const Line& line) {
+        return line.value == value && SameNameIgnoringCase(line.key, key) && SameNameIgnoringCase(line.section, section);
+    });
+}
+
+void LoadThermometers(AppState& state, const IniFile& ini, SettingsReading& reading)
+{
     auto l = Thermometers(state);
+    for (const auto& term : state.TermList)
+        ForgetPack(state, *term);
     ClearEntries(l);
-    // Keys are taken by their position, not their numbers; a line without any field
-    // leaves a thermometer named "T" and its position.
     const KeyValues values = ini.ReadSectionValuesOnce(TermSection);
-    for (size_t k = 0; k < values.size(); ++k) {
-        auto term = std::make_unique<TTerm>(state, "T" + QString::number(k));
+    for (const auto& [number, k] : NumberedKeys(values, TermKeyPrefix)) {
+        // A line without any field leaves a thermometer named "T" and its position.
+        auto term = std::make_unique<TTerm>(state, "T" + QString::number(l.Count()));
         const QString text = QString::fromStdString(values[k].second);
         QStringList unread;
-        if (!term->FromText(text, &unread) && damage != nullptr)
-            *damage << RecordDamage(QStringLiteral("термометр"), term->name, unread);
+        if (!term->FromText(text, &unread))
+            reading.records << RecordDamage(QStringLiteral("термометр"), term->name, unread);
         term->KeepStoredText(text);
+        reading.Took(TermSection, values[k].first, values[k].second);
         InsertEntry(l, l.Count(), std::move(term));
     }
     ShowPage(l, l.Count() > 0);
+}
+
+bool LoadThermometers(AppState& state, const QString& fileName, QStringList* damage)
+{
+    SettingsReading reading;
+    LoadThermometers(state, IniFile(IniPath(state, fileName)), reading);
+    if (damage != nullptr)
+        *damage << reading.records;
     return true;
+}
+
+void LoadCalibrators(AppState& state, const IniFile& ini, SettingsReading& reading)
+{
+    auto l = Calibrators(state);
+    ClearEntries(l);
+    const KeyValues values = ini.ReadSectionValuesOnce(CalibrSection);
+    const auto read = [&](TCalibrat& calibrator, size_t k) {
+        const QString text = QString::fromStdString(values[k].second);
+        QStringList unread;
+        if (!calibrator.FromText(text, &unread))
+            reading.records << RecordDamage(QStringLiteral("калибратор"), calibrator.name, unread);
+        calibrator.KeepStoredText(text);
+        reading.Took(CalibrSection, values[k].first, values[k].second);
+    };
+    // The built-in calibrators are made anew at every load, each from its key when
+    // the file has one.
+    const auto prescribed = NumberedKeys(values, PrescribedKeyPrefix);
+    for (uint8_t kind = 1; kind <= BuiltInCalibratorCount; ++kind) {
+        auto calibrator = std::make_unique<TCalibrat>(state, TCalibrat::BuiltInName(kind), kind);
+        const auto found = std::find_if(prescribed.begin(), prescribed.end(),
+                                        [&](const auto& key) { return key.first == kind; });
+        if (found != prescribed.end())
+            read(*calibrator, found->second);
+        InsertEntry(l, l.Count(), std::move(calibrator));
+    }
+    for (const auto& [number, k] : NumberedKeys(values, CalibratorKeyPrefix)) {
+        auto calibrator = std::make_unique<TCalibrat>(state, "C" + QString::number(l.Count() - BuiltInCalibratorCount),
+                                                      CalibratorUser);
+        read(*calibrator, k);
+        InsertEntry(l, l.Count(), std::move(calibrator));
+    }
+    ShowPage(l, l.Count() > 0);
 }
 
 bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* damage)
 {
-    const IniFile ini(IniPath(state, fileName));
-    auto l = Calibrators(state);
-    ClearEntries(l);
-    KeyValues values = ini.ReadSectionValuesOnce(CalibrSection);
-    const auto read = [&](TCalibrat& calibrator, const std::string& value) {
-        const QString text = QString::fromStdString(value);
-        QStringList unread;
-        if (!calibrator.FromText(text, &unread) && damage != nullptr)
-            *damage << RecordDamage(QStringLiteral("калибратор"), calibrator.name, unread);
-        calibrator.KeepStoredText(text);
-    };
-    // The built-in calibrators are made anew at every load, each from the first
-    // "Prescribed" key of its kind when there is one.
-    for (uint8_t kind = 1; kind <= BuiltInCalibratorCount; ++kind) {
-        auto calibrator = std::make_unique<TCalibrat>(state, TCalibrat::BuiltInName(kind), kind);
-        const std::string key = PrescribedKeyPrefix + std::to_string(kind);
-        const auto found = std::find_if(values.begin(), values.end(), [&](const auto& kv) {
-            return SameNameIgnoringCase(kv.first, key);
-        });
-        if (found != values.end()) {
-            read(*calibrator, found->second);
-            values.erase(found);
-        }
-        InsertEntry(l, l.Count(), std::move(calibrator));
-    }
-    for (size_t k = 0; k < values.size(); ++k) {
-        auto calibrator =
-            std::make_unique<TCalibrat>(state, "C" + QString::number(k), CalibratorUser);
-        read(*calibrator, values[k].second);
-        InsertEntry(l, l.Count(), std::move(calibrator));
-    }
-    ShowPage(l, l.Count() > 0);
+    SettingsReading reading;
+    LoadCalibrators(state, IniFile(IniPath(state, fileName)), reading);
+    if (damage != nullptr)
+        *damage << reading.records;
     return true;
 }
 
-QString SettingsDamageText(const QStringList& records, size_t unheldCharacters,
-                           const std::vector<std::string>& repeatedSections)
+SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading,
+                                   const std::vector<std::string>& known)
+{
+    // What a close with no edit writes, into a copy of the file as read; the close
+    // rewrites these sections and takes nothing else of them.
+    state.SettingsKept.lines.clear();
+    IniFile closed = settings;
+    WriteThermometers(state, closed);
+    WriteCalibrators(state, closed);
+    SaveADCConfigs(state, closed);
+    const char* const rewritten[] = {TermSection, CalibrSection, ThermoelementsAdcSection, CalibrationAdcSection,
+                                     ThermometersAdcSection};
+
+    SettingsDamage damage;
+    damage.lines = settings.UnreadableLines();
+    damage.repeated = settings.RepeatedSections();
+    damage.unheld = settings.UnheldCharacters();
+    for (const QString& record : reading.records)
+        damage.records.Add(record);
+    for (const std::string& section : settings.ReadSections())
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const std::string& k) { return SameNameIgnoringCase(section, k); }))
+            damage.sections.Add("[" + QString::fromStdString(section) + "]");
+
+    for (const IniFile::UntakenLine& u : settings.LinesNotGivenBack(closed)) {
+        const auto section = std::find_if(std::begin(rewritten), std::end(rewritten),
+                                          [&](const char* s) { return SameNameIgnoringCase(u.section, s); });
+        if (section == std::end(rewritten) || u.header)
+            continue;
+        std::vector<std::string>& kept = state.SettingsKept.lines[*section];
+        // A comment, or a line that is no key (counted with the file's lines).
+        const QString text = QString::fromStdString(u.line).trimmed();
+        const qsizetype eq = text.indexOf('=');
+        if (text.startsWith(';') || eq < 0) {
+            kept.push_back(u.line);
+            continue;
+        }
+        // A section the close writes no key of is gone from the copy, and its lines
+        // come as lines of an unknown section, without their key.
+        const std::string key = u.key.empty() ? text.left(eq).trimmed().toStdString() : u.key;
+        const bool again = u.form == IniFile::UntakenLine::Form::Value ||
+                           u.form == IniFile::UntakenLine::Form::Copy ||
+                           reading.Taken(*section, key, IniFile::ValueOfLine(u.line));
+        kept.push_back(again ? ";" + u.line : u.line);
+        damage.keys.Add(QString::fromStdString(key));
+    }
+    return damage;
+}
+
+QString SettingsDamageText(const SettingsDamage& damage)
 {
     QStringList parts;
-    if (!repeatedSections.empty()) {
-        QStringList names;
-        for (const std::string& section : repeatedSections)
-            names << "[" + QString::fromStdString(section) + "]";
-        parts << DamageCountText("повторенных разделов", names.size(), names);
+    if (damage.lines > 0)
+        parts << QStringLiteral("пропущено строк - %1").arg(damage.lines);
+    if (!damage.repeated.empty()) {
+        DamageCount repeated;
+        for (const std::string& section : damage.repeated)
+            repeated.Add("[" + QString::fromStdString(section) + "]");
+        parts << repeated.Text("повторенных разделов");
     }
-    if (!records.isEmpty()) {
-        constexpr qsizetype Named = 3;
-        QString text = QStringLiteral("не прочитано: ") + records.mid(0, Named).join("; ");
-        if (records.size() > Named)
-            text += QStringLiteral("; и еще записей - %1").arg(records.size() - Named);
+    if (damage.sections.count > 0)
+        parts << damage.sections.Text("неизвестных разделов");
+    if (damage.keys.count > 0)
+        parts << damage.keys.Text("пропущено ключей");
+    const bool recordsFirst = parts.isEmpty();
+    if (damage.records.count > 0) {
+        QString text = QStringLiteral("не прочитано: ") + damage.records.names.join("; ");
+        if (damage.records.count > damage.records.names.size())
+            text += QStringLiteral("; и еще записей - %1").arg(damage.records.count - damage.records.names.size());
         parts << text + QStringLiteral(" (в файле записи остаются как были)");
     }
-    if (const QString unheld = UnheldCharactersText(unheldCharacters); !unheld.isEmpty())
+    const bool damaged = !parts.isEmpty();
+    if (const QString unheld = UnheldCharactersText(damage.unheld); !unheld.isEmpty())
         parts << unheld;
     if (parts.isEmpty())
         return {};
-    if (!repeatedSections.empty())
-        return QStringLiteral("Файл настроек поврежден: ") + parts.join("; ");
-    return (records.isEmpty() ? QStringLiteral("Файл настроек: ") : QStringLiteral("Файл настроек поврежден, ")) +
+    if (!damaged)
+        return QStringLiteral("Файл настроек: ") + parts.join("; ");
+    return (recordsFirst && damage.records.count > 0 ? QStringLiteral("Файл настроек поврежден, ")
+                                                      : QStringLiteral("Файл настроек поврежден: ")) +
            parts.join("; ");
 }
 

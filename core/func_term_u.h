@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "data_u.h"
 
 namespace kord4 {
 
@@ -47,23 +51,65 @@ void SwitchCalibrator(AppState& state, int newIndex, int oldIndex);
 bool SaveThermometers(AppState& state, const QString& fileName);
 bool SaveCalibrators(AppState& state, const QString& fileName);
 // The same into a settings file that the caller writes, so that several stores go
-// to disk in one save (IniFile::UpdateFile).
+// to disk in one save (IniFile::UpdateFile). Each writes its section's keys, then
+// the lines of the section that the start kept (AppState::SettingsKept).
 void SaveThermometers(AppState& state, IniFile& settings);
 void SaveCalibrators(AppState& state, IniFile& settings);
-// The loads rebuild a list and its check list from the file, every entry unchecked,
-// each value taken from the position of its key; a section that stands more than
-// once gives a key both hold once, the first. The calibrators always begin with
-// the seven built-in ones. Every record read is written back by the stores as the
-// file holds it until it is edited (StoreText); a record with fields that cannot be
-// read keeps the others and is named in `damage` with its fields: "термометр
-// «Эталон» - полином, Uэ".
+// Appends the lines the start kept for the section, after its keys.
+void WriteKeptLines(const AppState& state, IniFile& settings, const char* section);
+
+// What the start's loads took from the settings file: the key lines whose values went
+// into the lists and packs, and the records and packs that did not read whole ("термометр
+// «Эталон» - полином, Uэ", "настройки АЦП «Thermoelement 4»").
+struct SettingsReading {
+    struct Line {
+        std::string section, key, value;
+    };
+    std::vector<Line> taken;
+    QStringList records;
+    void Took(std::string_view section, std::string key, std::string value);
+    // Letter case of the names ignored, as the file compares them.
+    bool Taken(std::string_view section, std::string_view key, std::string_view value) const;
+};
+
+// The loads rebuild a list and its check list from the file, every entry unchecked.
+// An entry is read from each key of the list's own form, in the order of its number:
+// "Thermometer N"; "Prescribed K" for the built-in calibrator of kind K (1..7), which
+// every load makes anew (with its values at creation when the file has no key of
+// it), then "Calibrator N". A number given twice is read once (the first key; of a
+// section that stands more than once, the first standing's), a key of another form not
+// at all: the start keeps such lines and tells them (KeepUntakenSettings). Every
+// record read is written back by the stores as the file holds it until it is edited
+// (StoreText); a record with fields that cannot be read keeps the others and is named
+// in `damage` with its fields.
 bool LoadThermometers(AppState& state, const QString& fileName, QStringList* damage = nullptr);
 bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* damage = nullptr);
-// The start's word on the settings file: the sections that stand more than once and
-// the records the loads named (the first few of each, then how many more), and the
-// characters Windows-1251 lacks. Empty when all is well.
-QString SettingsDamageText(const QStringList& records, size_t unheldCharacters,
-                           const std::vector<std::string>& repeatedSections);
+// The same from the file the start read, noting what they take.
+void LoadThermometers(AppState& state, const IniFile& settings, SettingsReading& reading);
+void LoadCalibrators(AppState& state, const IniFile& settings, SettingsReading& reading);
+
+// What the start tells of the settings file.
+struct SettingsDamage {
+    size_t lines = 0;                   // lines that are no section, key or comment
+    std::vector<std::string> repeated;  // sections that stand more than once
+    DamageCount sections;               // "[name]" of sections no part of the program reads
+    DamageCount keys;                   // keys a close would not write back as they stood
+    DamageCount records;                // records and packs that did not read whole
+    size_t unheld = 0;                  // characters of a UTF-8 file that Windows-1251 lacks
+};
+// After the start's loads (LoadThermometers, LoadCalibrators, LoadADCConfigs from
+// `settings`): writes into a copy of the file as read what a close with no edit would
+// write, and keeps in state.SettingsKept every line of the sections the close rewrites
+// that the copy does not give back as it stood or with the same key and value: as it
+// stood, or behind ";" where the close writes the same key or the next start would
+// take it again. Comments are kept without a word; everything else kept is damage.
+// `known` names the sections of the settings file that some part of the program reads.
+SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading,
+                                   const std::vector<std::string>& known);
+// The start's word on the settings file, e.g. "Файл настроек поврежден: пропущено строк
+// - 1; пропущено ключей - 1 (Prescribmd 3)"; each kind counted and its first few named.
+// Empty when all is well.
+QString SettingsDamageText(const SettingsDamage& damage);
 
 // ---- the name of a list entry ------------------------------------------------------
 // A name is a record field, the key of its thermometer's ADC pack and the key of
@@ -93,5 +139,8 @@ bool IsListName(const List& list, const QString& candidate, int excludeIndex = -
 
 // Names as the ini file compares keys: Latin and Cyrillic letters without case.
 bool SameName(const QString& a, const QString& b);
+// N of a list's key "<prefix>N" (the prefix in any letter case, N in decimal
+// digits), or nothing for a key of another form.
+std::optional<int> KeyNumber(std::string_view key, std::string_view prefix);
 
 }  // namespace kord4

@@ -1126,7 +1126,7 @@ void IniFile::UpdateFile() const
 {
     // What was read is not what the file holds, so writing it back would lose the file.
     if (unreadable_)
-        throw IniWriteError(fileName_, "the file could not be read, so it is not replaced");
+        throw IniWriteError(fileName_, "файл не удалось прочитать, поэтому он не заменен");
     SaveWholeFile(fileName_, FileBytes());
 }
 

@@ -66,13 +66,36 @@ struct LoadCase {
     bool result;
 };
 
-TEST_F(SettingsTest, LoadHandsEachPackToTheConfigurationAtItsKeysPosition)
+TEST_F(SettingsTest, LoadHandsEachPackToTheConfigurationItsKeyNames)
 {
     const LoadCase cases[] = {
-        {"renamed keys in their order", 
+        {"renamed keys in their order",
          SectionText(ThermoelementsAdcSection, {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 4},
-                                            {"f", 5}, {"g", 6}, {"h", 7}, {"Thermoelement 1", 8}})
+                                            {"f", 5}, {"g", 6}, {"h", 7}, {"i", 8}})
              + SectionText(CalibrationAdcSection, {{"x", 9}, {"y", 10}, {"z", 11}}),
+         {}, InOrder9, InOrder3, {}, true},
+        // The keys say which element a pack is for: a doubled line is no pack of the
+        // next element.
+        {"keys in another order, each to the element it names",
+         SectionText(ThermoelementsAdcSection, {{"Thermoelement 9", 8}, {"Thermoelement 8", 7}, {"Thermoelement 7", 6},
+                                            {"Thermoelement 6", 5}, {"Thermoelement 5", 4}, {"Thermoelement 4", 3},
+                                            {"Thermoelement 3", 2}, {"Thermoelement 2", 1}, {"Thermoelement 1", 0}})
+             + SectionText(CalibrationAdcSection, {{"Calibration 3", 11}, {"Calibration 1", 9}, {"Calibration 2", 10}}),
+         {}, InOrder9, InOrder3, {}, true},
+        {"a key given twice: the first holds and the later keys keep their elements",
+         SectionText(ThermoelementsAdcSection, {{"Thermoelement 1", 0}, {"Thermoelement 2", 1}, {"Thermoelement 3", 2},
+                                            {"Thermoelement 3", 14}, {"Thermoelement 4", 3}, {"Thermoelement 5", 4},
+                                            {"Thermoelement 6", 5}, {"Thermoelement 7", 6}, {"Thermoelement 8", 7},
+                                            {"Thermoelement 9", 8}})
+             + SectionText(CalibrationAdcSection, {{"Calibration 1", 9}, {"Calibration 1", 14}, {"Calibration 2", 10},
+                                               {"Calibration 3", 11}}),
+         {}, InOrder9, InOrder3, {}, true},
+        {"a damaged key takes the element of its position that no key names",
+         SectionText(ThermoelementsAdcSection, {{"Thermoelement 1", 0}, {"Thermoelement 2", 1}, {"Thermoelemnt 3", 2},
+                                            {"Thermoelement 4", 3}, {"Thermoelement 5", 4}, {"Thermoelement 6", 5},
+                                            {"Thermoelement 7", 6}, {"Thermoelement 8", 7}, {"Thermoelement 9", 8}})
+             + SectionText(CalibrationAdcSection, {{"x", 14}, {"Calibration 1", 9}, {"Calibration 2", 10},
+                                               {"Calibration 3", 11}}),
          {}, InOrder9, InOrder3, {}, true},
         {"eight keys: the ninth keeps its configuration",
          SectionText(ThermoelementsAdcSection, {{"Thermoelement 1", 0}, {"Thermoelement 2", 1},
@@ -108,12 +131,15 @@ TEST_F(SettingsTest, LoadHandsEachPackToTheConfigurationAtItsKeysPosition)
         {"a thermometer without a key keeps its configuration; too few keys",
          AllShared() + SectionText(ThermometersAdcSection, {{"A", 12}, {"C", 13}}),
          {"A", "B", "C"}, InOrder9, InOrder3, {12, Before, 13}, false},
-        {"a key that names no thermometer is skipped",
+        {"a key that names no thermometer is skipped; a thermometer without a key keeps its configuration",
          AllShared() + SectionText(ThermometersAdcSection, {{"X", 12}, {"B", 13}}),
-         {"A", "B"}, InOrder9, InOrder3, {Before, 13}, true},
-        {"only as many keys as thermometers are examined",
+         {"A", "B"}, InOrder9, InOrder3, {Before, 13}, false},
+        {"a thermometer finds its key wherever it stands",
          AllShared() + SectionText(ThermometersAdcSection, {{"X", 11}, {"Y", 12}, {"A", 13}}),
-         {"A"}, InOrder9, InOrder3, {Before}, true},
+         {"A"}, InOrder9, InOrder3, {13}, true},
+        {"a thermometer's key given twice: the first holds",
+         AllShared() + SectionText(ThermometersAdcSection, {{"A", 12}, {"A", 14}, {"B", 13}}),
+         {"A", "B"}, InOrder9, InOrder3, {12, 13}, true},
         {"a key in another letter case",
          AllShared() + SectionText(ThermometersAdcSection, {{"ЭТАЛОН 1", 12}, {"эталон 2", 13}}),
          {U("Эталон 2"), U("Эталон 1")}, InOrder9, InOrder3, {13, 12}, true},

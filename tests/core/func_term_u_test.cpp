@@ -3,6 +3,8 @@
 // list name must pass.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "func_term_u.h"
 #include "settings_fixture.h"
 
@@ -291,7 +293,7 @@ struct LoadCase {
     std::vector<const char*> calibratorKeys;
 };
 
-TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
+TEST_F(SettingsTest, ListsLoadByTheirKeysAndStoreBackRenumbered)
 {
     const QStringList builtIn = {U("ДЛ-1"), U("ДЛ-2"), U("ДЛ-3"), U("ДЛ-4"), "TTB", "Ga",
                                  U("Нулевая точка")};
@@ -304,11 +306,11 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
         return keys;
     };
     const LoadCase cases[] = {
-        {"keys renumbered from 0 whatever their numbers or names",
+        // A key of another form is no thermometer: the start keeps it and tells it.
+        {"keys in the order of their numbers, renumbered from 0",
          "[Exemplary Termometers]\r\nThermometer 5=|Эталон 1|0|8|\r\nThermometer 2=|Эталон 2|0|8|\r\n"
          "Termo X=|Эталон 3|0|9|\r\n",
-         {U("Эталон 1"), U("Эталон 2"), U("Эталон 3")}, builtIn,
-         {{"Thermometer 0", ""}, {"Thermometer 1", ""}, {"Thermometer 2", ""}}, builtInKeys({})},
+         {U("Эталон 2"), U("Эталон 1")}, builtIn, {{"Thermometer 0", ""}, {"Thermometer 1", ""}}, builtInKeys({})},
         {"a line without \"|\" gives \"T\" and its position, and stays as it was",
          "[Exemplary Termometers]\r\nThermometer 0=|A|0|8|\r\nThermometer 1=broken\r\n",
          {"A", "T1"}, builtIn, {{"Thermometer 0", ""}, {"Thermometer 1", ""}}, builtInKeys({})},
@@ -320,10 +322,11 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
          "[Calibrators]\r\nPrescribed 1=|ДЛ-1|0|0|0;0;0;0|\r\nCalibrator 7=|Мой|0|0|0;0;0;0|\r\n"
          "Calibrator 8=nothing\r\n",
          {}, builtIn + QStringList{U("Мой"), "C1"}, {}, builtInKeys({"Calibrator 7", "Calibrator 8"})},
-        {"a repeated \"Prescribed\" key: the first is the built-in, the next a user calibrator",
+        // The second is a copy, no calibrator: the start keeps it and tells it.
+        {"a repeated \"Prescribed\" key: the first is the built-in",
          "[Calibrators]\r\nPrescribed 5=|TTB-1|0|0|0;0;0;0|\r\nPrescribed 5=|TTB-2|0|0|0;0;0;0|\r\n",
-         {}, {U("ДЛ-1"), U("ДЛ-2"), U("ДЛ-3"), U("ДЛ-4"), "TTB-1", "Ga", U("Нулевая точка"), "TTB-2"},
-         {}, builtInKeys({"Calibrator 7"})},
+         {}, {U("ДЛ-1"), U("ДЛ-2"), U("ДЛ-3"), U("ДЛ-4"), "TTB-1", "Ga", U("Нулевая точка")},
+         {}, builtInKeys({})},
         // A section that stands twice (two files joined by hand) is read once: of a key
         // both hold, the first; a key only the second holds is read too.
         {"a second \"Calibrators\"",
@@ -359,7 +362,8 @@ TEST_F(SettingsTest, ListsLoadByKeyPositionAndStoreBackRenumbered)
         ASSERT_EQ(terms.size(), c.termKeys.size());
         for (size_t i = 0; i < terms.size(); ++i) {
             EXPECT_EQ(terms[i].first, c.termKeys[i].first);
-            EXPECT_EQ(terms[i].second, read[i].second);
+            EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const auto& kv) { return kv.second == terms[i].second; }))
+                << terms[i].second;
         }
         std::vector<std::string> keys;
         for (const auto& [key, value] : Section(CalibrSection))
@@ -417,31 +421,63 @@ TEST_F(SettingsTest, StoresTakeTheSelectedEntryFromItsPageFirst)
     EXPECT_TRUE(state.TermList[0]->modified);
 }
 
-// What the start tells of the settings file: a repeated section is damage as a
-// record that cannot be read is, named in the same words as at a project's opening.
-TEST(SettingsDamage, RepeatedSectionsAreToldFirstAndNamedAsAProjectsAre)
+// What the start tells of the settings file: each kind of damage counted and its first
+// few named, in the same words as at a project's opening.
+TEST(SettingsDamage, EachKindIsCountedAndNamedAsAProjectsAre)
 {
-    const QString polynomial = U("термометр «Эталон» - полином");
+    const auto counted = [](std::initializer_list<const char*> names) {
+        DamageCount c;
+        for (const char* name : names)
+            c.Add(U(name));
+        return c;
+    };
+    const auto damage = [](const std::function<void(SettingsDamage&)>& fill) {
+        SettingsDamage d;
+        fill(d);
+        return d;
+    };
     const struct {
         const char* name;
-        QStringList records;
-        size_t unheld;
-        std::vector<std::string> repeated;
+        SettingsDamage damage;
         const char* told;
     } cases[] = {
-        {"nothing", {}, 0, {}, ""},
-        {"a record", {polynomial}, 0, {},
+        {"nothing", {}, ""},
+        {"a record", damage([&](SettingsDamage& d) { d.records = counted({"термометр «Эталон» - полином"}); }),
          "Файл настроек поврежден, не прочитано: термометр «Эталон» - полином (в файле записи остаются как были)"},
-        {"a repeated section", {}, 0, {"Calibrators"},
+        {"five records", damage([&](SettingsDamage& d) { d.records = counted({"a", "b", "c", "d", "e"}); }),
+         "Файл настроек поврежден, не прочитано: a; b; c; и еще записей - 2 (в файле записи остаются как были)"},
+        {"a repeated section", damage([](SettingsDamage& d) { d.repeated = {"Calibrators"}; }),
          "Файл настроек поврежден: повторенных разделов - 1 ([Calibrators])"},
-        {"four, a record and a character Windows-1251 lacks", {polynomial}, 1, {"A", "B", "C", "D"},
+        {"four, a record and a character Windows-1251 lacks",
+         damage([&](SettingsDamage& d) {
+             d.repeated = {"A", "B", "C", "D"};
+             d.records = counted({"термометр «Эталон» - полином"});
+             d.unheld = 1;
+         }),
          "Файл настроек поврежден: повторенных разделов - 4 ([A], [B], [C], …); не прочитано: термометр «Эталон» - "
          "полином (в файле записи остаются как были); знаков, которых нет в кодировке Windows-1251, - 1 "
          "(прочитаны и будут записаны как «?»)"},
+        {"a character Windows-1251 lacks alone", damage([](SettingsDamage& d) { d.unheld = 2; }),
+         "Файл настроек: знаков, которых нет в кодировке Windows-1251, - 2 (прочитаны и будут записаны как «?»)"},
+        {"a line, a section and keys",
+         damage([&](SettingsDamage& d) {
+             d.lines = 1;
+             d.sections = counted({"[Exemplary Trmometers]"});
+             d.keys = counted({"Prescribmd 3", "Thermoelement 3", "ППО №7", "X"});
+         }),
+         "Файл настроек поврежден: пропущено строк - 1; неизвестных разделов - 1 ([Exemplary Trmometers]); "
+         "пропущено ключей - 4 (Prescribmd 3, Thermoelement 3, ППО №7, …)"},
+        {"keys and a record",
+         damage([&](SettingsDamage& d) {
+             d.keys = counted({"Prescribmd 3"});
+             d.records = counted({"термометр «Эталон» - полином"});
+         }),
+         "Файл настроек поврежден: пропущено ключей - 1 (Prescribmd 3); не прочитано: термометр «Эталон» - полином "
+         "(в файле записи остаются как были)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SettingsDamageText(c.records, c.unheld, c.repeated), U(c.told));
+        EXPECT_EQ(SettingsDamageText(c.damage), U(c.told));
     }
 }
 

@@ -320,6 +320,22 @@ TEST_F(SettingsFileTest, TheStoresGoToTheDiscInOneSave)
     EXPECT_EQ(Bytes(), once);
 }
 
+// A settings file that exists but cannot be read is not replaced by what the stores
+// have: the refusal says why in the operator's language, as every other write error.
+TEST_F(SettingsFileTest, AFileThatCouldNotBeReadIsNotReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(Path()));  // a folder where the file should be
+    LoadThermometers(state, SettingsFileName);
+    AddThermometer(state, 0);
+    try {
+        SaveThermometers(state, SettingsFileName);
+        ADD_FAILURE() << "the store replaced a file it could not read";
+    } catch (const IniWriteError& e) {
+        EXPECT_EQ(e.Reason(), "файл не удалось прочитать, поэтому он не заменен");
+    }
+    EXPECT_TRUE(QFileInfo(Path()).isDir());
+}
+
 // ---- a store lands whole or not at all ---------------------------------------------
 
 using Store = bool (*)(AppState&, const QString&);

@@ -50,10 +50,12 @@
 #include "fset_u.h"
 #include "fterm_u.h"
 #include "func_adc_u.h"
+#include "func_prj_u.h"
 #include "func_term_u.h"
 #include "grid.h"
 #include "help.h"
 #include "inifile.h"
+#include "ktpr_u.h"
 #include "look_u.h"
 #include "pointrez_u.h"
 #include "prompts.h"
@@ -167,15 +169,20 @@ void TfrmMain::FormCreate(const MainOptions& options)
         se->setFixedHeight(22);
     lastDialogFolder_ = documentsDir_;
 
+    // The settings file, read once for the lists and packs; a close replaces what
+    // another program saved there since only after a question.
+    const IniFile settings(s.SettingsPath().toStdString());
+    WatchFile(settings.FileName());
+    // What the settings file holds that cannot be read is told once the start is done.
+    SettingsReading settingsRead;
+
     // The pick lists, the thermometer and calibrator lists and their editor pages.
     CreateDataLists(s);
     frmTermometr = new TfrmTermometr(*this, pnlTerm);
     Progress(7);
     s.TermList.clear();
     clbTerm->clear();
-    // What the settings file holds that cannot be read is told once the start is done.
-    QStringList settingsDamage;
-    LoadThermometers(s, SettingsFileName, &settingsDamage);
+    LoadThermometers(s, settings, settingsRead);
     s.CurTerm = -1;
     if (clbTerm->count() > 0) {
         const QSignalBlocker quiet(clbTerm);
@@ -189,7 +196,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
     Progress(15);
     s.CalibrList.clear();
     clbCalibr->clear();
-    LoadCalibrators(s, SettingsFileName, &settingsDamage);
+    LoadCalibrators(s, settings, settingsRead);
     s.CurCalibr = -1;
     if (clbCalibr->count() > 0) {
         const QSignalBlocker quiet(clbCalibr);
@@ -232,10 +239,17 @@ void TfrmMain::FormCreate(const MainOptions& options)
         h = KORD_ADCCfg_Create();
     for (AdcCfgHandle& h : s.CalibAdcCfg)
         h = KORD_ADCCfg_Create();
-    LoadADCConfigs(s, SettingsFileName);
+    LoadADCConfigs(s, settings, settingsRead);
+    // What the close would not give back of the lists' and packs' sections is kept
+    // for it, and told.
+    const std::vector<std::string> settingsSections = {
+        ProgramSection,         AccessSection,        CableSection,         TermSection,
+        CalibrSection,          ThermoelementsAdcSection, CalibrationAdcSection, ThermometersAdcSection,
+        KtprSection,            CalibCableSection,    CalibResistorSection, CalibVoltageSection,
+        CommonSection,          ProjectChannelsSection};
+    const SettingsDamage settingsDamage = KeepUntakenSettings(s, settings, settingsRead, settingsSections);
 
     // The start-up options of the settings file.
-    const IniFile settings(s.SettingsPath().toStdString());
     Progress(40);
     const char* program = ProgramSection;
     const bool autoNew = settings.ReadBool(program, "AutoNew", true);
@@ -267,9 +281,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
         NewProject();
     if (settings.ReadBool(program, "AutoRead", false) && s.PrjState != 2)
         frmSettings->StartInitialize();
-    if (const QString damage =
-            SettingsDamageText(settingsDamage, settings.UnheldCharacters(), settings.RepeatedSections());
-        !damage.isEmpty()) {
+    if (const QString damage = SettingsDamageText(settingsDamage); !damage.isEmpty()) {
         const QString before = spMessage->text();
         ShowMessage(before.isEmpty() ? damage : before + ". " + damage);
     }
@@ -721,9 +733,49 @@ void TfrmMain::StopWorkers()
 bool TfrmMain::StoreSettings()
 {
     AppState& s = *state_;
+    const QString settingsFile = s.SettingsPath();
+    // The system asked the program to end (SIGTERM, SIGINT), before or while a
+    // question about the settings is up: nobody may be there to answer, so it ends
+    // without the settings and says so where a service manager or terminal keeps it.
+    const auto endWithoutSettings = [](const QString& file, const QString& reason) {
+        std::fprintf(stderr, "%s\n",
+                     (U("kord4: закрыта по сигналу завершения без сохранения настроек - ") + file + ": " + reason)
+                         .toLocal8Bit()
+                         .constData());
+        return true;
+    };
+
+    // Another program, or a second start of this one, saved the settings file since
+    // this start read it (or this program last wrote it): its lists are not replaced
+    // unasked. No closes without writing the settings.
+    if (ChangedElsewhere(settingsFile.toStdString())) {
+        const QString reason = U(SettingsChangedElsewhereReason);
+        if (TerminationRequested(this))
+            return endWithoutSettings(settingsFile, reason);
+        const EndedByTermination endedBySignal(this);
+        const auto answer = s.prompts->Ask(
+            this, U(ApplicationTitle),
+            U("Файл настроек изменен другой программой (или другим окном этой программы) после того, "
+              "как эта программа его прочитала.\n\n") +
+                U("Файл: ") + settingsFile + "\n\n" +
+                U("Заменить в нем списки термометров и калибраторов, настройки АЦП и последний проект "
+                  "теми, что в этом окне? То, что записала туда другая программа, будет потеряно.\n\n") +
+                U("Нет - закрыть программу без сохранения настроек."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (TerminationRequested(this))
+            return endWithoutSettings(settingsFile, reason);
+        if (answer != QMessageBox::Yes) {
+            std::fprintf(stderr, "%s\n",
+                         (U("kord4: закрыта без сохранения настроек - ") + settingsFile + ": " + reason)
+                             .toLocal8Bit()
+                             .constData());
+            return true;
+        }
+    }
+
     try {
         // One save: the file gets all of it or, as the message below says, none.
-        IniFile settings(s.SettingsPath().toStdString());
+        IniFile settings(settingsFile.toStdString());
         SaveThermometers(s, settings);
         SaveCalibrators(s, settings);
         SaveADCConfigs(s, settings);
@@ -734,18 +786,8 @@ bool TfrmMain::StoreSettings()
         const QString file = QString::fromStdString(e.FileName().string());
         const QString reason = QString::fromStdString(e.Reason());
         ShowMessage(U("Настройки не сохранены - ") + file + ": " + reason);
-        // The system asked the program to end (SIGTERM, SIGINT), before or while the
-        // question is up: nobody may be there to answer, so it ends without the
-        // settings and says so where a service manager or terminal keeps it.
-        const auto endWithoutSettings = [&] {
-            std::fprintf(stderr, "%s\n",
-                         (U("kord4: закрыта по сигналу завершения без сохранения настроек - ") + file + ": " + reason)
-                             .toLocal8Bit()
-                             .constData());
-            return true;
-        };
         if (TerminationRequested(this))
-            return endWithoutSettings();
+            return endWithoutSettings(file, reason);
         const EndedByTermination endedBySignal(this);
         const auto answer = s.prompts->Ask(
             this, U(ApplicationTitle),
@@ -755,7 +797,7 @@ bool TfrmMain::StoreSettings()
                 U("Закрыть программу без сохранения настроек?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (TerminationRequested(this))
-            return endWithoutSettings();
+            return endWithoutSettings(file, reason);
         return answer == QMessageBox::Yes;
     }
 }

@@ -60,6 +60,8 @@ class TfrmTermometr;
 
 // The application's title, as message boxes of the program's own carry it.
 inline constexpr const char* ApplicationTitle = "КЛВ - версия 4.22";
+// Why a close leaves the settings file as another program saved it.
+inline constexpr const char* SettingsChangedElsewhereReason = "файл изменен другой программой после запуска";
 
 // The captions of the ADC dialog by item of the ADC menu (configuration i of AdcCfg).
 inline constexpr const char* AdcDialogCaptions[9] = {
@@ -359,7 +361,8 @@ private:
     // joined, serving their calls to the main thread meanwhile.
     void StopWorkers();
     // The lists, ADC packs and last project into the settings file; false when it
-    // could not be written and the operator keeps the window open.
+    // could not be written and the operator keeps the window open. A file that another
+    // program changed since the start is replaced only when the operator says so.
     bool StoreSettings();
     void TearDown();
     void ReportWriteError(const QString& what, const QString& file, const QString& reason);

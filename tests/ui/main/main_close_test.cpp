@@ -2,6 +2,7 @@
 // test against the simulated instrument, with a worker the exchange flag no longer
 // shows, with a settings file or a project that cannot be written, and on SIGTERM.
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTest>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include "close_signals.h"
 #include "fprset_u.h"
 #include "file_rights.h"
+#include "func_term_u.h"
 #include "instrument_sim.h"
 #include "main_fixture.h"
 #include "qx_com.h"
@@ -518,14 +520,18 @@ TEST_F(CloseTest, SettingsFileEditedByHandIsToldAndLosesNothingUntold)
         {"UTF-8 with a character Windows-1251 lacks", "|ПТС-10|123|", "|Ω-10|123|", true,
          "Файл настроек: знаков, которых нет в кодировке Windows-1251, - 1 (прочитаны и будут записаны как «?»)",
          "|?-10|123|"},
-        // Two files joined by hand: the calibrators once, each section written once.
+        // Two files joined by hand: the calibrators once, each section written once, the
+        // second copies of its keys kept behind ";".
         {"a second [Calibrators]", "[KTPR Protocol]",
          "[Calibrators]\r\nPrescribed 1=|ДЛ-1|0|0|0.03;0.0003;0.02;0|\r\n"
          "Prescribed 2=|ДЛ-2|1|1|0.05;0.0005;0.04;0.0001|\r\nPrescribed 3=|ДЛ-3|0|0|0;0;0;0|\r\n"
          "Prescribed 4=|ДЛ-4|0|0|0;0;0;0|\r\nPrescribed 5=|TTB|0|0|0.01;0.0002;0;0|\r\n"
          "Prescribed 6=|Ga|0|0|29.7646;0.0005;0;0|\r\nPrescribed 7=|Нулевая точка|0|0|0;0;0;0|\r\n"
          "Calibrator 7=|Калибратор КС-100|0|1|0.05;0.001;0.04;0.0005|\r\n\r\n[KTPR Protocol]",
-         false, "Файл настроек поврежден: повторенных разделов - 1 ([Calibrators])", "|Эталон ПТС-10 №123|"},
+         false,
+         "Файл настроек поврежден: повторенных разделов - 1 ([Calibrators]); пропущено ключей - 8 (Prescribed 1, "
+         "Prescribed 2, Prescribed 3, …)",
+         "|Эталон ПТС-10 №123|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,6 +634,217 @@ TEST_F(CloseTest, PackKeysThatEarlierVersionsWroteKeepTheirPacks)
             }
             previous = now;
         }
+    }
+}
+
+// Lines of the file `before` that `after` gives back neither as they stood, nor with the
+// same key and value in their section, nor behind ";" there; and how many came back
+// only behind ";".
+struct LinesBack {
+    std::vector<std::string> lost;
+    size_t commented = 0;
+};
+
+LinesBack LinesBackIn(const QString& scratch, const QByteArray& beforeBytes, const QByteArray& afterBytes)
+{
+    WriteBytes(scratch, beforeBytes);
+    const IniFile before(scratch.toStdString());
+    WriteBytes(scratch, afterBytes);
+    const IniFile after(scratch.toStdString());
+    QFile::remove(scratch);
+    LinesBack back;
+    for (const IniFile::UntakenLine& u : before.LinesNotGivenBack(after)) {
+        if (u.header && after.SectionExists(u.section))
+            continue;
+        const std::vector<std::string> there = after.SectionLines(u.section);
+        if (std::find(there.begin(), there.end(), ";" + u.line) != there.end())
+            ++back.commented;
+        else
+            back.lost.push_back(u.line);
+    }
+    return back;
+}
+
+// A damaged settings file through the program's start and close with no edit: every
+// line comes back as it stood, behind ";" or with the same key and value, the start
+// tells what the close would not give back as it stood, and the next start and close
+// leave the file as it is.
+TEST_F(CloseTest, DamagedSettingsFileLosesNoLineAndTellsWhatItKeeps)
+{
+    const struct {
+        const char* name;
+        const char* from;  // replaced in the installation's file (UTF-8 text) ...
+        const char* to;    // ... by this
+        const char* told;  // the message pane after the start
+        bool toldAgain;    // ... and after the next one
+        int thermometers;
+        int calibrators;
+    } cases[] = {
+        {"\"Thermoelement 3=\" given twice", "Thermoelement 4=",
+         "Thermoelement 3=|1|1|1|1|1|1|6|6|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|"
+         "3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|42|0|\r\nThermoelement 4=",
+         "Файл настроек поврежден: пропущено ключей - 1 (Thermoelement 3)", false, 3, 8},
+        {"one damaged field of \"Calibration 1=\"", "Calibration 1=|1|1|1|1|1|1|6|6|0|0|10|0|0|0|1|",
+         "Calibration 1=|1|1|1|1|1|1|6|6|0|0|10|0|0|4|1|",
+         "Файл настроек поврежден, не прочитано: настройки АЦП «Calibration 1» (в файле записи остаются как были)",
+         true, 3, 8},
+        {"the \"=\" of \"Calibrator 7=\" flipped", "Calibrator 7=|", "Calibrator 75|",
+         "Файл настроек поврежден: пропущено строк - 1", true, 3, 7},
+        {"\"Prescribed 3=\" read as \"Prescribmd 3=\"", "Prescribed 3=", "Prescribmd 3=",
+         "Файл настроек поврежден: пропущено ключей - 1 (Prescribmd 3)", true, 3, 8},
+        {"\"[Exemplary Termometers]\" read as \"[Exemplary Trmometers]\"", "[Exemplary Termometers]",
+         "[Exemplary Trmometers]",
+         "Файл настроек поврежден: неизвестных разделов - 1 ([Exemplary Trmometers]); пропущено ключей - 3 "
+         "(Эталон ПТС-10 №123, ППО №7, Термометр 1)",
+         true, 0, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationWithoutProject();
+        {
+            // The last project is none: a close with no project open writes it so.
+            IniFile ini(SettingsFile().toStdString());
+            ini.WriteString("Program", "PrjLast", "");
+            ini.UpdateFile();
+        }
+        QString text = QStringDecoder("windows-1251").decode(FileBytes(SettingsFile()));
+        ASSERT_TRUE(text.contains(U(c.from)));
+        text.replace(text.indexOf(U(c.from)), static_cast<qsizetype>(U(c.from).size()), U(c.to));
+        const QByteArray damaged = QByteArray::fromStdString(Cp1251(text.toStdString()));
+        WriteBytes(SettingsFile(), damaged);
+
+        TfrmMain& w = Start();
+        EXPECT_EQ(w.spMessage->text(), U(c.told));
+        EXPECT_EQ(State().TermList.size(), static_cast<size_t>(c.thermometers));
+        EXPECT_EQ(State().CalibrList.size(), static_cast<size_t>(c.calibrators));
+        // Each thermocouple kind measures with its own configuration.
+        for (uint8_t i = 0; i < 9; ++i)
+            EXPECT_EQ(MeasuredChannel(State().AdcCfg[i]), i + 1) << "Thermoelement " << i + 1;
+        ASSERT_TRUE(Close(w));
+        main.reset();
+        const QByteArray closed = FileBytes(SettingsFile());
+        const LinesBack back = LinesBackIn(SettingsFile() + ".scratch", damaged, closed);
+        EXPECT_EQ(back.lost, std::vector<std::string>{});
+
+        // What stays as it stood is told at every start; a comment is not.
+        TfrmMain& again = Start();
+        EXPECT_EQ(again.spMessage->text(), c.toldAgain ? U(c.told) : QString());
+        ASSERT_TRUE(Close(again));
+        main.reset();
+        EXPECT_EQ(FileBytes(SettingsFile()), closed) << "the next start and close leave the file as it is";
+    }
+}
+
+// Two starts of the program on one settings file: the second one closes first and
+// writes its lists; the first one's close then replaces them only when the operator
+// says so after a question that tells it, and a close that SIGTERM asked for, with
+// nobody to answer, leaves them. The program's own saves in between ask nothing.
+TEST_F(CloseTest, SettingsFileAnotherProgramChangedIsReplacedOnlyWhenAsked)
+{
+    const struct {
+        const char* name;
+        bool otherSaves;          // the other program saves the file after this start
+        bool ownSave;             // this program saves its thermometers in between
+        std::vector<Button> answers;
+        int signal;               // a termination signal closes the window (0: the operator)
+        bool duringQuestion;      // ... while the question is up
+        bool replaced;
+    } cases[] = {
+        {"the other program's file, Yes", true, false, {QMessageBox::Yes}, 0, false, true},
+        {"the other program's file, No", true, false, {QMessageBox::No}, 0, false, false},
+        {"the other program's file after an own save, No", true, true, {QMessageBox::No}, 0, false, false},
+        {"the other program's file, SIGTERM", true, false, {}, SIGTERM, false, false},
+        {"the other program's file, SIGINT while the question is up", true, false, {}, SIGINT, true, false},
+        {"only its own save", false, true, {}, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallationWithoutProject();
+        TfrmMain& w = Start();
+        const QString project = docs + "/first.prj";
+        LoadProject(State(), w, project);
+        w.show();
+        if (c.ownSave) {
+            State().TermList[1]->modified = true;
+            State().TermList[1]->ue = 0.25L;
+            ASSERT_TRUE(SaveThermometers(State(), SettingsFileName));
+        }
+        QByteArray other = FileBytes(SettingsFile());
+        if (c.otherSaves) {
+            // The other program's close: its own calibrator, saved as this one saves (a
+            // file beside it renamed over it).
+            other.replace(Cp1251("Calibrator 7=").c_str(),
+                          Cp1251("Calibrator 7=|Калибратор другого окна|0|0|0;0;0;0|\r\nCalibrator 8=").c_str());
+            QSaveFile save(SettingsFile());
+            ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+            save.write(other);
+            ASSERT_TRUE(save.commit());
+        }
+        prompts.questions.clear();
+        prompts.answers = {c.answers.begin(), c.answers.end()};
+        bool questionUp = false;
+        if (c.signal != 0) {
+            ASSERT_TRUE(CloseOnTerminationSignals(&w));
+        }
+        if (c.duringQuestion) {
+            // The question as the operator sees it, a real message box: the signal
+            // comes once it is up; a box still up after 10 s is answered No here.
+            prompts.onAsk = [&](const QString& text) {
+                QTimer poll;
+                QElapsedTimer since;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (box == nullptr || !box->isVisible())
+                        return;
+                    if (!questionUp) {
+                        questionUp = true;
+                        since.start();
+                        ::raise(c.signal);
+                    } else if (since.elapsed() > 10000) {
+                        box->done(QMessageBox::No);
+                    }
+                });
+                poll.start(10);
+                prompts.answers = {Prompts().Ask(&w, U(ApplicationTitle), text, QMessageBox::Yes | QMessageBox::No,
+                                                 QMessageBox::No)};
+            };
+        }
+        testing::internal::CaptureStderr();
+        if (c.signal != 0 && !c.duringQuestion) {
+            ::raise(c.signal);
+        } else {
+            w.MenuFileClick(w.miFile07);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        const std::string told = testing::internal::GetCapturedStderr();
+        prompts.onAsk = nullptr;
+        if (c.signal != 0) {
+            std::signal(SIGTERM, SIG_DFL);
+            std::signal(SIGINT, SIG_DFL);
+        }
+        EXPECT_EQ(State().Closing, 1);
+        EXPECT_EQ(questionUp, c.duringQuestion);
+
+        const bool asked = c.otherSaves && (c.signal == 0 || c.duringQuestion);
+        EXPECT_EQ(prompts.questions.size(), asked ? 1u : 0u);
+        if (asked && !prompts.questions.empty()) {
+            EXPECT_TRUE(prompts.questions[0].text.contains(SettingsFile()));
+            EXPECT_TRUE(prompts.questions[0].text.contains(U("изменен другой программой")))
+                << prompts.questions[0].text.toStdString();
+            EXPECT_EQ(prompts.lastDefault, QMessageBox::No);
+        }
+        const IniFile after = Settings();
+        if (c.replaced) {
+            EXPECT_EQ(Program("PrjLast"), project);
+            EXPECT_EQ(after.ReadString("Calibrators", "Calibrator 8", "<none>"), "<none>");
+            EXPECT_TRUE(told.empty()) << told;
+        } else {
+            EXPECT_EQ(FileBytes(SettingsFile()), other) << "the other program's save stays whole";
+            EXPECT_NE(told.find(SettingsFile().toStdString()), std::string::npos) << told;
+            EXPECT_NE(QString::fromStdString(told).indexOf(U("без сохранения настроек - ")), -1) << told;
+            EXPECT_NE(QString::fromStdString(told).indexOf(U(SettingsChangedElsewhereReason)), -1) << told;
+        }
+        main.reset();
     }
 }
 
