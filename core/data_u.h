@@ -104,10 +104,11 @@ QString DamageCountText(const char* what, qsizetype count, const QStringList& na
 struct DamageCount {
     int count = 0;
     QStringList names;
+    // Each counts; a name already shown is not shown twice.
     void Add(const QString& name)
     {
         ++count;
-        if (names.size() < DamageNamesShown)
+        if (names.size() < DamageNamesShown && !names.contains(name))
             names << name;
     }
     QString Text(const char* what) const { return DamageCountText(what, count, names); }

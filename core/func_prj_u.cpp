@@ -275,17 +275,7 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
 // file does not pass for a whole one. Each kind of damage is counted and its first
 // few are named.
 struct LoadReport {
-    struct Count {
-        int count = 0;
-        QStringList names;  // the first few
-        void Add(const QString& name)
-        {
-            ++count;
-            if (names.size() < 3 && !names.contains(name))
-                names << name;
-        }
-        QString Text(const char* what) const { return DamageCountText(what, count, names); }
-    };
+    using Count = DamageCount;
     size_t lines = 0;   // lines that are no section, key or comment
     Count repeated;     // sections that stand more than once
     Count sections;     // sections of no project
@@ -679,7 +669,7 @@ QString NoProjectText(const IniFile& ini)
     std::error_code ec;
     if (!std::filesystem::exists(ini.FileName(), ec))
         return QStringLiteral("Файл не найден");
-    const bool settings = ini.SectionExists("Program") || ini.SectionExists(TermSection);
+    const bool settings = ini.SectionExists(ProgramSection) || ini.SectionExists(TermSection);
     for (const char* section : ProjectSections)
         if (ini.SectionExists(section) &&
             !(settings && (section == ProjectChannelsSection || section == ProjectCalibrSection)))

@@ -22,6 +22,7 @@ class TTerm;
 
 // Sections of the settings file; the first is spelled as the files in the field have it.
 inline constexpr const char* TermSection = "Exemplary Termometers";
+inline constexpr const char* ProgramSection = "Program";  // the start-up options
 inline constexpr const char* CalibrSection = "Calibrators";
 inline constexpr const char* TermKeyPrefix = "Thermometer ";
 inline constexpr const char* PrescribedKeyPrefix = "Prescribed ";  // + kind 1..7

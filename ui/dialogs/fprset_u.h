@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "func_term_u.h"
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -13,8 +15,6 @@ class QToolButton;
 namespace kord4 {
 
 class MainLink;
-
-inline constexpr const char* ProgramSection = "Program";
 
 class TfrmPrSet : public QDialog {
     Q_OBJECT
