@@ -14,10 +14,20 @@
 
 #include "func_adc_u.h"
 #include "func_term_u.h"
+#include "given_back.h"
+#include "seeded_damage.h"
 #include "settings_fixture.h"
 
 namespace kord4 {
 namespace {
+
+using test::AllDamages;
+using test::CompareGivenBack;
+using test::Damaged;
+using test::DamagedCopy;
+using test::DamageCopies;
+using test::DamageSeed;
+using test::GivenBack;
 
 using test::ChannelOf;
 using test::FromCp1251;
@@ -90,41 +100,6 @@ ProgramRun StartAndClose(AppState& state)
     CloseOn(state);
     run.after = test::ReadBytes(state.SettingsPath());
     return run;
-}
-
-// ---- the rule ----------------------------------------------------------------------
-
-// The lines of the file `before` that the file `after` gives back neither as they
-// stood, nor taken whole, nor behind ";" in their section; and how many came back
-// only behind ";". A section header counts as given back when its section is there.
-struct LinesBack {
-    size_t lines = 0;      // non-blank lines of `before`
-    size_t commented = 0;  // given back only behind ";"
-    std::vector<std::string> lost;
-};
-
-LinesBack Compare(const std::string& beforeBytes, const std::string& afterBytes, const QString& scratch)
-{
-    test::WriteBytes(scratch, beforeBytes);
-    const IniFile before(scratch.toStdString());
-    test::WriteBytes(scratch, afterBytes);
-    const IniFile after(scratch.toStdString());
-    QFile::remove(scratch);
-
-    LinesBack result;
-    for (const QString& line : FromCp1251(beforeBytes).split(QRegularExpression("\r\n|\r|\n")))
-        result.lines += !line.trimmed().isEmpty();
-    for (const IniFile::UntakenLine& u : before.LinesNotGivenBack(after)) {
-        if (u.header && after.SectionExists(u.section))
-            continue;
-        const std::vector<std::string> there = u.section.empty() ? after.LinesBeforeSections()
-                                                                 : after.SectionLines(u.section);
-        if (std::find(there.begin(), there.end(), ";" + u.line) != there.end())
-            ++result.commented;
-        else
-            result.lost.push_back(u.line);
-    }
-    return result;
 }
 
 // ---- the table of damaged files -----------------------------------------------------
@@ -269,102 +244,20 @@ TEST_F(DamagedSettingsTest, EveryLineOfADamagedFileComesBackOrIsKeptAndTold)
             c.check(s);
         CloseOn(s);
         const std::string after = Bytes();
-        const LinesBack back = Compare(damaged, after, Path() + ".scratch");
+        const GivenBack back = CompareGivenBack(damaged, after);
         EXPECT_EQ(back.lost, std::vector<std::string>{});
-        if (back.commented > 0) {
+        if (back.asComments > 0) {
             EXPECT_FALSE(told.isEmpty()) << "a line kept only as a comment goes untold";
         }
-        const size_t keptAndTold = back.lines - back.lost.size() - (told.isEmpty() ? back.commented : 0);
-        Damaged().Add(c.name, told, keptAndTold, back.lines);
+        Damaged().Add(c.name, told, back.Back(!told.isEmpty()), back.lines);
 
         // The next start finds the file as the close left it, and so does its close.
         const ProgramRun again = StartAndClose(s);
-        EXPECT_EQ(Compare(after, again.after, Path() + ".scratch").lost, std::vector<std::string>{});
+        EXPECT_EQ(CompareGivenBack(after, again.after).lost, std::vector<std::string>{});
     }
 }
 
 // ---- seeded damaged copies -----------------------------------------------------------
-
-enum class Damage { FlippedBit, LostByte, DoubledLine, DamagedHeader, CutLine };
-const char* const DamageNames[] = {"a flipped bit", "a lost byte", "a doubled line", "a damaged header",
-                                   "a cut line"};
-
-// The lines of a file with their line ends, for damages by the line.
-std::vector<std::string> SplitLines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        const size_t next = end == std::string::npos ? bytes.size() : end + 2;
-        lines.push_back(bytes.substr(start, next - start));
-        start = next;
-    }
-    return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines)
-{
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line;
-    return bytes;
-}
-
-// A copy of `sound` with one damage of the form, and what was done, for the message.
-std::string DamagedCopy(const std::string& sound, Damage form, std::mt19937& rng, std::string& what)
-{
-    const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    std::vector<std::string> lines = SplitLines(sound);
-    std::vector<size_t> filled, headers;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].size() > 2)
-            filled.push_back(i);
-        if (lines[i].starts_with("["))
-            headers.push_back(i);
-    }
-    std::string copy = sound;
-    switch (form) {
-    case Damage::FlippedBit: {
-        const size_t at = pick(copy.size());
-        const int bit = static_cast<int>(pick(8));
-        copy[at] = static_cast<char>(copy[at] ^ (1 << bit));
-        what = "bit " + std::to_string(bit) + " of byte " + std::to_string(at);
-        break;
-    }
-    case Damage::LostByte: {
-        const size_t at = pick(copy.size());
-        copy.erase(at, 1);
-        what = "byte " + std::to_string(at);
-        break;
-    }
-    case Damage::DoubledLine: {
-        const size_t line = filled[pick(filled.size())];
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line), lines[line]);
-        copy = Join(lines);
-        what = "line " + std::to_string(line + 1);
-        break;
-    }
-    case Damage::DamagedHeader: {
-        const size_t line = headers[pick(headers.size())];
-        const size_t at = pick(lines[line].size() - 2);
-        const int bit = static_cast<int>(pick(8));
-        lines[line][at] = static_cast<char>(lines[line][at] ^ (1 << bit));
-        copy = Join(lines);
-        what = "bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " of line " + std::to_string(line + 1);
-        break;
-    }
-    case Damage::CutLine: {
-        const size_t line = filled[pick(filled.size())];
-        const size_t keep = pick(lines[line].size() - 2);
-        lines[line] = lines[line].substr(0, keep) + "\r\n";
-        copy = Join(lines);
-        what = "line " + std::to_string(line + 1) + " after " + std::to_string(keep) + " bytes";
-        break;
-    }
-    }
-    return copy;
-}
 
 // The sound files of the suite: the installation's, one a first start wrote, and one
 // with thermometers whose names differ only in letter case.
@@ -399,18 +292,13 @@ std::vector<std::string> SoundFiles(const QString& settingsDir)
     return files;
 }
 
-size_t FromEnvironment(const char* name, size_t fallback)
-{
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? static_cast<size_t>(std::strtoull(text, nullptr, 10)) : fallback;
-}
-
 // KORD4_DAMAGE_SEED and KORD4_DAMAGE_COPIES give another seed and number of copies.
 TEST_F(DamagedSettingsTest, SeededDamagedCopiesLoseNoLineAndKeepNoneUntold)
 {
-    const size_t seed = FromEnvironment("KORD4_DAMAGE_SEED", 4604);
-    const size_t copies = FromEnvironment("KORD4_DAMAGE_COPIES", 200);
-    std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
+    const uint32_t seed = DamageSeed(4604);
+    const int copies = DamageCopies(200);
+    std::mt19937 rng(seed);
+    const auto header = [](size_t, std::string_view line) { return line.front() == '['; };
     // In a folder in memory where the machine has one: every close flushes the file to
     // the disc, which is no part of the rule and would take most of the time.
     QTemporaryDir inMemory(QStringLiteral("/dev/shm/kord4-settings-XXXXXX"));
@@ -421,27 +309,24 @@ TEST_F(DamagedSettingsTest, SeededDamagedCopiesLoseNoLineAndKeepNoneUntold)
     AppState& s = program.State();
     s.settingsDir = state.settingsDir;
     size_t losing = 0, untold = 0;
-    for (size_t n = 0; n < copies; ++n) {
-        const Damage form = static_cast<Damage>(n % 5);
-        const size_t file = (n / 5) % sound.size();
-        std::string what;
-        const std::string damaged = DamagedCopy(sound[file], form, rng, what);
-        SCOPED_TRACE("copy " + std::to_string(n) + " of file " + std::to_string(file) + ": " +
-                     DamageNames[static_cast<int>(form)] + ", " + what);
-        test::WriteBytes(Path(), damaged);
+    for (int n = 0; n < copies; ++n) {
+        const size_t file = static_cast<size_t>(n / 5) % sound.size();
+        const DamagedCopy damaged = Damaged(sound[file], AllDamages[n % 5], rng, header);
+        SCOPED_TRACE("copy " + std::to_string(n) + " of file " + std::to_string(file) + ": " + damaged.what);
+        test::WriteBytes(Path(), damaged.bytes);
         const ProgramRun run = StartAndClose(s);
-        const LinesBack back = Compare(damaged, run.after, Path() + ".scratch");
+        const GivenBack back = CompareGivenBack(damaged.bytes, run.after);
         EXPECT_EQ(back.lost, std::vector<std::string>{}) << "told: " << run.told.toStdString();
         losing += !back.lost.empty();
-        if (back.commented > 0 && run.told.isEmpty()) {
+        if (back.asComments > 0 && run.told.isEmpty()) {
             ++untold;
             ADD_FAILURE() << "a line kept only as a comment goes untold";
         }
         // The file settles: the next start and close give back every line of it.
         const ProgramRun again = StartAndClose(s);
-        EXPECT_EQ(Compare(run.after, again.after, Path() + ".scratch").lost, std::vector<std::string>{});
+        EXPECT_EQ(CompareGivenBack(run.after, again.after).lost, std::vector<std::string>{});
     }
-    std::printf("%zu damaged copies (seed %zu): %zu lost a line, %zu kept one untold\n", copies, seed, losing,
+    std::printf("%d damaged copies (seed %u): %zu lost a line, %zu kept one untold\n", copies, seed, losing,
                 untold);
 }
 

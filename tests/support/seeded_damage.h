@@ -2,7 +2,8 @@
 // bit, a lost byte, a doubled line, a damaged header line, a line cut off with the
 // rest of the file. Tests of the rule "an opening and a save give back every line"
 // make damaged copies of sound files with them; KORD4_DAMAGE_SEED gives another seed
-// than the test's own fixed one, to look for the next form.
+// than the test's own fixed one, to look for the next form, and KORD4_DAMAGE_COPIES
+// another number of copies.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,13 @@ inline uint32_t DamageSeed(uint32_t fixed)
 {
     const char* given = std::getenv("KORD4_DAMAGE_SEED");
     return given != nullptr && *given != '\0' ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : fixed;
+}
+
+// The test's fixed number of copies, or the one KORD4_DAMAGE_COPIES gives.
+inline int DamageCopies(int fixed)
+{
+    const char* given = std::getenv("KORD4_DAMAGE_COPIES");
+    return given != nullptr && *given != '\0' ? std::atoi(given) : fixed;
 }
 
 // A line of a file's bytes: where its text starts, its length, and where the next

@@ -5,15 +5,15 @@
 // of damage met so far, each with what the opening must say of it; then the rule
 // itself on seeded copies (KORD4_DAMAGE_SEED and KORD4_DAMAGE_COPIES give another seed
 // and number), whose damages are listed in <build>/artifacts/damaged-projects-seeded.txt.
-#include <QRandomGenerator>
-#include <cstdlib>
 #include <functional>
+#include <random>
 
 #include "fill_project.h"
 #include "given_back.h"
 #include "calibr_u.h"
 #include "main_fixture.h"
 #include "pointrez_u.h"
+#include "seeded_damage.h"
 
 namespace kord4::test {
 namespace {
@@ -185,75 +185,15 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
     }
 }
 
-// One seeded damage of a file: a flipped bit, a lost byte, a doubled line, a damaged
-// header or a cut line; `what` says which and where.
-struct Damage {
-    std::string bytes;
-    std::string what;
-};
-
-Damage Damaged(const std::string& sound, QRandomGenerator& random)
-{
-    std::vector<size_t> starts{0}, headers;
-    for (size_t at = sound.find("\r\n"); at != std::string::npos && at + 2 < sound.size();
-         at = sound.find("\r\n", at + 2))
-        starts.push_back(at + 2);
-    for (const size_t at : starts)
-        if (sound[at] == '[')
-            headers.push_back(at);
-    const auto lineAt = [&](size_t start) { return sound.substr(start, sound.find("\r\n", start) - start); };
-    const auto pick = [&](size_t n) { return static_cast<size_t>(random.bounded(static_cast<quint32>(n))); };
-    Damage d{sound, {}};
-    switch (random.bounded(5)) {
-    case 0: {
-        const size_t at = pick(sound.size());
-        const int bit = random.bounded(8);
-        d.bytes[at] = static_cast<char>(static_cast<unsigned char>(sound[at]) ^ (1u << bit));
-        d.what = "bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " flipped";
-        break;
-    }
-    case 1: {
-        const size_t at = pick(sound.size());
-        d.bytes.erase(at, 1);
-        d.what = "byte " + std::to_string(at) + " lost";
-        break;
-    }
-    case 2: {
-        const size_t start = starts[pick(starts.size())];
-        const std::string line = lineAt(start) + "\r\n";
-        d.bytes.insert(start, line);
-        d.what = "line at " + std::to_string(start) + " doubled";
-        break;
-    }
-    case 3: {
-        const size_t start = headers[pick(headers.size())];
-        const size_t at = start + pick(lineAt(start).size());
-        d.bytes[at] = static_cast<char>(0x20 + random.bounded(0x5F));
-        d.what = "header at " + std::to_string(start) + ": byte " + std::to_string(at) + " replaced";
-        break;
-    }
-    default: {
-        const size_t start = starts[pick(starts.size())];
-        const size_t length = lineAt(start).size();
-        const size_t at = start + (length == 0 ? 0 : pick(length));
-        d.bytes.erase(at, start + length - at);
-        d.what = "line at " + std::to_string(start) + " cut at " + std::to_string(at);
-        break;
-    }
-    }
-    return d;
-}
-
 // The rule itself: seeded damaged copies of the suite's sound projects (the filled
 // window's, and the hand-made file once the program has saved it) come back whole or
 // told. A fixed seed and number here; another seed finds the next form.
 TEST_F(ProjectDamageTest, SeededDamagedCopiesComeBackOrAreTold)
 {
-    const char* seedText = std::getenv("KORD4_DAMAGE_SEED");
-    const char* copiesText = std::getenv("KORD4_DAMAGE_COPIES");
-    const quint32 seed = seedText != nullptr ? static_cast<quint32>(std::strtoul(seedText, nullptr, 10)) : 46;
-    const int copies = copiesText != nullptr ? std::atoi(copiesText) : 120;
-    QRandomGenerator random(seed);
+    const uint32_t seed = DamageSeed(46);
+    const int copies = DamageCopies(120);
+    std::mt19937 random(seed);
+    const auto header = [](size_t, std::string_view line) { return line.front() == '['; };
 
     TfrmMain& w = StartWithSoundProject();
     std::vector<std::pair<const char*, std::string>> sounds = {{"filled window", soundBytes}};
@@ -271,8 +211,8 @@ TEST_F(ProjectDamageTest, SeededDamagedCopiesComeBackOrAreTold)
     list.write(QStringLiteral("seed %1, %2 copies\n").arg(seed).arg(copies).toUtf8());
     int wrong = 0;
     for (int i = 0; i < copies; ++i) {
-        const auto& [name, bytes] = sounds[static_cast<size_t>(i) % sounds.size()];
-        const Damage d = Damaged(bytes, random);
+        const auto& [name, bytes] = sounds[static_cast<size_t>(i / std::size(AllDamages)) % sounds.size()];
+        const DamagedCopy d = Damaged(bytes, AllDamages[i % std::size(AllDamages)], random, header);
         SCOPED_TRACE(std::string(name) + ": " + d.what);
         const Outcome o = OpenAndSaveAs(w, d.bytes);
         const bool told = ToldDamage(o.told);
