@@ -708,6 +708,9 @@ void TfrmMain::CloseProject()
     ShowMessage(U("Проект ") + QFileInfo(s.PrjFileName).fileName() + U(" закрыт"));
     s.PrjFileName.clear();
     s.PrjKept = {};
+    // The last run's readings belong to the project it measured: a point of the next
+    // one holds none until a run of its own has read them.
+    s.TermEx.reset();
     setWindowTitle(MainCaption());
     s.set.edSet12->clear();
     s.PrjState = 2;

@@ -76,6 +76,31 @@ TEST_F(MainTest, SavedClosedOpenedAndSavedAsAnotherNameGivesTheSameBytes)
     EXPECT_EQ(results, order);
 }
 
+// A point recorded in a project that no run has measured since it was made holds no
+// reading, whatever the run of the project before it read: before, it took that run's
+// values, every ticked row measured.
+TEST_F(MainTest, APointOfTheNextProjectHoldsNoReadingOfTheLastOnesRun)
+{
+    CopyInstallationSettings();
+    TfrmMain& w = Start();
+    FillProject(*this, w);
+    ASSERT_TRUE(State().TermEx.has_value());
+    prompts.answers = {QMessageBox::Yes, QMessageBox::No};
+    w.MenuFileClick(w.miFile01);
+    ASSERT_EQ(State().PrjState, 0);
+    ASSERT_TRUE(State().PointList.empty());
+    w.frmIzmer->RefreshRows();
+    w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+    w.pmIzmClick(w.btnIzmWrite);
+    ASSERT_EQ(State().PointList.size(), 1u);
+    const TPointRez& p = *State().PointList[0];
+    EXPECT_EQ(p.refValue, NoValue);
+    for (const auto& r : p.results) {
+        EXPECT_FALSE(r->measured) << int(r->number);
+        EXPECT_EQ(r->value, NoValue) << int(r->number);
+    }
+}
+
 // The lines of a file, as they stand.
 QList<QByteArray> Lines(const QByteArray& bytes)
 {
