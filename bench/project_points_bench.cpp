@@ -11,6 +11,11 @@
 //   the point names once). Recording should cost about the same at 10,000 points as
 //   at 1,000 (goal: record_ms_at_10000 at most three times record_ms_at_1000).
 //
+// - SaveProjectPoints/N: "Сохранить" of an opened project of N points that holds N
+//   descriptions of sensors besides (of points an earlier program deleted, which the
+//   project keeps); a save should cost in proportion to its lines, so the time per
+//   line stays flat from N to 10 N.
+//
 // Run: build/bench/project_points_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
 
@@ -53,8 +58,9 @@ public:
     }
 };
 
-// The project file of `points` points, written as a save writes it.
-void WriteProject(AppState& s, const QString& path, int points)
+// The project file of `points` points, written as a save writes it, and `kept`
+// descriptions of sensors of points it no longer holds.
+void WriteProject(AppState& s, const QString& path, int points, int kept = 0)
 {
     TPointRez point(s, "p");
     for (const auto& r : point.results) {
@@ -76,6 +82,10 @@ void WriteProject(AppState& s, const QString& path, int points)
         results += "Point" + std::to_string(n) + "=" + point.ToText().toStdString() + "\r\n";
         sensors += "Point" + std::to_string(n) + "=" + point.SensorsText().toStdString() + "\r\n";
     }
+    for (int n = 1; n <= kept; ++n) {
+        point.refTemperature = -n * 0.5L;
+        sensors += "Point" + std::to_string(points + n) + "=" + point.SensorsText().toStdString() + "\r\n";
+    }
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(results.data(), static_cast<qint64>(results.size()));
@@ -84,10 +94,10 @@ void WriteProject(AppState& s, const QString& path, int points)
 
 // A main window of its own, with a project of N points written beside it.
 struct WindowWithPoints {
-    explicit WindowWithPoints(int points) : w(Options())
+    explicit WindowWithPoints(int points, int kept = 0) : w(Options())
     {
         path = dir.path() + "/points.prj";
-        WriteProject(w.State(), path, points);
+        WriteProject(w.State(), path, points, kept);
     }
     MainOptions Options()
     {
@@ -153,6 +163,23 @@ void RecordPoint(benchmark::State& st)
     st.counters["points"] = static_cast<double>(w.State().PointList.size());
 }
 BENCHMARK(RecordPoint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void SaveProjectPoints(benchmark::State& st)
+{
+    const int points = static_cast<int>(st.range(0));
+    WindowWithPoints f(points, points);
+    TfrmMain& w = f.w;
+    LoadProject(w.State(), w, f.path);
+    for (auto _ : st)
+        SaveProject(w.State(), w, f.path, f.dir.path());
+    const double lines = static_cast<double>(QFile(f.path).size()) > 0 ? 3.0 * points : 0;
+    st.counters["lines"] = lines;
+    st.counters["per line"] = benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    st.SetComplexityN(points);
+}
+BENCHMARK(SaveProjectPoints)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

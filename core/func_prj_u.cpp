@@ -216,8 +216,9 @@ void WriteResults(IniFile& ini, const AppState& state, const EntryPositions& at)
     KeyValues sensors;
     for (int n = 1; n <= static_cast<int>(state.PointList.size()); ++n) {
         const TPointRez& point = *state.PointList[static_cast<size_t>(n - 1)];
-        keys.emplace_back(PointKey(n), U8(point.ToText(&at)));
-        sensors.emplace_back(PointKey(n), U8(point.SensorsText(&at)));
+        const QString text = point.ToText(&at);
+        keys.emplace_back(PointKey(n), U8(text));
+        sensors.emplace_back(PointKey(n), U8(point.SensorsTextFor(text)));
     }
     ini.WriteSectionValues(ResultsSection, keys);
     // The point texts hold no sensor descriptions: the sensors as recorded go to a

@@ -268,9 +268,11 @@ QString TPointRez::FingerprintOf(const QString& sensorsText)
     return sensorsText.indexOf('|') == 8 ? sensorsText.left(8).toUpper() : QString();
 }
 
-QString TPointRez::SensorsText(const EntryPositions* at) const
+QString TPointRez::SensorsText(const EntryPositions* at) const { return SensorsTextFor(ToText(at)); }
+
+QString TPointRez::SensorsTextFor(const QString& pointText) const
 {
-    QString s = Fingerprint(ToText(at)) + "|";
+    QString s = Fingerprint(pointText) + "|";
     for (const auto& r : results)
         s += r->DescriptionText() + "|";
     return s;

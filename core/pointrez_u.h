@@ -73,6 +73,8 @@ public:
     // belong to (eight hex digits), "|", then one DescriptionText per channel in
     // channel order, each followed by "|".
     QString SensorsText(const EntryPositions* at = nullptr) const;
+    // The same for the point text a save writes (ToText), made once for both.
+    QString SensorsTextFor(const QString& pointText) const;
     enum class SensorsRead {
         Applied,     // the descriptions were restored
         OtherPoint,  // they belong to another point text (a program that knows no
