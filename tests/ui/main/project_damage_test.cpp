@@ -161,6 +161,11 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
              bytes.insert(end, bytes.substr(at, end - at));
          },
          "пропущено ключей - 1 (Point1)"},
+        // A byte Windows-1251 has no character for ("ё" of "Пётр" with a bit flipped)
+        // comes back as the same byte.
+        {"a comment holding a byte Windows-1251 lacks",
+         [](std::string& bytes) { bytes.insert(bytes.find("[Graph]"), C(";поверитель П") + "\x98" + C("тр\r\n")); },
+         ""},
         // The points that named it keep naming it: the positions stay as they stood.
         {"a reference thermometer the settings lack",
          after("[Exemplary Thermometers]\r\n", "ЭТС-7 чужой=1\r\n"),
