@@ -101,6 +101,34 @@ TEST_F(MainTest, APointOfTheNextProjectHoldsNoReadingOfTheLastOnesRun)
     }
 }
 
+// The settings file opened through "Открыть" by mistake holds no project: after
+// "Записать", "Сохранить" asks for a name as for a new project, and the settings file
+// stays as it was, its calibrator records with it.
+TEST_F(MainTest, SaveAsksANameForAFileThatHeldNoProject)
+{
+    CopyInstallationSettings();
+    TfrmMain& w = Start();
+    const QString mistaken = docs + "/kord4.ini";
+    WriteBytes(mistaken, FileBytes(SettingsFile()));
+    const QByteArray before = FileBytes(mistaken);
+    prompts.answers = {QMessageBox::Yes, QMessageBox::No};
+    prompts.openNames = {mistaken};
+    w.MenuFileClick(w.miFile02);
+    ASSERT_EQ(State().PrjFileName, mistaken);
+    EXPECT_TRUE(w.spMessage->text().contains(U(". Файл не содержит проекта"))) << w.spMessage->text().toStdString();
+    w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+    w.pmIzmClick(w.btnIzmWrite);
+    ASSERT_EQ(State().PrjState, 0);
+
+    const QString named = docs + U("/проект.prj");
+    prompts.saveNames = {named};
+    w.MenuFileClick(w.miFile03);
+    EXPECT_TRUE(prompts.saveNames.empty()) << "no name was asked";
+    EXPECT_EQ(State().PrjFileName, named);
+    EXPECT_EQ(State().PrjState, 1);
+    EXPECT_EQ(FileBytes(mistaken), before);
+}
+
 // The lines of a file, as they stand.
 QList<QByteArray> Lines(const QByteArray& bytes)
 {
