@@ -21,6 +21,7 @@
 #include "fprset_u.h"
 #include "file_rights.h"
 #include "func_term_u.h"
+#include "given_back.h"
 #include "instrument_sim.h"
 #include "main_fixture.h"
 #include "qx_com.h"
@@ -37,6 +38,31 @@ using Button = QMessageBox::StandardButton;
 
 const char* const Q2 = "Текущий проект был изменен. Сохранить изменения?";
 const char* const Q3 = "Обмен с прибором будет прекращен. Продолжить?";
+
+// The close's question as the operator sees it, a real message box, modal until
+// answered: once it is up the signal comes `times` times; a box still up 10 s after
+// is answered No here, so that a failing case ends. `up` tells whether the box came
+// up, `since` runs from the signals.
+Button AskWithSignalsWhileUp(QWidget* window, const QString& text, int signal, int times, bool& up,
+                             QElapsedTimer& since)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        if (!up) {
+            up = true;
+            since.start();
+            for (int i = 0; i < times; ++i)
+                ::raise(signal);
+        } else if (since.elapsed() > 10000) {
+            box->done(QMessageBox::No);
+        }
+    });
+    poll.start(10);
+    return Prompts().Ask(window, U(ApplicationTitle), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
 
 bool IsSerialNumberRead(std::span<const uint8_t> request)
 {
@@ -370,27 +396,9 @@ TEST_F(CloseTest, TerminationWithSettingsFileThatCannotBeWritten)
         bool questionEnded = false;
         QElapsedTimer sinceSignal;
         if (c.duringQuestion) {
-            // The question as the operator sees it: a real message box, modal until
-            // answered. The signal comes once it is up, twice; a box still up long
-            // after (or asked again) is answered No here, so a failing case ends.
+            // The signal comes twice once the question is up.
             prompts.onAsk = [&](const QString& text) {
-                QTimer poll;
-                QObject::connect(&poll, &QTimer::timeout, [&] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (box == nullptr || !box->isVisible())
-                        return;
-                    if (!questionUp) {
-                        questionUp = true;
-                        sinceSignal.start();
-                        ::raise(c.signal);
-                        ::raise(c.signal);
-                    } else if (sinceSignal.elapsed() > 10000) {
-                        box->done(QMessageBox::No);
-                    }
-                });
-                poll.start(10);
-                const Button answer = Prompts().Ask(&w, U(ApplicationTitle), text,
-                                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                const Button answer = AskWithSignalsWhileUp(&w, text, c.signal, 2, questionUp, sinceSignal);
                 questionEnded = sinceSignal.isValid() && sinceSignal.elapsed() <= 10000;
                 prompts.answers = {answer};
             };
@@ -637,34 +645,6 @@ TEST_F(CloseTest, PackKeysThatEarlierVersionsWroteKeepTheirPacks)
     }
 }
 
-// Lines of the file `before` that `after` gives back neither as they stood, nor with the
-// same key and value in their section, nor behind ";" there; and how many came back
-// only behind ";".
-struct LinesBack {
-    std::vector<std::string> lost;
-    size_t commented = 0;
-};
-
-LinesBack LinesBackIn(const QString& scratch, const QByteArray& beforeBytes, const QByteArray& afterBytes)
-{
-    WriteBytes(scratch, beforeBytes);
-    const IniFile before(scratch.toStdString());
-    WriteBytes(scratch, afterBytes);
-    const IniFile after(scratch.toStdString());
-    QFile::remove(scratch);
-    LinesBack back;
-    for (const IniFile::UntakenLine& u : before.LinesNotGivenBack(after)) {
-        if (u.header && after.SectionExists(u.section))
-            continue;
-        const std::vector<std::string> there = after.SectionLines(u.section);
-        if (std::find(there.begin(), there.end(), ";" + u.line) != there.end())
-            ++back.commented;
-        else
-            back.lost.push_back(u.line);
-    }
-    return back;
-}
-
 // A damaged settings file through the program's start and close with no edit: every
 // line comes back as it stood, behind ";" or with the same key and value, the start
 // tells what the close would not give back as it stood, and the next start and close
@@ -723,7 +703,7 @@ TEST_F(CloseTest, DamagedSettingsFileLosesNoLineAndTellsWhatItKeeps)
         ASSERT_TRUE(Close(w));
         main.reset();
         const QByteArray closed = FileBytes(SettingsFile());
-        const LinesBack back = LinesBackIn(SettingsFile() + ".scratch", damaged, closed);
+        const GivenBack back = CompareGivenBack(damaged.toStdString(), closed.toStdString());
         EXPECT_EQ(back.lost, std::vector<std::string>{});
 
         // What stays as it stood is told at every start; a comment is not.
@@ -787,26 +767,10 @@ TEST_F(CloseTest, SettingsFileAnotherProgramChangedIsReplacedOnlyWhenAsked)
             ASSERT_TRUE(CloseOnTerminationSignals(&w));
         }
         if (c.duringQuestion) {
-            // The question as the operator sees it, a real message box: the signal
-            // comes once it is up; a box still up after 10 s is answered No here.
+            // The signal comes once the question is up.
             prompts.onAsk = [&](const QString& text) {
-                QTimer poll;
                 QElapsedTimer since;
-                QObject::connect(&poll, &QTimer::timeout, [&] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (box == nullptr || !box->isVisible())
-                        return;
-                    if (!questionUp) {
-                        questionUp = true;
-                        since.start();
-                        ::raise(c.signal);
-                    } else if (since.elapsed() > 10000) {
-                        box->done(QMessageBox::No);
-                    }
-                });
-                poll.start(10);
-                prompts.answers = {Prompts().Ask(&w, U(ApplicationTitle), text, QMessageBox::Yes | QMessageBox::No,
-                                                 QMessageBox::No)};
+                prompts.answers = {AskWithSignalsWhileUp(&w, text, c.signal, 1, questionUp, since)};
             };
         }
         testing::internal::CaptureStderr();
