@@ -38,6 +38,21 @@ SensorAt Rtd(const char* serial, long double value, uint8_t cls = 2)
     return a;
 }
 
+// A sensor with a current output of 4..20 mA over 0..100 °C, measured at `value` mA.
+SensorAt CurrentOutput(long double value)
+{
+    SensorAt a;
+    a.kind = 6;
+    a.name = "C";
+    a.serial = "C-1";
+    a.nsh = 1;
+    a.cls = 3;
+    a.tMin = "0";
+    a.tMax = "100";
+    a.value = value;
+    return a;
+}
+
 // Pt100's nominal resistance at t.
 long double Pt100(long double t, long double r0 = 100) { return r0 * (1 + 3.9083E-3L * t - 5.775E-7L * t * t); }
 
@@ -567,16 +582,7 @@ TEST(ProtocolCases, CurrentBlocksFollowThePoints)
         ProtocolStandIns m;
         for (int k = 0; k < cc.points; ++k) {
             TPointRez& p = m.AddPoint(10.0L * k, 10.0L * k, -1, -1);
-            SensorAt a;
-            a.kind = 6;
-            a.name = "C";
-            a.serial = "C-1";
-            a.nsh = 1;
-            a.cls = 3;
-            a.tMin = "0";
-            a.tMax = "100";
-            a.value = 4 + 0.16L * 10 * k;
-            ProtocolStandIns::Set(p, 1, a);
+            ProtocolStandIns::Set(p, 1, CurrentOutput(4 + 0.16L * 10 * k));
         }
         ASSERT_EQ(m.Record(), ProtocolOutcome::Written);
         const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
@@ -859,16 +865,7 @@ void AddSensorPoints(ProtocolStandIns& m, Kind kind, const std::function<void(TP
             a.sdMean = 0.001L;
             ProtocolStandIns::Set(p, 1, a);
         } else if (kind == Kind::Current) {
-            SensorAt a;
-            a.kind = 6;
-            a.name = "C";
-            a.serial = "C-1";
-            a.nsh = 1;
-            a.cls = 3;
-            a.tMin = "0";
-            a.tMax = "100";
-            a.value = 4 + 0.16L * temps[k];
-            ProtocolStandIns::Set(p, 1, a);
+            ProtocolStandIns::Set(p, 1, CurrentOutput(4 + 0.16L * temps[k]));
         } else {
             SensorAt a = Rtd("S-1", Pt100(temps[k] + 0.03L));
             a.sdMean = 0.002L;
