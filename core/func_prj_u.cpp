@@ -57,14 +57,14 @@ bool BoolOf(const std::string& value, bool defaultValue)
 // that a doubled line moves no point onto the next entry), and the names that the
 // positions in the point texts refer to.
 template <class List>
-std::vector<KeptProjectLines::Entry> ReadEntries(const IniFile& ini, const char* section, const List& list,
+std::vector<KeptProjectLines::Entry> ReadEntries(const KeyValues& keys, const List& list,
                                                  const std::function<int(const QString&)>& named,
                                                  QStringList& names)
 {
     std::vector<KeptProjectLines::Entry> entries;
     std::unordered_set<QString> seen;
     std::unordered_set<uint64_t> bound;
-    for (const auto& [key, value] : ini.ReadSectionValues(section)) {
+    for (const auto& [key, value] : keys) {
         // A name that could not stand as a key was written escaped; a key as it
         // stands (an older file's) is tried first.
         QString name = Q(key);
@@ -780,14 +780,16 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
 
     KeptProjectLines kept;
     SavedEntryNames saved;
-    kept.terms = ReadEntries(ini, ProjectTermSection, state.TermList,
-                             [&](const QString& n) { return TermNamed(state, n); }, saved.terms);
-    kept.calibrators = ReadEntries(ini, ProjectCalibrSection, state.CalibrList,
+    const KeyValues termKeys = ini.ReadSectionValues(ProjectTermSection);
+    const KeyValues calibratorKeys = ini.ReadSectionValues(ProjectCalibrSection);
+    kept.terms = ReadEntries(termKeys, state.TermList, [&](const QString& n) { return TermNamed(state, n); },
+                             saved.terms);
+    kept.calibrators = ReadEntries(calibratorKeys, state.CalibrList,
                                    [&](const QString& n) { return CalibratorNamed(state, n); }, saved.calibrators);
     CountMissingEntries(kept.terms, report.terms);
     CountMissingEntries(kept.calibrators, report.calibrators);
-    ApplyTicks(state.clbTerm, ini.ReadSectionValues(ProjectTermSection));
-    ApplyTicks(state.clbCalibr, ini.ReadSectionValues(ProjectCalibrSection));
+    ApplyTicks(state.clbTerm, termKeys);
+    ApplyTicks(state.clbCalibr, calibratorKeys);
     RebuildThermometerItems(state);
     RebuildCalibratorItems(state);
 

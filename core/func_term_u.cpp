@@ -451,6 +451,11 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
     SaveADCConfigs(state, closed);
     const char* const rewritten[] = {TermSection, CalibrSection, ThermoelementsAdcSection, CalibrationAdcSection,
                                      ThermometersAdcSection};
+    // A section the close writes no key of is still its own: its lines are compared
+    // there, not as lines of a section nobody writes.
+    for (const char* section : rewritten)
+        if (!closed.SectionExists(section))
+            closed.AddSection(section, {});
 
     SettingsDamage damage;
     damage.lines = settings.UnreadableLines();
@@ -470,20 +475,15 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
             continue;
         std::vector<std::string>& kept = state.SettingsKept.lines[*section];
         // A comment, or a line that is no key (counted with the file's lines).
-        const QString text = QString::fromStdString(u.line).trimmed();
-        const qsizetype eq = text.indexOf('=');
-        if (text.startsWith(';') || eq < 0) {
+        if (u.key.empty()) {
             kept.push_back(u.line);
             continue;
         }
-        // A section the close writes no key of is gone from the copy, and its lines
-        // come as lines of an unknown section, without their key.
-        const std::string key = u.key.empty() ? text.left(eq).trimmed().toStdString() : u.key;
         const bool again = u.form == IniFile::UntakenLine::Form::Value ||
                            u.form == IniFile::UntakenLine::Form::Copy ||
-                           reading.Taken(*section, key, IniFile::ValueOfLine(u.line));
+                           reading.Taken(*section, u.key, IniFile::ValueOfLine(u.line));
         kept.push_back(again ? ";" + u.line : u.line);
-        damage.keys.Add(QString::fromStdString(key));
+        damage.keys.Add(QString::fromStdString(u.key));
     }
     return damage;
 }

@@ -608,16 +608,7 @@ TEST(ProtocolCases, CurrentOnePointIsRefused)
 {
     ProtocolStandIns m;
     TPointRez& p = m.AddPoint(0, 0, -1, -1);
-    SensorAt a;
-    a.kind = 6;
-    a.name = "C";
-    a.serial = "C-1";
-    a.nsh = 1;
-    a.cls = 3;
-    a.tMin = "0";
-    a.tMax = "100";
-    a.value = 4;
-    ProtocolStandIns::Set(p, 1, a);
+    ProtocolStandIns::Set(p, 1, CurrentOutput(4));
     EXPECT_EQ(m.Record(), ProtocolOutcome::Refused);
     EXPECT_EQ(m.Told(), QStringList{U("Не выбрано нужное количество точек (не менее 2 для токового выхода) !")});
     EXPECT_EQ(m.book, nullptr);
