@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data_u.h"
+#include "file_watch.h"
 #include "forms.h"
 #include "instrument_owner.h"
 #include "kept_lines.h"
@@ -85,6 +86,9 @@ public:
     // What the start read in the settings file that the lists' and packs' stores give
     // back as it stood.
     KeptSettings SettingsKept;
+    // The settings file as the start read it or this program last wrote it: the close
+    // asks before replacing what another program wrote there since.
+    FileWatch SettingsWatch;
 
     // ---- recorded points and the reference tracker (main thread) ----
     std::vector<std::unique_ptr<TPointRez>> PointList;  // parallel to clbRez
@@ -114,6 +118,9 @@ public:
     QString PrjFileName;
     // What the opening of the project could not read; written back by every save.
     KeptProjectLines PrjKept;
+    // The project file as the opening read it or the last save wrote it; a watch of its
+    // own, so that opening the settings file by mistake never hides their change.
+    FileWatch ProjectWatch;
     // A protocol is being written: "Протокол" waits until it has returned
     // (command_gate.h).
     bool WritingProtocol = false;

@@ -732,7 +732,7 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
         throw IniWriteError(path, "файл не удалось прочитать, поэтому он не заменен");
     // Another program, or another window of this one, wrote the file since this
     // project read or saved it: what it wrote goes only when the operator says so.
-    if (ChangedElsewhere(path) && !forms.ReplaceChangedFile(name))
+    if (state.ProjectWatch.ChangedElsewhere(path) && !forms.ReplaceChangedFile(name))
         return false;
 
     // The file is written whole from the project alone: nothing of the file it
@@ -746,7 +746,7 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
     for (const KeptProjectLines::Section& k : kept.known)
         ini.AppendKeptLines(k.name, k.lines);
     ini.UpdateFile();  // the one write; a failure leaves the old file and the state
-    WatchFile(path);
+    state.ProjectWatch.Wrote(path, ini.FileBytes());
 
     state.PrjFileName = name;
     if (state.set.edSet12)
@@ -763,7 +763,7 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     const std::filesystem::path path(fileName.toStdString());
     // Watched before it is read: a change in between asks once more at the save,
     // never loses anything.
-    WatchFile(path);
+    state.ProjectWatch.Take(path);
     const IniFile ini(path);
 
     forms.LoadCommon(ini);

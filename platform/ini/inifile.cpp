@@ -946,76 +946,6 @@ void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileNa
 
 }  // namespace
 
-namespace {
-
-FileStamp StampFrom(const struct stat& st)
-{
-    return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-            static_cast<unsigned long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
-}  // namespace
-
-FileStamp StampOf(const std::filesystem::path& fileName)
-{
-    struct stat st {};
-    return ::stat(fileName.c_str(), &st) == 0 ? StampFrom(st) : FileStamp{};
-}
-
-namespace {
-
-// The watched files by the name of the file itself (links followed), each with the
-// stamp this program last knew and whether a save found it changed since.
-struct Watched {
-    FileStamp known;
-    bool changed = false;
-};
-std::mutex watchedLock;
-std::map<std::string, Watched> watched;
-
-std::string WatchName(const std::filesystem::path& fileName)
-{
-    std::error_code ec;
-    const std::filesystem::path name = std::filesystem::weakly_canonical(fileName, ec);
-    return (ec ? fileName : name).string();
-}
-
-// A save is about to replace the file: a watched one changed since it was known
-// stays told as changed.
-void BeforeReplacing(const std::filesystem::path& target)
-{
-    const std::lock_guard<std::mutex> hold(watchedLock);
-    const auto it = watched.find(WatchName(target));
-    if (it != watched.end() && StampOf(target) != it->second.known)
-        it->second.changed = true;
-}
-
-void AfterReplacing(const std::filesystem::path& target, const FileStamp& written)
-{
-    const std::lock_guard<std::mutex> hold(watchedLock);
-    const auto it = watched.find(WatchName(target));
-    if (it != watched.end())
-        it->second.known = written;
-}
-
-}  // namespace
-
-void WatchFile(const std::filesystem::path& fileName)
-{
-    const std::lock_guard<std::mutex> hold(watchedLock);
-    watched[WatchName(fileName)] = {StampOf(fileName), false};
-}
-
-bool ChangedElsewhere(const std::filesystem::path& fileName)
-{
-    const std::lock_guard<std::mutex> hold(watchedLock);
-    const auto it = watched.find(WatchName(fileName));
-    const FileStamp now = StampOf(fileName);
-    // A file no longer there holds nothing a save could lose.
-    return it != watched.end() && now.exists && (it->second.changed || now != it->second.known);
-}
-
 WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
     : target_(SaveTarget(fileName))
 {
@@ -1053,6 +983,7 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
         Fail("lock", errno);
     if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0)
         Fail("chmod", errno);
+    watched_ = detail::FileWatched(target_);
 }
 
 WholeFileWriter::~WholeFileWriter()
@@ -1089,6 +1020,8 @@ void WholeFileWriter::Write(std::string_view bytes)
         p += n;
         left -= static_cast<size_t>(n);
     }
+    if (watched_)
+        written_.append(bytes);
 }
 
 void WholeFileWriter::Commit()
@@ -1097,13 +1030,12 @@ void WholeFileWriter::Commit()
         throw IniWriteError(target_, SystemError("write", EBADF));
     if (::fsync(fd_) != 0)
         Fail("sync", errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        Fail("stat", errno);
-    BeforeReplacing(target_);
+    if (watched_)
+        detail::BeforeReplacing(target_);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         Fail("rename", errno);
-    AfterReplacing(target_, StampFrom(st));
+    if (watched_)
+        detail::AfterReplacing(target_, written_);
     // The contents are on disk since the sync; closing only gives the lock up.
     ::close(fd_);
     fd_ = -1;

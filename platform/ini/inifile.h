@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_watch.h"
+
 namespace kord4 {
 
 // A settings or project file (or another file saved whole through SaveWholeFile)
@@ -247,27 +249,6 @@ private:
     size_t unheld_ = 0;        // characters of a UTF-8 file that Windows-1251 lacks
 };
 
-// A file as it stands on disk, without reading it: a save by this program or by
-// another changes it.
-struct FileStamp {
-    bool exists = false;
-    unsigned long long device = 0, inode = 0, size = 0;
-    long long modifiedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-// The stamp of the file a name leads to (a symbolic link followed).
-FileStamp StampOf(const std::filesystem::path& fileName);
-
-// Files this program holds as read (the settings file, the open project), so that
-// a save never replaces what another program, or a second window of this one,
-// wrote there since without asking. WatchFile takes the file as it stands now; every
-// whole-file save through this layer takes the file it wrote; ChangedElsewhere is
-// true when the file has changed on disk since either (also when a save of this
-// program found it changed and replaced it). A file never watched never changed, and
-// one that is gone holds nothing to lose.
-void WatchFile(const std::filesystem::path& fileName);
-bool ChangedElsewhere(const std::filesystem::path& fileName);
-
 // Writes content as the whole of the file, as IniFile::UpdateFile writes an ini
 // file: a temporary file beside the target, flushed to disk and renamed over it, so
 // an interrupted save leaves the old file whole; a symbolic link followed; the
@@ -299,6 +280,9 @@ private:
     std::filesystem::path dir_;
     std::filesystem::path temp_;
     int fd_ = -1;
+    // What was written, kept only for a file a watch holds (FileWatch).
+    bool watched_ = false;
+    std::string written_;
 };
 
 // Why a write failed, as the operator is told it: a full disk, a file or disk that

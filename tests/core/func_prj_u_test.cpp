@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "func_prj_u.h"
@@ -495,20 +497,24 @@ TEST(LoadProject, AFileThatGaveNoProjectIsNotReplacedUnasked)
 // A save replaces a file that a second start of the program (another process, which
 // writes the file behind this one's back) saved since this project read or last wrote
 // it only when the operator says so; this window's own saves, one after another, ask
-// nothing.
+// nothing. A change is one of the file's bytes, not of its time: a backup program's
+// touch asks nothing, and a rewrite of the same size with its time put back asks.
 TEST(LoadProject, AFileChangedSinceItWasReadIsReplacedOnlyWhenTheOperatorSaysSo)
 {
+    enum class Other { None, Saves, Touches, RewritesTimeBack };
     const struct Case {
         const char* name;
-        bool otherSaves;  // a second window saves a point of its own in between
+        Other other;      // what happens to the file between this window's two saves
         bool answer;      // the operator's answer, when asked
         bool asked;
         bool saved;
         std::vector<long double> inFile;  // the points the file holds afterwards
     } cases[] = {
-        {"two saves of this window", false, false, false, true, {10, 30}},
-        {"another window saved: the operator keeps its work", true, false, true, false, {10, 20}},
-        {"another window saved: the operator replaces it", true, true, true, true, {10, 30}},
+        {"two saves of this window", Other::None, false, false, true, {10, 30}},
+        {"another window saved: the operator keeps its work", Other::Saves, false, true, false, {10, 20}},
+        {"another window saved: the operator replaces it", Other::Saves, true, true, true, {10, 30}},
+        {"touched by a backup program", Other::Touches, false, false, true, {10, 30}},
+        {"rewritten at the same size, its time put back: kept", Other::RewritesTimeBack, false, true, false, {10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,13 +523,29 @@ TEST(LoadProject, AFileChangedSinceItWasReadIsReplacedOnlyWhenTheOperatorSaysSo)
         WriteFile(path, "[Measure Results]\r\nPoint1=" + first.PointText(10) + "\r\n");
         first.Open(path);
         ASSERT_TRUE(SaveProject(first.State(), first.pages, path, first.configHome.path()));
-        if (c.otherSaves) {
+        const std::filesystem::path file = path.toStdString();
+        const auto was = std::filesystem::last_write_time(file);
+        if (c.other == Other::Saves) {
             Project second;
             second.Open(path);
             second.AddPoint(20, 20, 0, 0);
             const QString elsewhere = second.configHome.filePath("elsewhere.prj");
             ASSERT_TRUE(SaveProject(second.State(), second.pages, elsewhere, second.configHome.path()));
             WriteFile(path, FileLines(elsewhere).substr(2));
+        }
+        if (c.other == Other::Touches)
+            std::filesystem::last_write_time(file, was + std::chrono::hours(30));
+        if (c.other == Other::RewritesTimeBack) {
+            // The same project under the ini rules, in another hand's letter case.
+            std::string bytes = FileLines(path).substr(2);
+            const size_t at = bytes.find("[Measure Results]");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 17, "[MEASURE RESULTS]");
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            out.close();
+            std::filesystem::last_write_time(file, was);
         }
         first.AddPoint(30, 30, 0, 0);
         first.pages.replaceChanged = c.answer;

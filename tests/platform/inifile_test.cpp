@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include "seeded_damage.h"
 
+using kord4::FileWatch;
 using kord4::IniFile;
 using kord4::IniWriteError;
 
@@ -388,44 +390,73 @@ TEST_F(IniFileTest, TellsEveryLineASaveWouldNotGiveBack)
     }
 }
 
-// A watched file is changed elsewhere once something other than this program's own
-// saves wrote it, and stays so, across later saves, until it is watched again.
-TEST_F(IniFileTest, AWatchedFileTellsAChangeByAnotherProgram)
+// A watch judges the file by its bytes: a touch changes nothing, a rewrite that puts
+// the time back is a change. This program's own saves move every watch of the file on,
+// unless the watch had not seen a change just before; and one reader taking the file
+// never hides a change from another.
+TEST_F(IniFileTest, AWatchTellsAChangeOfBytesAndOnlyOfBytes)
 {
+    const std::filesystem::path file = path.toStdString();
+    const auto mtime = [&] { return std::filesystem::last_write_time(file); };
     const auto save = [&] {
-        IniFile f(path.toStdString());
+        IniFile f(file);
         f.WriteString("A", "x", std::to_string(std::rand()));
         f.UpdateFile();
     };
     const auto outside = [&] { WriteBytes(path, "[A]\r\nx=outside\r\n"); };
+    FileWatch other;
     const struct Case {
         const char* name;
         std::vector<std::function<void()>> steps;  // after the file was written and watched
         bool changed;
     } cases[] = {
         {"nothing done", {}, false},
+        {"touched: a new time, the same bytes",
+         {[&] { std::filesystem::last_write_time(file, mtime() + std::chrono::hours(30)); }}, false},
+        {"the same bytes written again", {[&] { WriteBytes(path, "[A]\r\nx=1\r\n"); }}, false},
+        {"rewritten at the same size with its time put back",
+         {[&] {
+             const auto was = mtime();
+             WriteBytes(path, "[A]\r\nx=2\r\n");
+             std::filesystem::last_write_time(file, was);
+         }},
+         true},
         {"saved by this program", {save, save}, false},
         {"written by another", {outside}, true},
         {"written by another, then saved here", {outside, save}, true},
-        {"written by another, then watched again", {outside, [&] { kord4::WatchFile(path.toStdString()); }}, false},
+        {"written by another, then taken by a second reader", {outside, [&] { other.Take(file); }}, true},
+        {"written by another, then saved by a second reader that took it",
+         {outside, [&] { other.Take(file); }, save},
+         true},
         {"removed: nothing there to lose", {[&] { QFile::remove(path); }}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        other.Forget();
         WriteBytes(path, "[A]\r\nx=1\r\n");
-        kord4::WatchFile(path.toStdString());
+        FileWatch watch;
+        watch.Take(file);
         for (const auto& step : c.steps)
             step();
-        EXPECT_EQ(kord4::ChangedElsewhere(path.toStdString()), c.changed);
+        EXPECT_EQ(watch.ChangedElsewhere(file), c.changed);
         // Through a link the file itself is watched.
-        if (!QFile::exists(path))
-            continue;
-        const QString link = dir.filePath("link.ini");
-        QFile::remove(link);
-        ASSERT_TRUE(QFile::link(path, link));
-        EXPECT_EQ(kord4::ChangedElsewhere(link.toStdString()), c.changed);
+        if (QFile::exists(path)) {
+            const QString link = dir.filePath("link.ini");
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(path, link));
+            EXPECT_EQ(watch.ChangedElsewhere(link.toStdString()), c.changed);
+        }
+        // Taken anew, or written by its own reader, the file is known again.
+        watch.Take(file);
+        EXPECT_FALSE(watch.ChangedElsewhere(file));
+        outside();
+        watch.Wrote(file, "[A]\r\nx=outside\r\n");
+        EXPECT_FALSE(watch.ChangedElsewhere(file));
+        watch.Forget();
+        EXPECT_FALSE(watch.ChangedElsewhere(file));
     }
-    EXPECT_FALSE(kord4::ChangedElsewhere(dir.filePath("never-watched.ini").toStdString()));
+    FileWatch never;
+    EXPECT_FALSE(never.ChangedElsewhere(dir.filePath("never-watched.ini").toStdString()));
 }
 
 TEST_F(IniFileTest, SectionWriteReadsBackKeyByKey)

@@ -171,8 +171,10 @@ void TfrmMain::FormCreate(const MainOptions& options)
 
     // The settings file, read once for the lists and packs; a close replaces what
     // another program saved there since only after a question.
+    // Watched before it is read: a change in between asks at the close, never loses
+    // anything.
+    s.SettingsWatch.Take(s.SettingsPath().toStdString());
     const IniFile settings(s.SettingsPath().toStdString());
-    WatchFile(settings.FileName());
     // What the settings file holds that cannot be read is told once the start is done.
     SettingsReading settingsRead;
 
@@ -676,6 +678,7 @@ void TfrmMain::NewProject()
     AppState& s = *state_;
     s.PrjFileName = NonameProjectPath();
     s.PrjKept = {};
+    s.ProjectWatch.Forget();
     SettingsControls& c = s.set;
     c.edSet12->setText(s.PrjFileName);
     frmSettings->FillPortLists();
@@ -708,6 +711,7 @@ void TfrmMain::CloseProject()
     ShowMessage(U("Проект ") + QFileInfo(s.PrjFileName).fileName() + U(" закрыт"));
     s.PrjFileName.clear();
     s.PrjKept = {};
+    s.ProjectWatch.Forget();
     // The last run's readings belong to the project it measured: a point of the next
     // one holds none until a run of its own has read them.
     s.TermEx.reset();
@@ -751,7 +755,7 @@ bool TfrmMain::StoreSettings()
     // Another program, or a second start of this one, saved the settings file since
     // this start read it (or this program last wrote it): its lists are not replaced
     // unasked. No closes without writing the settings.
-    if (ChangedElsewhere(settingsFile.toStdString())) {
+    if (s.SettingsWatch.ChangedElsewhere(settingsFile.toStdString())) {
         const QString reason = U(SettingsChangedElsewhereReason);
         if (TerminationRequested(this))
             return endWithoutSettings(settingsFile, reason);

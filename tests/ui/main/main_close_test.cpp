@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <sys/stat.h>
 
@@ -718,24 +719,39 @@ TEST_F(CloseTest, DamagedSettingsFileLosesNoLineAndTellsWhatItKeeps)
 // Two starts of the program on one settings file: the second one closes first and
 // writes its lists; the first one's close then replaces them only when the operator
 // says so after a question that tells it, and a close that SIGTERM asked for, with
-// nobody to answer, leaves them. The program's own saves in between ask nothing.
+// nobody to answer, leaves them. The program's own saves in between ask nothing. A
+// change is a change of the file's bytes: a backup program's touch asks nothing, a
+// rename at the same size with the old time put back asks, and so it does after the
+// file was opened as a project by mistake.
 TEST_F(CloseTest, SettingsFileAnotherProgramChangedIsReplacedOnlyWhenAsked)
 {
+    enum class Other {
+        None,
+        Saves,              // its own calibrator, saved as this program saves
+        Touches,            // a new time, the same bytes
+        RenamesTimeBack,    // "КС-100" renamed "КС-200" in place, the time put back
+        RenamesThenOpened,  // the same, then "Открыть" takes the file as a project
+    };
     const struct {
         const char* name;
-        bool otherSaves;          // the other program saves the file after this start
+        Other other;              // what another program does to the file after this start
         bool ownSave;             // this program saves its thermometers in between
         std::vector<Button> answers;
         int signal;               // a termination signal closes the window (0: the operator)
         bool duringQuestion;      // ... while the question is up
         bool replaced;
     } cases[] = {
-        {"the other program's file, Yes", true, false, {QMessageBox::Yes}, 0, false, true},
-        {"the other program's file, No", true, false, {QMessageBox::No}, 0, false, false},
-        {"the other program's file after an own save, No", true, true, {QMessageBox::No}, 0, false, false},
-        {"the other program's file, SIGTERM", true, false, {}, SIGTERM, false, false},
-        {"the other program's file, SIGINT while the question is up", true, false, {}, SIGINT, true, false},
-        {"only its own save", false, true, {}, 0, false, true},
+        {"the other program's file, Yes", Other::Saves, false, {QMessageBox::Yes}, 0, false, true},
+        {"the other program's file, No", Other::Saves, false, {QMessageBox::No}, 0, false, false},
+        {"the other program's file after an own save, No", Other::Saves, true, {QMessageBox::No}, 0, false, false},
+        {"the other program's file, SIGTERM", Other::Saves, false, {}, SIGTERM, false, false},
+        {"the other program's file, SIGINT while the question is up", Other::Saves, false, {}, SIGINT, true, false},
+        {"only its own save", Other::None, true, {}, 0, false, true},
+        {"touched by a backup program", Other::Touches, false, {}, 0, false, true},
+        {"renamed at the same size, its time put back, No", Other::RenamesTimeBack, false, {QMessageBox::No}, 0,
+         false, false},
+        {"renamed, then opened as a project by mistake, No", Other::RenamesThenOpened, false, {QMessageBox::No}, 0,
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -750,7 +766,21 @@ TEST_F(CloseTest, SettingsFileAnotherProgramChangedIsReplacedOnlyWhenAsked)
             ASSERT_TRUE(SaveThermometers(State(), SettingsFileName));
         }
         QByteArray other = FileBytes(SettingsFile());
-        if (c.otherSaves) {
+        const std::filesystem::path settingsPath = SettingsFile().toStdString();
+        const auto was = std::filesystem::last_write_time(settingsPath);
+        if (c.other == Other::Touches)
+            std::filesystem::last_write_time(settingsPath, was + std::chrono::hours(30));
+        if (c.other == Other::RenamesTimeBack || c.other == Other::RenamesThenOpened) {
+            ASSERT_NE(other.indexOf(Cp1251("КС-100").c_str()), -1);
+            other.replace(Cp1251("КС-100").c_str(), Cp1251("КС-200").c_str());
+            WriteBytes(SettingsFile(), other);
+            std::filesystem::last_write_time(settingsPath, was);
+        }
+        if (c.other == Other::RenamesThenOpened)
+            LoadProject(State(), w, SettingsFile());
+        const bool otherChanged = c.other == Other::Saves || c.other == Other::RenamesTimeBack ||
+                                  c.other == Other::RenamesThenOpened;
+        if (c.other == Other::Saves) {
             // The other program's close: its own calibrator, saved as this one saves (a
             // file beside it renamed over it).
             other.replace(Cp1251("Calibrator 7=").c_str(),
@@ -789,7 +819,7 @@ TEST_F(CloseTest, SettingsFileAnotherProgramChangedIsReplacedOnlyWhenAsked)
         EXPECT_EQ(State().Closing, 1);
         EXPECT_EQ(questionUp, c.duringQuestion);
 
-        const bool asked = c.otherSaves && (c.signal == 0 || c.duringQuestion);
+        const bool asked = otherChanged && (c.signal == 0 || c.duringQuestion);
         EXPECT_EQ(prompts.questions.size(), asked ? 1u : 0u);
         if (asked && !prompts.questions.empty()) {
             EXPECT_TRUE(prompts.questions[0].text.contains(SettingsFile()));

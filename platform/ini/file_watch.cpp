@@ -1,0 +1,194 @@
+#include "file_watch.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kord4 {
+
+namespace {
+
+std::string WatchName(const std::filesystem::path& fileName)
+{
+    std::error_code ec;
+    const std::filesystem::path name = std::filesystem::weakly_canonical(fileName, ec);
+    return (ec ? fileName : name).string();
+}
+
+}  // namespace
+
+// Every live watch by the file it watches. The log writer saves on its own thread, so
+// the watches' state is only touched under the lock.
+struct FileWatchRegistry {
+    std::mutex lock;
+    std::map<std::string, std::set<FileWatch*>> byName;
+
+    static FileWatchRegistry& Get()
+    {
+        static FileWatchRegistry registry;
+        return registry;
+    }
+    void Enter(FileWatch* w)
+    {
+        if (!w->name_.empty())
+            byName[w->name_].insert(w);
+    }
+    void Leave(FileWatch* w)
+    {
+        if (w->name_.empty())
+            return;
+        const auto it = byName.find(w->name_);
+        if (it == byName.end())
+            return;
+        it->second.erase(w);
+        if (it->second.empty())
+            byName.erase(it);
+    }
+    // A save is about to replace the file: a watch that had not seen what it holds
+    // now keeps that change told.
+    void BeforeReplacing(const std::filesystem::path& target)
+    {
+        const std::string name = WatchName(target);
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (byName.count(name) == 0)
+                return;
+        }
+        const FileWatch::Known now = FileWatch::Read(target);
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto it = byName.find(name);
+        if (it == byName.end())
+            return;
+        for (FileWatch* w : it->second) {
+            const FileWatch::Known& k = w->known_;
+            const bool same = now.unreadable ? k.unreadable
+                              : !now.bytes   ? !k.bytes && !k.unreadable
+                                             : k.bytes && !k.unreadable && *k.bytes == *now.bytes;
+            if (!same)
+                w->changed_ = true;
+        }
+    }
+    void AfterReplacing(const std::filesystem::path& target, std::string_view written)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto it = byName.find(WatchName(target));
+        if (it == byName.end())
+            return;
+        for (FileWatch* w : it->second)
+            w->known_ = {std::string(written), false};
+    }
+};
+
+
+FileWatch::Known FileWatch::Read(const std::filesystem::path& fileName)
+{
+    Known k;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        k.unreadable = errno != ENOENT;
+        return k;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        k.unreadable = true;
+        return k;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            k.unreadable = true;
+            return k;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    k.bytes = std::move(bytes);
+    return k;
+}
+
+FileWatch::~FileWatch() { Forget(); }
+
+void FileWatch::Take(const std::filesystem::path& fileName)
+{
+    Known now = Read(fileName);
+    FileWatchRegistry& r = FileWatchRegistry::Get();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    r.Leave(this);
+    name_ = WatchName(fileName);
+    known_ = std::move(now);
+    changed_ = false;
+    r.Enter(this);
+}
+
+void FileWatch::Wrote(const std::filesystem::path& fileName, std::string_view bytes)
+{
+    FileWatchRegistry& r = FileWatchRegistry::Get();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    r.Leave(this);
+    name_ = WatchName(fileName);
+    known_ = {std::string(bytes), false};
+    changed_ = false;
+    r.Enter(this);
+}
+
+void FileWatch::Forget()
+{
+    FileWatchRegistry& r = FileWatchRegistry::Get();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    r.Leave(this);
+    name_.clear();
+    known_ = {};
+    changed_ = false;
+}
+
+bool FileWatch::ChangedElsewhere(const std::filesystem::path& fileName) const
+{
+    const std::string name = WatchName(fileName);
+    const Known now = Read(fileName);
+    FileWatchRegistry& r = FileWatchRegistry::Get();
+    const std::lock_guard<std::mutex> hold(r.lock);
+    if (name_.empty() || name != name_)
+        return false;
+    // A file no longer there holds nothing a save could lose.
+    if (!now.bytes && !now.unreadable)
+        return false;
+    if (changed_)
+        return true;
+    if (now.unreadable)
+        return !known_.unreadable;
+    return known_.unreadable || !known_.bytes || *known_.bytes != *now.bytes;
+}
+
+namespace detail {
+
+bool FileWatched(const std::filesystem::path& target)
+{
+    FileWatchRegistry& r = FileWatchRegistry::Get();
+    const std::string name = WatchName(target);
+    const std::lock_guard<std::mutex> hold(r.lock);
+    return r.byName.count(name) > 0;
+}
+
+void BeforeReplacing(const std::filesystem::path& target) { FileWatchRegistry::Get().BeforeReplacing(target); }
+
+void AfterReplacing(const std::filesystem::path& target, std::string_view written)
+{
+    FileWatchRegistry::Get().AfterReplacing(target, written);
+}
+
+}  // namespace detail
+
+}  // namespace kord4
