@@ -89,7 +89,7 @@ FileWatch::Known FileWatch::Read(const std::filesystem::path& fileName)
     Known k;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        k.unreadable = errno != ENOENT;
+        k.unreadable = errno != ENOENT && errno != ENOTDIR;
         return k;
     }
     struct stat st {};
