@@ -19,6 +19,7 @@
 #include "inifile.h"
 #include "log_u.h"
 #include "reading_window_u.h"
+#include "reason.h"
 #include "status_text.h"
 #include "term_u.h"
 #include "text.h"
@@ -485,7 +486,7 @@ void ThreadIzm::run()
     try {
         message = Execute();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what()) + RowSuffix();
+        message = QString::fromUtf8(FailedText) + QString::fromStdString(ExceptionReason(e)) + RowSuffix();
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed() + RowSuffix();
     }
