@@ -19,7 +19,6 @@
 #include "inifile.h"
 #include "log_u.h"
 #include "reading_window_u.h"
-#include "reason.h"
 #include "status_text.h"
 #include "term_u.h"
 #include "text.h"
@@ -486,7 +485,7 @@ void ThreadIzm::run()
     try {
         message = Execute();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(FailedText) + QString::fromStdString(ExceptionReason(e)) + RowSuffix();
+        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what()) + RowSuffix();
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed() + RowSuffix();
     }

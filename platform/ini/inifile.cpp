@@ -168,8 +168,21 @@ IniWriteError::IniWriteError(const std::filesystem::path& fileName, const std::s
 {
 }
 
+namespace {
+// Anyone but root is refused a file marked read-only with "no permission"; the
+// operator is told what to change.
+std::string ReasonFor(const std::filesystem::path& fileName, SystemFailure failure)
+{
+    struct stat st {};
+    if ((failure.err == EACCES || failure.err == EPERM) && ::stat(fileName.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return std::string(ReadOnlyFileReason);
+    return WriteFailureReason(failure.err);
+}
+}  // namespace
+
 IniWriteError::IniWriteError(const std::filesystem::path& fileName, SystemFailure failure)
-    : IniWriteError(fileName, WriteFailureReason(failure.err))
+    : IniWriteError(fileName, ReasonFor(fileName, failure))
 {
     TellSystemDetail(fileName.string(), failure.call, failure.err);
 }

@@ -605,7 +605,7 @@ Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<st
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!za) {
         if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS)
-            return Result::Fail(QStringLiteral("файл не является книгой электронной таблицы (не ZIP-архив): %1").arg(path));
+            return Result::Fail(QStringLiteral("файл не является книгой электронной таблицы (это не архив): %1").arg(path));
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
         const QString why = ZipReason(&ze, FileAccess::Read, path);

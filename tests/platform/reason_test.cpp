@@ -116,6 +116,13 @@ const SaveCase SaveCases[] = {
          return dir / "kord4.ini";
      },
      0, "файл только для чтения", false},
+    {"a read-only file, for anyone but root",
+     [](const fs::path& dir) {
+         WriteBytes(dir / "проект.prj", "[Common]\r\n");
+         fs::permissions(dir / "проект.prj", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return dir / "проект.prj";
+     },
+     0, "файл только для чтения", true},
     {"a name too long",
      [](const fs::path& dir) {
          std::string name;
@@ -242,7 +249,7 @@ const WorkbookCase WorkbookCases[] = {
          WriteBytes(dir.filePath("шаблон.xlsx").toStdString(), "это не книга");
          return dir.filePath("шаблон.xlsx");
      },
-     true, "файл не является книгой электронной таблицы (не ZIP-архив)", false},
+     true, "файл не является книгой электронной таблицы (это не архив)", false},
     {"a template that may not be read",
      [](const QDir& dir) {
          WriteBytes(dir.filePath("шаблон.xlsx").toStdString(), "PK");

@@ -499,13 +499,13 @@ struct TemplateCase {
 
 const TemplateCase TemplateCases[] = {
     {"missing file", [](const QString&) {}, false, "шаблон не найден"},
-    {"не ZIP-архив",
+    {"это не архив",
      [](const QString& path) {
          QFile f(path);
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write("это не книга");
      },
-     false, "не ZIP-архив"},
+     false, "это не архив"},
     {"an empty file", [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
      false, "не является книгой электронной таблицы"},
     {"a zip without a workbook",

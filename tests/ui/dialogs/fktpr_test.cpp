@@ -14,6 +14,7 @@
 #include <clocale>
 #include <gtest/gtest.h>
 
+#include "file_rights.h"
 #include "fktpr_u.h"
 #include "grid.h"
 #include "help.h"
@@ -177,12 +178,12 @@ TEST(KtprDialog, ASectionNotStoredIsToldInRussian)
     const struct {
         const char* name;
         const char* locale;
-        bool folderInPlace;  // else the file is marked read-only
+        bool folderLocked;  // the settings folder may not be written; else the file is marked read-only
         const char* reason;
     } cases[] = {
         {"a read-only file", "C", false, "файл только для чтения"},
         {"a read-only file", "ru_RU.UTF-8", false, "файл только для чтения"},
-        {"a folder in the file's place", "C", true, "файл не удалось прочитать, поэтому он не заменен"},
+        {"a folder that may not be written", "C", true, "нет прав на запись"},  // before: "запись запрещена (только для чтения)"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.locale);
@@ -190,9 +191,9 @@ TEST(KtprDialog, ASectionNotStoredIsToldInRussian)
         k.WriteSection({{"Cold&Hot", "0"}, {"X0", "0.1"}, {"X1", "0.002"}, {"R", "0.25"}, {"Formula", "1"},
                         {"Tx[1]", "100"}, {"dT[1]", "10"}, {"Deviation[1]", "7"}});
         const QString file = k.S().SettingsPath();
-        if (c.folderInPlace) {
-            ASSERT_TRUE(QFile::remove(file));
-            ASSERT_TRUE(QDir().mkpath(file));
+        const QString folder = QFileInfo(file).path();
+        if (c.folderLocked) {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         } else {
             ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
@@ -200,9 +201,13 @@ TEST(KtprDialog, ASectionNotStoredIsToldInRussian)
         const std::string saved = std::setlocale(LC_ALL, nullptr);
         ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
         std::setlocale(LC_NUMERIC, "C");
-        QTest::mouseClick(k.dialog->btnOk, Qt::LeftButton);
+        {
+            const WithoutFileOverride asAnyone;
+            QTest::mouseClick(k.dialog->btnOk, Qt::LeftButton);
+        }
         std::setlocale(LC_ALL, saved.c_str());
         std::setlocale(LC_NUMERIC, "C");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 
         ASSERT_EQ(k.prompts.messages.size(), 1u);
