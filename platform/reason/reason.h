@@ -24,9 +24,11 @@ std::string SystemReason(int err, FileAccess access);
 // since root may write it all the same.
 inline constexpr std::string_view ReadOnlyFileReason = "файл только для чтения";
 
-// A failure that is no system error: the exception's text where it is the program's
-// own Russian words (no Latin letter in it), otherwise a general reason, the text
-// itself going to standard error.
+// An exception that reached a command, told as a save's failure: a system error
+// (std::system_error, std::filesystem::filesystem_error) by its number, no memory
+// as such, the program's own Russian words (no Latin letter in them) as they stand,
+// and anything else as "внутренняя ошибка программы"; the text itself goes to
+// standard error.
 std::string ExceptionReason(const std::exception& e);
 
 // True when the text holds a Latin letter: words the operator should not read.
