@@ -20,6 +20,7 @@
 #include "grid.h"
 #include "inifile.h"
 #include "log_writer.h"
+#include "reason.h"
 #include "term_u.h"
 #include "text.h"
 #include "thread_izm.h"
@@ -283,10 +284,11 @@ QString WriteLogLines(const QString& fileName, const QStringList& lines)
 // Empty when written, else why not.
 QString AppendLogLines(const QString& fileName, const QStringList& lines)
 {
-    const auto reason = [](const char* what, int err) {
-        return QString::fromStdString(WriteFailureReason(what, err));
+    const auto reason = [&fileName](const char* what, int err) {
+        TellSystemDetail(fileName.toStdString(), what, err);
+        return QString::fromStdString(WriteFailureReason(err));
     };
-    const QString readOnly = QStringLiteral("файл только для чтения");
+    const QString readOnly = QString::fromUtf8(ReadOnlyFileReason.data(), ReadOnlyFileReason.size());
     const QByteArray name = QFile::encodeName(fileName);
     const QByteArray folder = QFile::encodeName(QFileInfo(QFileInfo(fileName).canonicalFilePath()).path());
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)

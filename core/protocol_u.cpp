@@ -21,6 +21,7 @@
 #include "pointrez_u.h"
 #include "prompts.h"
 #include "protocol_run.h"
+#include "reason.h"
 #include "rez_u.h"
 #include "term_u.h"
 #include "text.h"
@@ -137,9 +138,11 @@ void ProtocolPlace(const AppState& state, const QString& kind, QString& folder, 
 // Why no program opened the protocol, as the operator reads it.
 QString NotOpenedReason(const workbook::Opening& o)
 {
+    if (!o.detail.isEmpty())
+        TellDetail(o.detail.toStdString());
     if (o.outcome == workbook::Opening::NoHandler)
         return QStringLiteral("в системе нет программы для таблиц .xlsx (установите LibreOffice Calc)");
-    return QStringLiteral("программа открытия сообщила об ошибке (%1)").arg(o.detail);
+    return QStringLiteral("программа открытия файлов сообщила об ошибке");
 }
 
 }  // namespace
@@ -601,11 +604,11 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
         QString folder, name;
         ProtocolPlace(state, kind, folder, name);
         if (const auto r = book->SaveNew(folder, name, saved); !r)
-            throw ProtocolError{QStringLiteral("протокол не сохранён в папке %1 (%2)").arg(folder, r.error())};
+            throw ProtocolError{r.error()};
     } catch (const ProtocolError& e) {
         failure = e.reason;
     } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = QString::fromStdString(ExceptionReason(e));
     }
     if (failure) {
         // Nothing was saved: the operator is told the protocol was not made.

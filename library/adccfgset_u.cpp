@@ -20,6 +20,7 @@
 #include <array>
 
 #include "inifile.h"
+#include "reason.h"
 
 namespace kord4 {
 
@@ -548,9 +549,14 @@ bool TfADCCfgSet::SaveToFile(const QString& fileName)
         IniFile ini(LocalPath(fileName));
         ini.WriteString(FileSection, FileKey, cfg_->GetPack());
         ini.UpdateFile();
-    } catch (const std::exception&) {
+    } catch (const IniWriteError& e) {
+        prompts.report(this, "Не удалось записать конфигурацию АЦП в файл:\n" + fileName + "\nПричина: " +
+                                 QString::fromStdString(e.Reason()));
+        return false;
+    } catch (const std::exception& e) {
         // No exception may leave a Qt event handler (nor the library).
-        prompts.report(this, "Не удалось записать конфигурацию АЦП в файл:\n" + fileName);
+        prompts.report(this, "Не удалось записать конфигурацию АЦП в файл:\n" + fileName + "\nПричина: " +
+                                 QString::fromStdString(ExceptionReason(e)));
         return false;
     }
     return true;

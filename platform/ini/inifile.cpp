@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "reason.h"
 #include "text.h"
 
 namespace kord4 {
@@ -150,39 +151,40 @@ std::string NameOf(std::string_view utf8) { return std::string(Trim(Encode(utf8)
 
 std::string FoldedName(std::string_view utf8) { return Fold(NameOf(utf8)); }
 
-std::string SystemError(const char* what, int err) { return WriteFailureReason(what, err); }
+SystemFailure SystemError(const char* what, int err) { return {what, err}; }
 
 }  // namespace
 
 // ---- public helpers --------------------------------------------------------------
 
-std::string WriteFailureReason(const char* what, int err)
-{
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-        return "диск заполнен";
-    case EROFS:
-    case EACCES:
-    case EPERM:
-        return "запись запрещена (только для чтения)";
-    case EFBIG:
-        return "превышен предельный размер файла";
-    case ENOENT:
-        // A save creates its file: what is missing is the folder.
-        return "папка не найдена";
-    default:
-        return std::string(what) + ": " + std::strerror(err);
-    }
-}
+std::string WriteFailureReason(int err) { return SystemReason(err, FileAccess::Write); }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 IniWriteError::IniWriteError(const std::filesystem::path& fileName, const std::string& reason)
-    : std::runtime_error("cannot write " + fileName.string() + " (" + reason + ")"),
+    : std::runtime_error("Файл " + fileName.string() + " не записан: " + reason),
       fileName_(fileName),
       reason_(reason)
 {
+}
+
+namespace {
+// Anyone but root is refused a file marked read-only with "no permission"; the
+// operator is told what to change.
+std::string ReasonFor(const std::filesystem::path& fileName, SystemFailure failure)
+{
+    struct stat st {};
+    if ((failure.err == EACCES || failure.err == EPERM) && ::stat(fileName.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return std::string(ReadOnlyFileReason);
+    return WriteFailureReason(failure.err);
+}
+}  // namespace
+
+IniWriteError::IniWriteError(const std::filesystem::path& fileName, SystemFailure failure)
+    : IniWriteError(fileName, ReasonFor(fileName, failure))
+{
+    TellSystemDetail(fileName.string(), failure.call, failure.err);
 }
 
 std::string Cp1251ToUtf8(std::string_view bytes)
@@ -960,7 +962,7 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw IniWriteError(target_, "файл только для чтения");
+        throw IniWriteError(target_, std::string(ReadOnlyFileReason));
 
     RemoveLeftovers(dir_, target_.filename().string());
 

@@ -23,14 +23,25 @@
 
 namespace kord4 {
 
+// A system call of a save that failed, with its error number.
+struct SystemFailure {
+    const char* call;
+    int err;
+};
+
 // A settings or project file (or another file saved whole through SaveWholeFile)
 // that cannot be written. Store routines let it through to their caller, who tells
-// the user.
+// the user. what() is the whole sentence in Russian: "Файл <name> не записан:
+// <reason>".
 class IniWriteError : public std::runtime_error {
 public:
     IniWriteError(const std::filesystem::path& fileName, const std::string& reason);
+    // The reason told from the error number (WriteFailureReason); the call and the
+    // system's own words go to standard error.
+    IniWriteError(const std::filesystem::path& fileName, SystemFailure failure);
     const std::filesystem::path& FileName() const { return fileName_; }
-    // Why the file could not be written, as the system said it.
+    // Why the file could not be written, in the operator's words (Russian, whatever
+    // the locale).
     const std::string& Reason() const { return reason_; }
 
 private:
@@ -285,10 +296,10 @@ private:
     std::string written_;
 };
 
-// Why a write failed, as the operator is told it: a full disk, a file or disk that
-// may not be written, the file-size limit; any other error as the system names it,
-// after what was being done.
-std::string WriteFailureReason(const char* what, int err);
+// Why a write failed, as the operator is told it (SystemReason of a save): a full
+// disk, no permission, a disk protected from writing, the file-size limit, a folder
+// in the file's place, ...; in Russian whatever the locale.
+std::string WriteFailureReason(int err);
 
 // From here on a write beyond the process's file-size limit (ulimit -f) fails with
 // its error, which every save reports and cleans up after, instead of the signal

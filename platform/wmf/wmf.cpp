@@ -2,7 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainterPath>
-#include <QSaveFile>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTextItem>
 #include <QTransform>
@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "inifile.h"
 
 namespace kord4 {
 
@@ -833,11 +835,14 @@ QByteArray WmfDevice::Bytes() const { return engine_->Bytes(); }
 
 bool WmfDevice::Save(const QString& fileName, QString* error) const
 {
-    QSaveFile file(fileName);
+    // Saved as the program's other files are, so that a failure reads the same and
+    // in Russian whatever the locale (Qt's own texts are the C library's there).
     const QByteArray bytes = Bytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    try {
+        SaveWholeFile(QFile::encodeName(fileName).toStdString(), std::string_view(bytes.constData(), bytes.size()));
+    } catch (const IniWriteError& e) {
         if (error != nullptr)
-            *error = file.errorString();
+            *error = QString::fromStdString(e.Reason());
         return false;
     }
     return true;

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "reason.h"
+
 namespace kord4::workbook {
 
 using namespace detail;
@@ -37,10 +39,20 @@ Result Loading(const QString& templatePath, Load load)
     try {
         return load();
     } catch (const std::bad_alloc&) {
-        return Result::Fail(QStringLiteral("not enough memory to load the template %1").arg(templatePath));
+        return Result::Fail(QStringLiteral("недостаточно памяти, чтобы загрузить шаблон %1").arg(templatePath));
     } catch (const std::exception& e) {
-        return Result::Fail(QStringLiteral("cannot load the template %1: %2").arg(templatePath, QString::fromLocal8Bit(e.what())));
+        return Result::Fail(
+            QStringLiteral("шаблон %1 не загружен: %2").arg(templatePath, QString::fromStdString(ExceptionReason(e))));
     }
+}
+
+// A protocol's folder that takes no new file: the reason in the operator's words,
+// the call and the system's own on standard error.
+Result FolderRefused(const QDir& dir, const char* call, int err)
+{
+    TellSystemDetail(QFile::encodeName(dir.absolutePath()).toStdString(), call, err);
+    return Result::Fail(QStringLiteral("в папку %1 нельзя записать: %2")
+                            .arg(dir.absolutePath(), QString::fromStdString(SystemReason(err, FileAccess::Write))));
 }
 
 bool Valid(const Area& a)
@@ -176,7 +188,7 @@ const CellData* FindCell(const SheetModel& s, int row, int column)
 Result ParseA1(const QString& address, CellRef& out)
 {
     if (!ParseCell(address.trimmed().toStdString(), out))
-        return Result::Fail(QStringLiteral("not a cell address: \"%1\"").arg(address));
+        return Result::Fail(QStringLiteral("«%1» не является адресом ячейки").arg(address));
     return Result::Ok();
 }
 
@@ -204,7 +216,7 @@ Result Worksheet::Range(const QString& first, const QString& last, Area& out) co
 Result Worksheet::Range(CellRef first, CellRef last, Area& out) const
 {
     if (!ValidCell(first.row, first.column) || !ValidCell(last.row, last.column))
-        return Result::Fail(QStringLiteral("a range corner lies outside the sheet"));
+        return Result::Fail(QStringLiteral("угол диапазона лежит за пределами листа"));
     out = {std::min(first.row, last.row), std::min(first.column, last.column), std::max(first.row, last.row),
            std::max(first.column, last.column)};
     return Result::Ok();
@@ -212,7 +224,7 @@ Result Worksheet::Range(CellRef first, CellRef last, Area& out) const
 
 Result Worksheet::SetText(int row, int column, const QString& text)
 {
-    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("cell (%1, %2) lies outside the sheet").arg(row).arg(column));
+    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("ячейка (%1, %2) лежит за пределами листа").arg(row).arg(column));
     int index = book_->AddText(text.toStdString());
     CellData& cell = CellAt(*sheet_, row, column);
     cell.type = "s";
@@ -223,8 +235,8 @@ Result Worksheet::SetText(int row, int column, const QString& text)
 
 Result Worksheet::SetNumber(int row, int column, double value)
 {
-    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("cell (%1, %2) lies outside the sheet").arg(row).arg(column));
-    if (!std::isfinite(value)) return Result::Fail(QStringLiteral("a workbook cannot hold the number %1").arg(value));
+    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("ячейка (%1, %2) лежит за пределами листа").arg(row).arg(column));
+    if (!std::isfinite(value)) return Result::Fail(QStringLiteral("в ячейку (%1, %2) нельзя записать бесконечность или не-число").arg(row).arg(column));
     CellData& cell = CellAt(*sheet_, row, column);
     cell.type.clear();
     cell.inner = "<" + sheet_->ns + "v>" + NumberText(value) + "</" + sheet_->ns + "v>";
@@ -235,12 +247,12 @@ Result Worksheet::SetNumber(int row, int column, double value)
 Result Worksheet::Text(int row, int column, QString& out) const
 {
     out.clear();
-    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("cell (%1, %2) lies outside the sheet").arg(row).arg(column));
+    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("ячейка (%1, %2) лежит за пределами листа").arg(row).arg(column));
     const CellData* cell = FindCell(*sheet_, row, column);
     if (!cell || cell->inner.empty()) return Result::Ok();
     pugi::xml_document frag;
     if (!frag.load_buffer(cell->inner.data(), cell->inner.size(), ParseFlags | pugi::parse_fragment))
-        return Result::Fail(QStringLiteral("cell %1 is not readable").arg(ToA1(row, column)));
+        return Result::Fail(QStringLiteral("ячейка %1 не читается").arg(ToA1(row, column)));
     if (cell->type == "inlineStr") {
         out = QString::fromStdString(RichText(Child(frag, "is")));
         return Result::Ok();
@@ -249,7 +261,7 @@ Result Worksheet::Text(int row, int column, QString& out) const
     if (cell->type == "s") {
         int index = -1;
         if (!ParseInt(value, index) || index < 0 || index >= static_cast<int>(book_->texts.size()))
-            return Result::Fail(QStringLiteral("cell %1 refers to a missing shared string").arg(ToA1(row, column)));
+            return Result::Fail(QStringLiteral("ячейка %1 ссылается на отсутствующую строку книги").arg(ToA1(row, column)));
         out = QString::fromStdString(book_->texts[static_cast<size_t>(index)]);
     } else if (cell->type == "b") {
         out = value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -261,10 +273,10 @@ Result Worksheet::Text(int row, int column, QString& out) const
 
 Result Worksheet::Copy(const Area& area)
 {
-    if (!Valid(area)) return Result::Fail(QStringLiteral("the range lies outside the sheet"));
+    if (!Valid(area)) return Result::Fail(QStringLiteral("диапазон лежит за пределами листа"));
     for (auto& m : sheet_->merges)
         if (Intersects(m, area) && !Inside(m, area))
-            return Result::Fail(QStringLiteral("cannot copy %1: it cuts through the merged cells %2").arg(AreaText(area), AreaText(m)));
+            return Result::Fail(QStringLiteral("диапазон %1 не скопирован: он пересекает объединенные ячейки %2").arg(AreaText(area), AreaText(m)));
     Clipboard clip;
     clip.pending = true;
     clip.book = book_->id;
@@ -284,34 +296,34 @@ Result Worksheet::Copy(const Area& area)
 
 Result Worksheet::Insert(const Area& area)
 {
-    if (!Valid(area)) return Result::Fail(QStringLiteral("the range lies outside the sheet"));
+    if (!Valid(area)) return Result::Fail(QStringLiteral("диапазон лежит за пределами листа"));
     const Clipboard& clip = *book_->clipboard;
     bool paste = clip.pending;
     if (paste && clip.book != book_->id)
-        return Result::Fail(QStringLiteral("the pending copy belongs to another workbook"));
+        return Result::Fail(QStringLiteral("скопированный диапазон принадлежит другой книге"));
     int at = area.top;
     int left = area.left;
     int h = paste ? clip.rows : area.rows();
     int right = left + (paste ? clip.columns : area.columns()) - 1;
     if (right > MaxColumn || at + h - 1 > MaxRow)
-        return Result::Fail(QStringLiteral("the inserted cells would lie outside the sheet"));
+        return Result::Fail(QStringLiteral("вставленные ячейки вышли бы за пределы листа"));
 
     SheetModel& s = *sheet_;
     for (auto& m : s.merges) {
         if (m.bottom < at) continue;
         if (ColumnsCross(m, left, right))
-            return Result::Fail(QStringLiteral("cannot shift cells: the merged cells %1 cross the edge of columns %2..%3")
+            return Result::Fail(QStringLiteral("ячейки не сдвинуты: объединенные ячейки %1 пересекают границу столбцов %2..%3")
                                     .arg(AreaText(m), QString::fromStdString(ColumnName(left)), QString::fromStdString(ColumnName(right))));
         if (m.left >= left && m.right <= right && m.top < at)
-            return Result::Fail(QStringLiteral("cannot shift cells: the merged cells %1 span row %2").arg(AreaText(m)).arg(at));
+            return Result::Fail(QStringLiteral("ячейки не сдвинуты: объединенные ячейки %1 захватывают строку %2").arg(AreaText(m)).arg(at));
         if (m.left >= left && m.right <= right && m.bottom + h > MaxRow)
-            return Result::Fail(QStringLiteral("cannot shift cells past the last row of the sheet"));
+            return Result::Fail(QStringLiteral("ячейки не сдвинуты: они вышли бы за последнюю строку листа"));
     }
     for (auto it = s.rows.rbegin(); it != s.rows.rend() && it->first >= at; ++it) {
         auto& cells = it->second.cells;
         auto c = cells.lower_bound(left);
         if (c != cells.end() && c->first <= right) {
-            if (it->first + h > MaxRow) return Result::Fail(QStringLiteral("cannot shift cells past the last row of the sheet"));
+            if (it->first + h > MaxRow) return Result::Fail(QStringLiteral("ячейки не сдвинуты: они вышли бы за последнюю строку листа"));
             break;
         }
     }
@@ -353,19 +365,19 @@ Result Worksheet::Insert(const Area& area)
 
 Result Worksheet::Delete(const Area& area)
 {
-    if (!Valid(area)) return Result::Fail(QStringLiteral("the range lies outside the sheet"));
+    if (!Valid(area)) return Result::Fail(QStringLiteral("диапазон лежит за пределами листа"));
     SheetModel& s = *sheet_;
     int h = area.rows();
     for (auto& m : s.merges) {
         if (m.bottom < area.top) continue;
         if (ColumnsCross(m, area.left, area.right))
-            return Result::Fail(QStringLiteral("cannot shift cells: the merged cells %1 cross the edge of columns %2..%3")
+            return Result::Fail(QStringLiteral("ячейки не сдвинуты: объединенные ячейки %1 пересекают границу столбцов %2..%3")
                                     .arg(AreaText(m), QString::fromStdString(ColumnName(area.left)),
                                          QString::fromStdString(ColumnName(area.right))));
         bool inBand = m.left >= area.left && m.right <= area.right;
         bool partly = m.top <= area.bottom && !(m.top >= area.top && m.bottom <= area.bottom);
         if (inBand && partly)
-            return Result::Fail(QStringLiteral("cannot delete %1: it cuts through the merged cells %2").arg(AreaText(area), AreaText(m)));
+            return Result::Fail(QStringLiteral("диапазон %1 не удален: он пересекает объединенные ячейки %2").arg(AreaText(area), AreaText(m)));
     }
     TakeBand(s, area.top, area.bottom, area.left, area.right);
     auto moved = TakeBand(s, area.bottom + 1, MaxRow, area.left, area.right);
@@ -391,13 +403,13 @@ Result Worksheet::Delete(const Area& area)
 
 Result Worksheet::InsertRow(int row)
 {
-    if (row < 1 || row > MaxRow) return Result::Fail(QStringLiteral("row %1 lies outside the sheet").arg(row));
+    if (row < 1 || row > MaxRow) return Result::Fail(QStringLiteral("строка %1 лежит за пределами листа").arg(row));
     SheetModel& s = *sheet_;
     if (!s.rows.empty() && s.rows.rbegin()->first >= row && s.rows.rbegin()->first + 1 > MaxRow)
-        return Result::Fail(QStringLiteral("cannot shift rows past the last row of the sheet"));
+        return Result::Fail(QStringLiteral("строки не сдвинуты: они вышли бы за последнюю строку листа"));
     for (auto& m : s.merges)
         if (m.bottom >= row && m.bottom + 1 > MaxRow)
-            return Result::Fail(QStringLiteral("cannot shift rows past the last row of the sheet"));
+            return Result::Fail(QStringLiteral("строки не сдвинуты: они вышли бы за последнюю строку листа"));
 
     std::map<int, RowData> shifted;
     for (auto& [r, data] : s.rows) shifted.emplace(r >= row ? r + 1 : r, std::move(data));
@@ -423,7 +435,7 @@ Result Worksheet::InsertRow(int row)
 
 Result Worksheet::Bold(int row, int column)
 {
-    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("cell (%1, %2) lies outside the sheet").arg(row).arg(column));
+    if (!ValidCell(row, column)) return Result::Fail(QStringLiteral("ячейка (%1, %2) лежит за пределами листа").arg(row).arg(column));
     const CellData* existing = FindCell(*sheet_, row, column);
     int style = existing ? existing->style : InheritedStyle(*sheet_, row, column);
     int bold = 0;
@@ -463,21 +475,21 @@ Result Workbook::SaveNew(const QString& folder, const QString& name, QString& pa
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return Result::Fail(QStringLiteral("cannot write into the folder %1: %2")
-                                    .arg(dir.absolutePath(), QString::fromLocal8Bit(std::strerror(errno))));
+            return FolderRefused(dir, "open", errno);
         }
         struct stat st {};
         const bool known = ::fstat(fd, &st) == 0;
+        const int err = errno;
         ::close(fd);
         if (!known) {
             ::unlink(QFile::encodeName(candidate).constData());
-            return Result::Fail(QStringLiteral("cannot write into the folder %1").arg(dir.absolutePath()));
+            return FolderRefused(dir, "fstat", err);
         }
         part = candidate;
         mode = st.st_mode & 07777;
     }
     if (part.isEmpty())
-        return Result::Fail(QStringLiteral("cannot write into the folder %1: no free name").arg(dir.absolutePath()));
+        return Result::Fail(QStringLiteral("в папку %1 нельзя записать: нет свободного имени файла").arg(dir.absolutePath()));
     const auto failed = [&part](Result r) {
         QFile::remove(part);
         return r;
@@ -485,9 +497,12 @@ Result Workbook::SaveNew(const QString& folder, const QString& name, QString& pa
     if (auto r = model_->Save(part); !r) return failed(r);
     // The package may have been written through a file of its own that took the
     // place of the passing one.
-    if (::chmod(QFile::encodeName(part).constData(), mode) != 0)
-        return failed(Result::Fail(QStringLiteral("cannot set the mode of %1: %2")
-                                       .arg(part, QString::fromLocal8Bit(std::strerror(errno)))));
+    if (::chmod(QFile::encodeName(part).constData(), mode) != 0) {
+        const int err = errno;
+        TellSystemDetail(QFile::encodeName(part).toStdString(), "chmod", err);
+        return failed(Result::Fail(QStringLiteral("не удалось задать права доступа файлу %1: %2")
+                                       .arg(part, QString::fromStdString(SystemReason(err, FileAccess::Write)))));
+    }
     for (int n = 1;; ++n) {
         const QString candidate =
             dir.absoluteFilePath(n == 1 ? name + ".xlsx" : QStringLiteral("%1-%2.xlsx").arg(name).arg(n));
@@ -498,9 +513,10 @@ Result Workbook::SaveNew(const QString& folder, const QString& name, QString& pa
             path = candidate;
             return Result::Ok();
         }
-        if (!QFileInfo::exists(candidate))
-            return failed(
-                Result::Fail(QStringLiteral("cannot name the workbook %1: %2").arg(candidate, file.errorString())));
+        if (!QFileInfo::exists(candidate)) {
+            TellDetail(QStringLiteral("rename %1 %2: %3").arg(part, candidate, file.errorString()).toStdString());
+            return failed(Result::Fail(QStringLiteral("файл %1 не удалось переименовать в %2").arg(part, candidate)));
+        }
     }
 }
 

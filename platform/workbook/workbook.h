@@ -148,7 +148,9 @@ struct Opening {
         Failed,     // the desktop's opener could not start or reported a failure
     };
     Outcome outcome = Opened;
-    QString detail;  // what went wrong, for the operator; empty when opened
+    // What went wrong in the opener's own words ("xdg-open: exit status 4"), for
+    // standard error rather than the operator; empty when opened.
+    QString detail;
 };
 
 // The media type of an .xlsx workbook.

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "reason.h"
 
 namespace kord4::workbook {
 
@@ -405,12 +408,15 @@ std::string RewriteReferences(const std::string& text, const QString& sheet,
 Result LoadSheet(SheetModel& s, const std::string& xml)
 {
     auto res = s.doc.load_buffer(xml.data(), xml.size(), ParseFlags);
-    if (!res) return Result::Fail(QStringLiteral("the sheet %1 is not readable XML: %2").arg(s.name, res.description()));
+    if (!res) {
+        TellDetail(QStringLiteral("%1: %2").arg(s.name, QString::fromUtf8(res.description())).toStdString());
+        return Result::Fail(QStringLiteral("лист %1 не читается: его разметка повреждена").arg(s.name));
+    }
     auto root = s.doc.document_element();
-    if (LocalName(root.name()) != "worksheet") return Result::Fail(QStringLiteral("%1 is not a worksheet").arg(s.name));
+    if (LocalName(root.name()) != "worksheet") return Result::Fail(QStringLiteral("часть %1 книги не является листом").arg(s.name));
     s.ns = PrefixOf(root.name());
     auto data = Child(root, "sheetData");
-    if (!data) return Result::Fail(QStringLiteral("the sheet %1 has no cell data").arg(s.name));
+    if (!data) return Result::Fail(QStringLiteral("в листе %1 нет данных ячеек").arg(s.name));
 
     int lastRow = 0;
     for (auto row : data.children()) {
@@ -419,7 +425,7 @@ Result LoadSheet(SheetModel& s, const std::string& xml)
         if (auto ra = row.attribute("r")) {
             if (!ParseInt(ra.value(), r)) r = 0;
         }
-        if (r < 1 || r > MaxRow) return Result::Fail(QStringLiteral("the sheet %1 has a bad row number").arg(s.name));
+        if (r < 1 || r > MaxRow) return Result::Fail(QStringLiteral("в листе %1 неверный номер строки").arg(s.name));
         lastRow = r;
         RowData& rd = s.rows[r];
         for (auto a : row.attributes()) {
@@ -433,10 +439,10 @@ Result LoadSheet(SheetModel& s, const std::string& xml)
             if (auto ca = c.attribute("r")) {
                 CellRef ref;
                 if (!ParseCell(ca.value(), ref))
-                    return Result::Fail(QStringLiteral("the sheet %1 has a bad cell address").arg(s.name));
+                    return Result::Fail(QStringLiteral("в листе %1 неверный адрес ячейки").arg(s.name));
                 column = ref.column;
             }
-            if (column > MaxColumn) return Result::Fail(QStringLiteral("the sheet %1 has a bad cell address").arg(s.name));
+            if (column > MaxColumn) return Result::Fail(QStringLiteral("в листе %1 неверный адрес ячейки").arg(s.name));
             lastColumn = column;
             CellData cd;
             for (auto a : c.attributes()) {
@@ -573,22 +579,42 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, zip_uint64_t allowance, std::strin
     return ok;
 }
 
+// Why libzip failed, in the operator's words: the system's error where libzip passes
+// one on; libzip's own words go to standard error.
+QString ZipReason(zip_error_t* ze, FileAccess access, const QString& path)
+{
+    TellDetail(QStringLiteral("%1: libzip: %2").arg(path, QString::fromUtf8(zip_error_strerror(ze))).toStdString());
+    if (zip_error_system_type(ze) == ZIP_ET_SYS && zip_error_code_system(ze) != 0)
+        return QString::fromStdString(SystemReason(zip_error_code_system(ze), access));
+    switch (zip_error_code_zip(ze)) {
+    case ZIP_ER_MEMORY:
+        return QString::fromStdString(SystemReason(ENOMEM, access));
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("файл поврежден или не является книгой электронной таблицы");
+    default:
+        return QStringLiteral("ошибка архива книги № %1").arg(zip_error_code_zip(ze));
+    }
+}
+
 Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<std::string, std::string>& parts)
 {
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     if (!za) {
         if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS)
-            return Result::Fail(QStringLiteral("not a spreadsheet workbook (not a zip archive): %1").arg(path));
+            return Result::Fail(QStringLiteral("файл не является книгой электронной таблицы (это не архив): %1").arg(path));
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
-        QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        const QString why = ZipReason(&ze, FileAccess::Read, path);
         zip_error_fini(&ze);
-        return Result::Fail(QStringLiteral("cannot open the workbook %1: %2").arg(path, why));
+        return Result::Fail(QStringLiteral("книга %1 не открыта: %2").arg(path, why));
     }
     auto tooLarge = [&] {
         zip_discard(za);
-        return Result::Fail(QStringLiteral("the template %1 is too large to be a protocol template (more than %2 MB unpacked)")
+        return Result::Fail(QStringLiteral("шаблон %1 слишком велик для шаблона протокола (более %2 МБ в распакованном виде)")
                                 .arg(path)
                                 .arg(MaxTemplateBytes >> 20));
     };
@@ -608,7 +634,7 @@ Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<st
         if (overgrown) return tooLarge();
         if (!read || ((st.valid & ZIP_STAT_SIZE) && data.size() != st.size)) {
             zip_discard(za);
-            return Result::Fail(QStringLiteral("the workbook %1 is damaged (%2)").arg(path, QString::fromStdString(entry)));
+            return Result::Fail(QStringLiteral("книга %1 повреждена (часть %2)").arg(path, QString::fromStdString(entry)));
         }
         total += data.size();
         order.push_back(entry);
@@ -623,22 +649,28 @@ Result WriteZip(const QString& path, const std::vector<std::string>& order,
 {
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) return Result::Fail(QStringLiteral("cannot write the workbook %1").arg(path));
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString why = ZipReason(&ze, FileAccess::Write, path);
+        zip_error_fini(&ze);
+        return Result::Fail(QStringLiteral("книга %1 не записана: %2").arg(path, why));
+    }
     for (auto& name : order) {
         auto it = parts.find(name);
         if (it == parts.end()) continue;
         zip_source_t* src = zip_source_buffer(za, it->second.data(), it->second.size(), 0);
         if (!src || zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (src) zip_source_free(src);
-            QString why = QString::fromLocal8Bit(zip_strerror(za));
+            const QString why = ZipReason(zip_get_error(za), FileAccess::Write, path);
             zip_discard(za);
-            return Result::Fail(QStringLiteral("cannot write the workbook %1: %2").arg(path, why));
+            return Result::Fail(QStringLiteral("книга %1 не записана: %2").arg(path, why));
         }
     }
     if (zip_close(za) != 0) {
-        QString why = QString::fromLocal8Bit(zip_strerror(za));
+        const QString why = ZipReason(zip_get_error(za), FileAccess::Write, path);
         zip_discard(za);
-        return Result::Fail(QStringLiteral("cannot write the workbook %1: %2").arg(path, why));
+        return Result::Fail(QStringLiteral("книга %1 не записана: %2").arg(path, why));
     }
     return Result::Ok();
 }
@@ -669,10 +701,10 @@ Result WorkbookModel::Load(const QString& path)
 {
     templatePath = path;
     QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return Result::Fail(QStringLiteral("template not found: %1").arg(path));
+    if (!info.exists() || !info.isFile()) return Result::Fail(QStringLiteral("шаблон не найден: %1").arg(path));
     if (auto r = ReadZip(path, order, parts); !r) return r;
 
-    auto notWorkbook = [&] { return Result::Fail(QStringLiteral("not a spreadsheet workbook: %1").arg(path)); };
+    auto notWorkbook = [&] { return Result::Fail(QStringLiteral("файл не является книгой электронной таблицы: %1").arg(path)); };
     auto load = [&](pugi::xml_document& doc, const std::string& part) {
         auto it = parts.find(part);
         return it != parts.end() && doc.load_buffer(it->second.data(), it->second.size(), ParseFlags);
@@ -764,7 +796,7 @@ Result WorkbookModel::OpenSheet(const QString& name, Worksheet*& out)
                 if (id == r.attribute("Id").value()) part = ResolveTarget(workbookDir, r.attribute("Target").value());
             auto it = parts.find(part);
             if (it == parts.end())
-                return Result::Fail(QStringLiteral("the sheet \"%1\" of %2 is missing").arg(name, templatePath));
+                return Result::Fail(QStringLiteral("в книге %2 нет листа «%1»").arg(name, templatePath));
             auto model = std::make_unique<SheetModel>();
             model->name = sheetName;
             model->part = part;
@@ -776,7 +808,7 @@ Result WorkbookModel::OpenSheet(const QString& name, Worksheet*& out)
         }
         ++index;
     }
-    return Result::Fail(QStringLiteral("the workbook %1 has no sheet \"%2\"").arg(templatePath, name));
+    return Result::Fail(QStringLiteral("в книге %1 нет листа «%2»").arg(templatePath, name));
 }
 
 int WorkbookModel::AddText(const std::string& text)
@@ -804,7 +836,7 @@ Result WorkbookModel::BoldStyle(int style, int& out)
     auto fonts = Child(root, "fonts");
     auto xf = NthChild(cellXfs, "xf", style);
     auto font = xf ? NthChild(fonts, "font", xf.attribute("fontId").as_int(0)) : pugi::xml_node();
-    if (!font) return Result::Fail(QStringLiteral("the workbook %1 has no font for style %2").arg(templatePath).arg(style));
+    if (!font) return Result::Fail(QStringLiteral("в книге %1 нет шрифта для стиля %2").arg(templatePath).arg(style));
 
     auto b = Child(font, "b");
     std::string_view val = b ? b.attribute("val").value() : "0";

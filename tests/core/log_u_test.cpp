@@ -785,8 +785,8 @@ TEST_F(LogFailureTest, AReadOnlyFolderKeepsItsLogAndGetsNoNewOne)
     WriteBytes(existing, old);
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
 
-    ExpectRefusedAndUntouched(existing, "запись запрещена (только для чтения)");
-    ExpectRefusedAndUntouched(folder + "/new.txt", "запись запрещена (только для чтения)");
+    ExpectRefusedAndUntouched(existing, "нет прав на запись");
+    ExpectRefusedAndUntouched(folder + "/new.txt", "нет прав на запись");
 
     chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(ReadBytes(existing), old);

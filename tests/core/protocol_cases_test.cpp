@@ -712,7 +712,9 @@ TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsKept)
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              m.State().PrjFileName = folder + "/a-file/p.prj";
          },
-         "протокол не сохранён в папке "},
+         // Before, "протокол не сохранён в папке … (cannot write into the folder …: Not a
+         // directory)".
+         "в папку "},
     };
     for (const FailureCase& fc : cases) {
         SCOPED_TRACE(fc.name);

@@ -10,6 +10,7 @@
 
 #include "file_rights.h"
 #include "protocol_fixture.h"
+#include "reason.h"
 
 namespace kord4::test {
 namespace {
@@ -79,16 +80,19 @@ TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
         {"no xdg-mime to ask", nullptr, 0, true, ProtocolOutcome::NotOpened, true,
          "Протокол сохранён в файле %1, но не открыт: в системе нет программы для таблиц .xlsx (установите "
          "LibreOffice Calc)"},
+        // The opener's own words go to standard error: before, "(xdg-open: no method
+        // available for opening '…')", "(xdg-open: exit status 4)" and Qt's text of a
+        // program that did not start followed the sentence.
         {"the opener fails", "libreoffice-calc.desktop", 3, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: программа открытия сообщила об ошибке (xdg-open: no method "
-         "available for opening '%1')"},
+         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке"},
         {"the opener fails silently", "libreoffice-calc.desktop", 4, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: программа открытия сообщила об ошибке (xdg-open: exit "
-         "status 4)"},
+         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке"},
         {"no opener to run", "libreoffice-calc.desktop", -1, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: программа открытия сообщила об ошибке (xdg-open: "},
+         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке"},
+        // Before, "протокол не сохранён в папке … (cannot write into the folder …:
+        // Permission denied)", the system's words in the locale's language.
         {"folder not writable", "libreoffice-calc.desktop", 0, false, ProtocolOutcome::Failed, false,
-         "Ошибка! Протокол не сформирован: протокол не сохранён в папке %1 ("},
+         "Ошибка! Протокол не сформирован: в папку %1 нельзя записать: нет прав на запись"},
     };
     for (const OpenerCase& oc : cases) {
         SCOPED_TRACE(oc.name);
@@ -141,6 +145,12 @@ TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
             const QString want = U(oc.told).arg(oc.kept ? expected : folder);
             EXPECT_TRUE(m.Told().front().startsWith(want))
                 << m.Told().front().toStdString() << "\nwanted\n" << want.toStdString();
+            // Russian words but for the file's name and the format and program the
+            // operator is pointed to.
+            QString words = m.Told().front();
+            for (const QString& named : {expected, folder, QStringLiteral(".xlsx"), QStringLiteral("LibreOffice Calc")})
+                words.remove(named);
+            EXPECT_FALSE(HasLatinLetter(words.toStdString())) << m.Told().front().toStdString();
         }
         // The opener was handed the saved file itself.
         if (oc.kept && oc.handler != nullptr && *oc.handler != '\0' && oc.openerExit >= 0) {

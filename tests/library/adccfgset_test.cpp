@@ -812,6 +812,8 @@ TEST_F(AdcDialogTest, UnwritableFileIsReportedNotThrown)
     EXPECT_FALSE(dlg.SaveToFile(dir.filePath("no/such/folder/x.adc")));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(reports[0].startsWith("Не удалось записать конфигурацию АЦП"));
+    // The reason in Russian, whatever the locale.
+    EXPECT_TRUE(reports[0].endsWith(QString::fromUtf8("\nПричина: папка не найдена"))) << reports[0].toStdString();
 }
 
 TEST_F(AdcDialogTest, SaveKeepsTheRestOfAnExistingFile)

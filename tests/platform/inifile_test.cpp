@@ -784,25 +784,32 @@ TEST_F(IniFileTest, SaveInterruptedBeforeTheRenameLeavesTheOldFileWhole)
     }
 }
 
-// Why a save failed, in the operator's words for the three a lab meets.
-TEST(IniWriteFailure, TheReasonNamesAFullDiskAReadOnlyFileAndTheSizeLimit)
+// Why a save failed, in the operator's words, whatever the locale: the system's
+// own words ("write: Input/output error") are no reason an operator can read.
+TEST(IniWriteFailure, TheReasonIsTheOperatorsWordsForEachError)
 {
     const struct {
         int err;
         const char* reason;
     } cases[] = {
         {ENOSPC, "диск заполнен"},
-        {EDQUOT, "диск заполнен"},
-        {EROFS, "запись запрещена (только для чтения)"},
-        {EACCES, "запись запрещена (только для чтения)"},
+        {EDQUOT, "диск заполнен (исчерпана квота пользователя)"},
+        {EROFS, "диск защищен от записи"},
+        // Before, "запись запрещена (только для чтения)": a folder the user may not
+        // write into is no read-only file.
+        {EACCES, "нет прав на запись"},
+        {EPERM, "нет прав на запись"},
         {EFBIG, "превышен предельный размер файла"},
         {ENOENT, "папка не найдена"},
-        {EIO, nullptr},  // any other: the step and the system's own words, in its language
+        // Before, "write: " and strerror: "Is a directory", "Input/output error" ...
+        {EISDIR, "это папка, а не файл"},
+        {ENOTDIR, "в пути к файлу вместо папки стоит файл"},
+        {ENAMETOOLONG, "слишком длинное имя файла"},
+        {EIO, "ошибка ввода-вывода (сбой диска или носителя)"},
+        {EPROTO, "системная ошибка № 71"},
     };
-    for (const auto& c : cases) {
-        const std::string expected = c.reason != nullptr ? c.reason : std::string("write: ") + std::strerror(c.err);
-        EXPECT_EQ(kord4::WriteFailureReason("write", c.err), expected) << c.err;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(kord4::WriteFailureReason(c.err), c.reason) << c.err;
 }
 
 // ---- where a save writes: links, read-only files, leftovers, names ------------------

@@ -419,30 +419,30 @@ struct RefusalCase {
 
 const RefusalCase RefusalCases[] = {
     {"insert in column B only: the merge B5:C5 crosses its edge",
-     [](wb::Worksheet& s) { return s.Insert(A(s, "B3", "B3")); }, "cross the edge"},
+     [](wb::Worksheet& s) { return s.Insert(A(s, "B3", "B3")); }, "пересекают границу"},
     {"delete in columns C..D: the merge B5:C5 crosses their edge",
-     [](wb::Worksheet& s) { return s.Delete(A(s, "C2", "D2")); }, "cross the edge"},
+     [](wb::Worksheet& s) { return s.Delete(A(s, "C2", "D2")); }, "пересекают границу"},
     {"a block two columns wide pasted at A3: the merge B5:C5 crosses columns A..B",
      [](wb::Worksheet& s) {
          auto r = s.Copy(A(s, "B2", "C2"));
          return r ? s.Insert(A(s, "A3", "A3")) : r;
      },
-     "cross the edge"},
+     "пересекают границу"},
     {"insert at E4 would split the merge E3:E4", [](wb::Worksheet& s) { return s.Insert(A(s, "E4", "E4")); },
-     "span row 4"},
+     "захватывают строку 4"},
     {"delete E4 cuts through the merge E3:E4", [](wb::Worksheet& s) { return s.Delete(A(s, "E4", "E4")); },
-     "cuts through"},
+     "пересекает объединенные ячейки"},
     {"copy A1:B1 cuts through the title merge", [](wb::Worksheet& s) { return s.Copy(A(s, "A1", "B1")); },
-     "cuts through"},
+     "пересекает объединенные ячейки"},
     {"a number the file cannot hold", [](wb::Worksheet& s) { return s.SetNumber(2, 2, std::nan("")); },
-     "cannot hold"},
-    {"a cell outside the sheet", [](wb::Worksheet& s) { return s.SetText(0, 1, "x"); }, "outside"},
-    {"a column past the last", [](wb::Worksheet& s) { return s.Bold(1, wb::MaxColumn + 1); }, "outside"},
+     "бесконечность или не-число"},
+    {"a cell outside the sheet", [](wb::Worksheet& s) { return s.SetText(0, 1, "x"); }, "за пределами листа"},
+    {"a column past the last", [](wb::Worksheet& s) { return s.Bold(1, wb::MaxColumn + 1); }, "за пределами листа"},
     {"an address that is not one", [](wb::Worksheet& s) {
          wb::Area a;
          return s.Range("B0", "C3", a);
      },
-     "not a cell address"},
+     "не является адресом ячейки"},
 };
 
 TEST_F(WorkbookTest, RefusedOperationsLeaveTheSheetAsItWas)
@@ -487,7 +487,7 @@ TEST_F(WorkbookTest, ACopyIsInsertedOnlyIntoItsOwnWorkbook)
     OK(first->Copy(A(*first, "B2", "C3")));
     auto r = second->Insert(A(*second, "B3", "B3"));
     EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().contains("another workbook")) << r.error().toStdString();
+    EXPECT_TRUE(r.error().contains(QStringLiteral("другой книге"))) << r.error().toStdString();
 }
 
 struct TemplateCase {
@@ -498,24 +498,24 @@ struct TemplateCase {
 };
 
 const TemplateCase TemplateCases[] = {
-    {"missing file", [](const QString&) {}, false, "template not found"},
-    {"not a zip archive",
+    {"missing file", [](const QString&) {}, false, "шаблон не найден"},
+    {"это не архив",
      [](const QString& path) {
          QFile f(path);
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write("это не книга");
      },
-     false, "not a zip archive"},
+     false, "это не архив"},
     {"an empty file", [](const QString& path) { QFile f(path); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
-     false, "not a spreadsheet workbook"},
+     false, "не является книгой электронной таблицы"},
     {"a zip without a workbook",
      [](const QString& path) { PackTemplate(path, {{"[Content_Types].xml", ""}, {"xl/workbook.xml", ""}}); }, false,
-     "not a spreadsheet workbook"},
+     "не является книгой электронной таблицы"},
     {"no sheet named Лист1",
      [](const QString& path) {
          PackTemplate(path, {{"xl/workbook.xml", Replace(FixturePart("xl/workbook.xml"), "name=\"Лист1\"", "name=\"Sheet1\"")}});
      },
-     true, "has no sheet \"Лист1\""},
+     true, "нет листа «Лист1»"},
 };
 
 TEST_F(WorkbookTest, UnusableTemplatesAreRefused)
@@ -577,23 +577,23 @@ TEST_F(WorkbookTest, OversizedTemplatesAreRefusedWithoutReadingTheirClaim)
              PackTemplate(path);
              ClaimSize(path, "xl/worksheets/sheet1.xml", 0xF0000000u);
          },
-         "too large"},
+         "слишком велик"},
         {"a sheet that really unpacks to 70 MB",
          [](const QString& path) {
              PackTemplate(path, {{"xl/worksheets/sheet1.xml",
                                   Replace(FixturePart("xl/worksheets/sheet1.xml"), "<sheetData>",
                                           std::string(70u << 20, ' ') + "<sheetData>")}});
          },
-         "too large"},
+         "слишком велик"},
         {"two parts of 40 MB each",
          [&](const QString& path) { PackTemplate(path, {{"xl/media/a.bin", blanks40}, {"xl/media/b.bin", blanks40}}); },
-         "too large"},
+         "слишком велик"},
         {"a directory claiming less than the sheet unpacks to",
          [](const QString& path) {
              PackTemplate(path);
              ClaimSize(path, "xl/worksheets/sheet1.xml", 10);
          },
-         "damaged"},
+         "повреждена"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,7 +633,7 @@ TEST_F(WorkbookTest, TemplateThatExhaustsMemoryIsAFailedResult)
         try {
             std::shared_ptr<wb::Workbook> made;
             const auto r = app.NewWorkbook(path, made);
-            _exit(r.ok() ? 1 : r.error().contains(QStringLiteral("memory")) ? 0 : 2);
+            _exit(r.ok() ? 1 : r.error().contains(QStringLiteral("недостаточно памяти")) ? 0 : 2);
         } catch (...) {
             _exit(4);
         }

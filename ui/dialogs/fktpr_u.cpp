@@ -274,7 +274,9 @@ void TfrmKTPR::Save()
         SaveToIni(state_.SettingsPath());
     } catch (const IniWriteError& e) {
         state_.prompts->Tell(this, U("Ошибка!"),
-                             U("Параметры протокола КТПР не сохранены: ") + QString::fromLocal8Bit(e.what()),
+                             U("Параметры протокола КТПР не сохранены.\n\nФайл: ") +
+                                 QString::fromStdString(e.FileName().string()) + "\n" + U("Причина: ") +
+                                 QString::fromStdString(e.Reason()),
                              QMessageBox::Warning);
     }
 }

@@ -47,6 +47,7 @@
 #include "main_u.h"
 #include "pointrez_u.h"
 #include "prompts.h"
+#include "reason.h"
 #include "term_u.h"
 #include "thread_izm.h"
 
@@ -146,10 +147,12 @@ bool TfrmMain::IsRunning() const { return state_->instrument.RunOn(); }
 void TfrmMain::ReportListNotStored(const QString& what, const std::exception& error)
 {
     QString file = state_->SettingsPath();
-    QString reason = QString::fromLocal8Bit(error.what());
+    QString reason;
     if (const auto* e = dynamic_cast<const IniWriteError*>(&error)) {
         file = QString::fromStdString(e->FileName().string());
         reason = QString::fromStdString(e->Reason());
+    } else {
+        reason = QString::fromStdString(ExceptionReason(error));
     }
     ReportWriteError(what, file, reason);
 }

@@ -59,6 +59,7 @@
 #include "look_u.h"
 #include "pointrez_u.h"
 #include "prompts.h"
+#include "reason.h"
 #include "term_u.h"
 #include "thread_izm.h"
 
@@ -571,7 +572,7 @@ bool TfrmMain::SaveCommand(const QString& fileName)
         ReportWriteError(U("Проект не сохранен"), QString::fromStdString(e.FileName().string()),
                          QString::fromStdString(e.Reason()));
     } catch (const std::exception& e) {
-        ReportWriteError(U("Проект не сохранен"), fileName, QString::fromLocal8Bit(e.what()));
+        ReportWriteError(U("Проект не сохранен"), fileName, QString::fromStdString(ExceptionReason(e)));
     }
     return false;
 }

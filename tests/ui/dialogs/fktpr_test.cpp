@@ -11,8 +11,10 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <clocale>
 #include <gtest/gtest.h>
 
+#include "file_rights.h"
 #include "fktpr_u.h"
 #include "grid.h"
 #include "help.h"
@@ -20,6 +22,7 @@
 #include "look_u.h"
 #include "main_protocol.h"
 #include "protocol_fixture.h"
+#include "reason.h"
 
 namespace kord4::test {
 namespace {
@@ -165,6 +168,54 @@ TEST(KtprDialog, ProtocolWithFormulaOneStoresTheSection)
     ASSERT_EQ(f.KtprDeviation.size(), 1u);
     EXPECT_NEAR(static_cast<double>(f.KtprDeviation[0]), 0.12, 1e-12);
     EXPECT_TRUE(k.prompts.questions.empty());
+}
+
+// A settings file that cannot be written: the operator reads its name and a Russian
+// reason, whatever the locale (before: "Параметры протокола КТПР не сохранены:
+// cannot write …/kord4.ini (файл только для чтения)").
+TEST(KtprDialog, ASectionNotStoredIsToldInRussian)
+{
+    const struct {
+        const char* name;
+        const char* locale;
+        bool folderLocked;  // the settings folder may not be written; else the file is marked read-only
+        const char* reason;
+    } cases[] = {
+        {"a read-only file", "C", false, "файл только для чтения"},
+        {"a read-only file", "ru_RU.UTF-8", false, "файл только для чтения"},
+        {"a folder that may not be written", "C", true, "нет прав на запись"},  // before: "запись запрещена (только для чтения)"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.locale);
+        Ktpr k;
+        k.WriteSection({{"Cold&Hot", "0"}, {"X0", "0.1"}, {"X1", "0.002"}, {"R", "0.25"}, {"Formula", "1"},
+                        {"Tx[1]", "100"}, {"dT[1]", "10"}, {"Deviation[1]", "7"}});
+        const QString file = k.S().SettingsPath();
+        const QString folder = QFileInfo(file).path();
+        if (c.folderLocked) {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        k.Open();
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
+        std::setlocale(LC_NUMERIC, "C");
+        {
+            const WithoutFileOverride asAnyone;
+            QTest::mouseClick(k.dialog->btnOk, Qt::LeftButton);
+        }
+        std::setlocale(LC_ALL, saved.c_str());
+        std::setlocale(LC_NUMERIC, "C");
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+        ASSERT_EQ(k.prompts.messages.size(), 1u);
+        QString text = k.prompts.messages[0].text;
+        EXPECT_EQ(text, U("Параметры протокола КТПР не сохранены.\n\nФайл: ") + file + U("\nПричина: ") + U(c.reason));
+        text.remove(file);
+        EXPECT_FALSE(HasLatinLetter(text.toStdString())) << k.prompts.messages[0].text.toStdString();
+    }
 }
 
 // Formula 2 at dT = 0 gives a permitted error of 0.

@@ -285,7 +285,7 @@ TEST_F(CloseTest, SettingsFileThatCannotBeWritten)
         ASSERT_EQ(prompts.questions.size(), 1u);
         EXPECT_TRUE(prompts.questions[0].text.contains(SettingsFile()));
         // The reason in the operator's words: the folder may not be written.
-        EXPECT_TRUE(prompts.questions[0].text.contains(U("запись запрещена (только для чтения)")))
+        EXPECT_TRUE(prompts.questions[0].text.contains(U("нет прав на запись")))
             << prompts.questions[0].text.toStdString();
         EXPECT_EQ(prompts.lastDefault, QMessageBox::No);
         EXPECT_TRUE(w.spMessage->text().startsWith(U("Настройки не сохранены")));

@@ -4,12 +4,14 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "fcalibrat_u.h"
 #include "file_rights.h"
 #include "main_fixture.h"
+#include "reason.h"
 
 namespace kord4::test {
 namespace {
@@ -176,7 +178,7 @@ TEST_F(CommandsTest, StateCommandAnswersAndSaveOutcome)
             EXPECT_EQ(prompts.messages[0].caption, U("КЛВ - версия 4.22"));
             EXPECT_TRUE(prompts.messages[0].text.contains(R)) << prompts.messages[0].text.toStdString();
             // The reason in the operator's words: the folder may not be written.
-            EXPECT_TRUE(prompts.messages[0].text.contains(U("запись запрещена (только для чтения)")))
+            EXPECT_TRUE(prompts.messages[0].text.contains(U("нет прав на запись")))
                 << prompts.messages[0].text.toStdString();
             EXPECT_TRUE(w.spMessage->text().startsWith(U("Проект не сохранен"))) << w.spMessage->text().toStdString();
         }
@@ -184,6 +186,47 @@ TEST_F(CommandsTest, StateCommandAnswersAndSaveOutcome)
         EXPECT_EQ(QFileInfo::exists(X), c.xWritten);
         EXPECT_EQ(FileBytes(R), rBefore);
         main.reset();
+    }
+}
+
+// A save onto a name the disk refuses: the operator reads the file's name and a
+// Russian reason under LANG=C as under ru_RU.UTF-8, never the system's words.
+TEST_F(CommandsTest, AFailedSaveIsToldInRussianWhateverTheLocale)
+{
+    const QString folderInPlace = docs + U("/папка.prj");
+    ASSERT_TRUE(QDir().mkpath(folderInPlace));
+    const QString throughAFile = P + U("/проект.prj");
+    const struct {
+        const char* locale;
+        QString name;
+        const char* reason;  // before: "rename: Is a directory", "rename: Это каталог", ...
+    } cases[] = {
+        {"C", folderInPlace, "это папка, а не файл"},
+        {"ru_RU.UTF-8", folderInPlace, "это папка, а не файл"},
+        {"C", throughAFile, "в пути к файлу вместо папки стоит файл"},  // "access: Not a directory"
+        {"ru_RU.UTF-8", throughAFile, "в пути к файлу вместо папки стоит файл"},
+    };
+    TfrmMain& w = Start();
+    LoadProject(State(), w, P);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.name.toStdString());
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        ASSERT_NE(std::setlocale(LC_ALL, c.locale), nullptr);
+        std::setlocale(LC_NUMERIC, "C");
+        prompts.messages.clear();
+        prompts.saveNames = {c.name};
+        w.MenuFileClick(MenuItem(Cmd::SaveAs));
+        std::setlocale(LC_ALL, saved.c_str());
+        std::setlocale(LC_NUMERIC, "C");
+
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        QString text = prompts.messages[0].text;
+        EXPECT_TRUE(text.startsWith(U("Проект не сохранен"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(U("Файл: ") + c.name)) << text.toStdString();
+        EXPECT_TRUE(text.contains(U("Причина: ") + U(c.reason))) << text.toStdString();
+        text.remove(c.name);
+        EXPECT_FALSE(HasLatinLetter(text.toStdString())) << prompts.messages[0].text.toStdString();
+        EXPECT_EQ(State().PrjFileName, P);
     }
 }
 
