@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -322,6 +323,65 @@ TEST_F(SignalTest, NoQuestionOutlivesASignalAndNothingIsReplaced)
                 const auto [points, name] = ReadBack(added[0]);
                 EXPECT_EQ(points, c.holds == Holds::Run ? 0u : 1u);
                 EXPECT_EQ(name, c.holds == Holds::OpenedAndEdited ? U("Петров") : QString());
+            }
+        }
+        main.reset();
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
+    }
+}
+
+// What a new project holds as the start created it is nothing to keep; whatever the
+// operator entered or recorded, and what an opened file holds beyond the project,
+// is kept whole.
+TEST_F(SignalTest, KeptWhenItHoldsMoreThanANewProject)
+{
+    const struct {
+        const char* name;
+        std::function<void(TfrmMain&)> edit;
+        bool kept;
+    } cases[] = {
+        {"nothing", [](TfrmMain&) {}, false},
+        {"another page shown", [](TfrmMain& w) { w.pcMain->setCurrentIndex(1); }, false},
+        {"a settings-page field", [](TfrmMain& w) { w.frmSettings->edSet02->setText(U("ООО «Термоприбор»")); },
+         true},
+        {"a channel of the table",
+         [this](TfrmMain&) { SetChannel(2, U("|1|ТСП|002|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|")); }, true},
+        {"a measurement parameter", [](TfrmMain& w) { w.seIzm2->setValue(5); }, true},
+        {"a reference thermometer ticked", [this](TfrmMain& w) { Tick(w.clbTerm, 0); }, true},
+        {"a recorded point", [this](TfrmMain& w) { RecordPoint(w); }, true},
+        {"an opened file's lines of no project",
+         [this](TfrmMain& w) {
+             WriteCp1251(docs + U("/свой.prj"), "[Mine]\nkey=1\n[Common]\nFIO=\n");
+             w.CloseProject();
+             LoadProject(State(), w, docs + U("/свой.prj"));
+             w.SetProjectModified();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmMain& w = StartOnScreen();
+        c.edit(w);
+        ASSERT_EQ(State().PrjState, 0);
+        const QStringList before = ProjectFilesIn(docs);
+        testing::internal::CaptureStderr();
+        ::raise(SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+        QStringList added = ProjectFilesIn(docs);
+        for (const QString& f : before)
+            added.removeAll(f);
+        EXPECT_EQ(added.size(), c.kept ? 1 : 0) << told.toStdString();
+        if (c.kept && added.size() == 1) {
+            EXPECT_TRUE(told.contains(added[0])) << told.toStdString();
+            if (QString(c.name) == "a recorded point") {
+                // For a look: the file and what the program said.
+                QFile::remove(ArtifactPath("project-kept-at-signal.prj"));
+                QFile::copy(added[0], ArtifactPath("project-kept-at-signal.prj"));
+                QFile note(ArtifactPath("project-kept-at-signal.txt"));
+                if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    note.write(told.toUtf8());
             }
         }
         main.reset();
