@@ -19,6 +19,7 @@
 
 #include "close_signals.h"
 #include "file_rights.h"
+#include "fktpr_u.h"
 #include "func_prj_u.h"
 #include "instrument_sim.h"
 #include "main_fixture.h"
@@ -388,6 +389,34 @@ TEST_F(SignalTest, KeptWhenItHoldsMoreThanANewProject)
         QDir(docs).removeRecursively();
         QDir().mkpath(docs);
     }
+}
+
+// The matched-pair protocol's parameter dialog, edited and open over the window: the
+// signal closes it without its question, and the settings file keeps its parameters.
+TEST_F(SignalTest, ChangedProtocolParametersAskNothing)
+{
+    TfrmMain& w = StartOnScreen();
+    const QByteArray settingsBefore = FileBytes(SettingsFile());
+    auto* dialog = new TfrmKTPR(State(), &w);
+    Operator op({}, SIGTERM);
+    // An edit once the dialog is up (it reads its parameters as it opens), then the signal.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dialog->isVisible())
+            return;
+        poll.stop();
+        dialog->ParamsChanged = true;
+        op.SignalNow();
+    });
+    poll.start(10);
+    testing::internal::CaptureStderr();
+    dialog->exec();
+    EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+    const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(op.outlived) << screen.shown.join(" | ").toStdString();
+    EXPECT_EQ(screen.shown, QStringList{});
+    EXPECT_EQ(FileBytes(SettingsFile()), settingsBefore);
+    EXPECT_TRUE(told.contains(U("КТПР"))) << told.toStdString();
 }
 
 // Two programs on one documents folder, both ended in the same second: two files,
