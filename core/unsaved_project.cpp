@@ -122,10 +122,10 @@ std::filesystem::path WriteUnsavedCopy(const QString& project, const QDateTime& 
 {
     std::vector<QString> folders;
     if (!project.isEmpty())
-        folders.push_back(QFileInfo(project).absolutePath());
-    if (!fallbackFolder.isEmpty() &&
-        (folders.empty() || QDir::cleanPath(folders[0]) != QDir::cleanPath(QFileInfo(fallbackFolder).absoluteFilePath())))
-        folders.push_back(QFileInfo(fallbackFolder).absoluteFilePath());
+        folders.push_back(QDir::cleanPath(QFileInfo(project).absolutePath()));
+    const QString fallback = QDir::cleanPath(QFileInfo(fallbackFolder).absoluteFilePath());
+    if (!fallbackFolder.isEmpty() && (folders.empty() || folders[0] != fallback))
+        folders.push_back(fallback);
     std::optional<IniWriteError> last;
     for (const QString& folder : folders) {
         try {

@@ -403,7 +403,8 @@ void TfrmKTPR::done(int result)
         auto answer = QMessageBox::No;
         if (!TerminationRequested(window)) {
             const EndedByTermination endedBySignal(window);
-            answer = state_.prompts->Ask(this, U("Подтверждение"), U("Параметры были изменены. Сохранить изменения?"),
+            answer = state_.prompts->Ask(this, U("Подтверждение"),
+                                         U("Параметры были изменены. Сохранить изменения?"),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         }
         if (TerminationRequested(window)) {

@@ -344,8 +344,8 @@ TEST_F(SignalTest, KeptWhenItHoldsMoreThanANewProject)
     } cases[] = {
         {"nothing", [](TfrmMain&) {}, false},
         {"another page shown", [](TfrmMain& w) { w.pcMain->setCurrentIndex(1); }, false},
-        {"a settings-page field", [](TfrmMain& w) { w.frmSettings->edSet02->setText(U("ООО «Термоприбор»")); },
-         true},
+        {"a settings-page field",
+         [](TfrmMain& w) { w.frmSettings->edSet02->setText(U("ООО «Термоприбор»")); }, true},
         {"a channel of the table",
          [this](TfrmMain&) { SetChannel(2, U("|1|ТСП|002|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|")); }, true},
         {"a measurement parameter", [](TfrmMain& w) { w.seIzm2->setValue(5); }, true},
