@@ -715,6 +715,22 @@ bool IsNonameProject(const QString& fileName, const QString& projectFolder)
     return QDir::cleanPath(fileName).toLower() == noname.toLower();
 }
 
+IniFile ProjectFile(AppState& state, ProjectForms& forms, const std::filesystem::path& fileName)
+{
+    // The file is written whole from the project alone: nothing of the file it
+    // replaces is taken in, what the opening kept goes to every name.
+    const KeptProjectLines& kept = state.PrjKept;
+    IniFile ini = IniFile::Blank(fileName);
+    ini.AppendLinesOutsideSections(kept.before);
+    // Sections this program does not know stay first, then the project's.
+    for (const KeptProjectLines::Section& k : kept.unknown)
+        ini.AddSection(k.name, k.lines);
+    WriteProject(state, forms, ini);
+    for (const KeptProjectLines::Section& k : kept.known)
+        ini.AppendKeptLines(k.name, k.lines);
+    return ini;
+}
+
 bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
                  const QString& projectFolder)
 {
@@ -735,18 +751,10 @@ bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
     if (state.ProjectWatch.ChangedElsewhere(path) && !forms.ReplaceChangedFile(name))
         return false;
 
-    // The file is written whole from the project alone: nothing of the file it
-    // replaces is taken in, what the opening kept goes to every name.
-    IniFile ini = IniFile::Blank(path);
-    ini.AppendLinesOutsideSections(kept.before);
-    // Sections this program does not know stay first, then the project's.
-    for (const KeptProjectLines::Section& k : kept.unknown)
-        ini.AddSection(k.name, k.lines);
-    WriteProject(state, forms, ini);
-    for (const KeptProjectLines::Section& k : kept.known)
-        ini.AppendKeptLines(k.name, k.lines);
-    ini.UpdateFile();  // the one write; a failure leaves the old file and the state
-    state.ProjectWatch.Wrote(path, ini.FileBytes());
+    // The one write; a failure leaves the old file and the state.
+    const std::string bytes = ProjectFile(state, forms, path).FileBytes();
+    SaveWholeFile(path, bytes);
+    state.ProjectWatch.Wrote(path, bytes);
 
     state.PrjFileName = name;
     if (state.set.edSet12)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 
 namespace kord4 {
 
@@ -79,6 +80,10 @@ bool IsNonameProject(const QString& fileName, const QString& projectFolder);
 // success the project is saved (PrjState 1) under its new name.
 bool SaveProject(AppState& state, ProjectForms& forms, const QString& fileName,
                  const QString& projectFolder);
+
+// The whole file a save of the project under fileName writes: the project's sections
+// with what its opening kept.
+IniFile ProjectFile(AppState& state, ProjectForms& forms, const std::filesystem::path& fileName);
 
 // Opens a project into closed pages (no points, the point list holding only "Новая
 // запись"). A file that is missing or cannot be read gives every section its

@@ -13,8 +13,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 #include "app_state.h"
+#include "close_signals.h"
 #include "grid.h"
 #include "help.h"
 #include "inifile.h"
@@ -397,9 +399,23 @@ void TfrmKTPR::showEvent(QShowEvent* event)
 void TfrmKTPR::done(int result)
 {
     if (ParamsChanged) {
-        const auto answer = state_.prompts->Ask(this, U("Подтверждение"),
-                                                U("Параметры были изменены. Сохранить изменения?"),
-                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        // The program's end that the system asked for (the dialog's parent is the main
+        // window) has nobody to answer: the settings file keeps what it holds.
+        QWidget* window = parentWidget();
+        auto answer = QMessageBox::No;
+        if (!TerminationRequested(window)) {
+            const EndedByTermination endedBySignal(window);
+            answer = state_.prompts->Ask(this, U("Подтверждение"),
+                                         U("Параметры были изменены. Сохранить изменения?"),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        }
+        if (TerminationRequested(window)) {
+            answer = QMessageBox::No;
+            std::fprintf(stderr, "%s\n",
+                         U("kord4: закрыта по сигналу завершения без сохранения измененных параметров протокола КТПР")
+                             .toLocal8Bit()
+                             .constData());
+        }
         if (answer == QMessageBox::Yes) {
             if (!ReadParams())
                 return;

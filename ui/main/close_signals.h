@@ -1,7 +1,7 @@
 // Termination requests of the system (SIGTERM, SIGINT) close the main window as its
-// "Выход" command does: the closing handler runs with its questions, and the
-// program ends only when the window has closed. A modal dialog open at that moment
-// is closed first.
+// "Выход" command does, but nobody may be there to answer: the closing handler reads
+// TerminationRequested and asks nothing, and the program ends when the window has
+// closed. A modal dialog open at that moment is closed first.
 #pragma once
 
 class QWidget;

@@ -62,6 +62,7 @@
 #include "reason.h"
 #include "term_u.h"
 #include "thread_izm.h"
+#include "unsaved_project.h"
 
 namespace kord4 {
 
@@ -598,6 +599,44 @@ bool TfrmMain::AskToSave()
     return true;
 }
 
+bool TfrmMain::SaveAtClose()
+{
+    if (!TerminationRequested(this)) {
+        const EndedByTermination endedBySignal(this);
+        // Yes with the save done, or the operator's No: the close goes on.
+        if (AskToSave())
+            return true;
+        if (!TerminationRequested(this))
+            return false;
+    }
+    // Ended by the signal, in the question, its name dialog or the save's own
+    // questions and messages.
+    KeepUnsavedProject();
+    return true;
+}
+
+void TfrmMain::KeepUnsavedProject()
+{
+    AppState& s = *state_;
+    const auto tell = [](const QString& text) {
+        std::fprintf(stderr, "%s\n", (U("kord4: закрыта по сигналу завершения; ") + text).toLocal8Bit().constData());
+    };
+    const QString project = s.PrjFileName.isEmpty() ? NonameProjectPath() : s.PrjFileName;
+    try {
+        const IniFile file = ProjectFile(s, *this, project.toStdString());
+        const std::string content = ProjectContent(file);
+        if (content == newProjectContent_)
+            return;
+        const std::filesystem::path kept = WriteUnsavedCopy(project, s.clock->Wall(), file.FileBytes(), documentsDir_);
+        tell(U("несохраненный проект записан в новый файл - ") + QString::fromStdString(kept.string()));
+    } catch (const IniWriteError& e) {
+        tell(U("несохраненный проект не удалось записать - ") + QString::fromStdString(e.FileName().string()) +
+             ": " + QString::fromStdString(e.Reason()));
+    } catch (const std::exception& e) {
+        tell(U("несохраненный проект не удалось записать - ") + project + ": " + QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void TfrmMain::MenuFileClick(QObject* sender)
 {
     const AppState& s = *state_;
@@ -696,6 +735,7 @@ void TfrmMain::NewProject()
     ShowMessage(U("Создан новый проект - ") + QString::fromUtf8(NonameProject));
     s.PrjState = 0;
     UpdateStatus();
+    newProjectContent_ = ProjectContent(ProjectFile(s, *this, s.PrjFileName.toStdString()));
 }
 
 void TfrmMain::CloseProject()
@@ -821,15 +861,19 @@ bool TfrmMain::FormClose()
     } done{closing_};
     AppState& s = *state_;
 
-    if (ExchangeOn(s) == 1 &&
-        s.prompts->Ask(this, U(Attention), U(StopExchangeQuestion), QMessageBox::Yes | QMessageBox::No,
-                       QMessageBox::Yes) != QMessageBox::Yes)
-        return false;
+    // A close the system asked for stops the exchange unasked.
+    if (ExchangeOn(s) == 1 && !TerminationRequested(this)) {
+        const EndedByTermination endedBySignal(this);
+        if (s.prompts->Ask(this, U(Attention), U(StopExchangeQuestion), QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::Yes) != QMessageBox::Yes &&
+            !TerminationRequested(this))
+            return false;
+    }
     // Whatever the flag said: a worker that has not yet set it, or has cleared it
     // but not yet returned, still uses what is freed below.
     StopWorkers();
 
-    if (s.PrjState == 0 && !AskToSave())
+    if (s.PrjState == 0 && !SaveAtClose())
         return false;
     if (frmChannels && frmChannels->asgChan->isEditing())
         frmChannels->asgChan->closeEditor(false);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "check_list.h"
 #include "command_gate.h"
@@ -356,6 +357,13 @@ private:
     // stops there.
     bool AskToSave();
     bool AskCloseCurrent();
+    // The close's question about the modified project, and its save. When the system
+    // asks the program to end (SIGTERM, SIGINT), before or while it asks, what the
+    // project holds goes to a new file instead. False when the window stays open.
+    bool SaveAtClose();
+    // A project the operator could not be asked about, written beside its own file
+    // unless it holds no more than a new project; what became of it on standard error.
+    void KeepUnsavedProject();
     void OpenCommand();
     // Every worker that uses the instrument, the channels or the pages stopped and
     // joined, serving their calls to the main thread meanwhile.
@@ -369,6 +377,8 @@ private:
 
     std::unique_ptr<AppState> state_;
     QString documentsDir_;
+    // What a new project holds (ProjectContent), taken as NewProject made it.
+    std::string newProjectContent_;
     QString lastDialogFolder_;
     std::function<void(int)> progress_;
     QTimer* clockTimer_ = nullptr;

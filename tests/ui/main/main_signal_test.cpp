@@ -1,0 +1,447 @@
+// The program ended by the system (SIGTERM, SIGINT: a logout, a shutdown, a service
+// manager) with real dialogs on screen, offscreen: no question of the close
+// outlives the signal, the program ends, no file that stands is replaced, and what
+// the operator entered or recorded goes to a new file beside the project.
+#include <QDialog>
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+
+#include "close_signals.h"
+#include "file_rights.h"
+#include "fktpr_u.h"
+#include "func_prj_u.h"
+#include "instrument_sim.h"
+#include "main_fixture.h"
+#include "qx_com.h"
+#include "thread_izm.h"
+#include "wait_until.h"
+
+namespace kord4::test {
+namespace {
+
+using Button = QMessageBox::StandardButton;
+const Button SignalComes = QMessageBox::NoButton;
+
+// The operator's real dialogs, each one's text kept.
+class OnScreenPrompts : public Prompts {
+public:
+    QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) override
+    {
+        shown << text;
+        return Prompts::Ask(parent, caption, text, buttons, defaultButton);
+    }
+    void Tell(QWidget* parent, const QString& caption, const QString& text, QMessageBox::Icon icon) override
+    {
+        shown << text;
+        Prompts::Tell(parent, caption, text, icon);
+    }
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                         const QString& suffix) override
+    {
+        shown << caption;
+        return Prompts::SaveFileName(parent, caption, folder, filter, suffix);
+    }
+    QStringList shown;
+};
+
+// The operator at the dialogs that come up, in turn: presses a button, or instead
+// the signal comes while that dialog is up. A dialog still up 10 s after the signal
+// outlived it: it is ended here, so that a failing case ends.
+class Operator {
+public:
+    Operator(std::vector<Button> steps, int signal) : steps_(std::move(steps)), signal_(signal)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
+        poll_.start(10);
+    }
+    void SignalNow()
+    {
+        since_.start();
+        ::raise(signal_);
+    }
+    bool outlived = false;
+    int seen = 0;  // dialogs that came up
+
+private:
+    void Look()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        if (modal != current_ || current_.isNull()) {
+            current_ = modal;
+            ++seen;
+            if (next_ < steps_.size()) {
+                const Button step = steps_[next_++];
+                if (step == SignalComes) {
+                    SignalNow();
+                } else if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->button(step)) {
+                    box->button(step)->click();
+                }
+                return;
+            }
+        }
+        if (since_.isValid() && since_.elapsed() > 10000) {
+            outlived = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    }
+
+    std::vector<Button> steps_;
+    size_t next_ = 0;
+    int signal_;
+    QPointer<QWidget> current_;
+    QElapsedTimer since_;
+    QTimer poll_;
+};
+
+QStringList ProjectFilesIn(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, {"*.prj"}, QDir::Files);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+class SignalTest : public MainTest {
+protected:
+    SignalTest()
+    {
+        simulator.SetParameter(1, 0, 150.0L);
+        setenv(QX_ExtraPortsVariable, simulator.PortName().c_str(), 1);
+    }
+    ~SignalTest() override
+    {
+        main.reset();
+        unsetenv(QX_ExtraPortsVariable);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+
+    // A fresh installation (a new project at every start, which the close writes back
+    // as the last one, so that the settings file comes back as it stood), started with
+    // the real dialogs and the signals taken over.
+    TfrmMain& StartOnScreen()
+    {
+        CopyInstallationSettings();
+        {
+            IniFile ini(SettingsFile().toStdString());
+            ini.WriteString("Program", "AutoNew", "1");
+            ini.WriteString("Program", "AutoLoadLast", "0");
+            ini.WriteString("Program", "PrjLast", (docs + "/noname.prj").toStdString());
+            ini.UpdateFile();
+        }
+        MainOptions o;
+        o.settingsDir = settingsDir;
+        o.documentsDir = docs;
+        o.prompts = &screen;
+        o.clock = &clock;
+        o.programDir = QStringLiteral(KORD4_BINARY_DIR) + "/ui";
+        main = std::make_unique<TfrmMain>(o);
+        main->show();
+        EXPECT_TRUE(CloseOnTerminationSignals(main.get()));
+        return *main;
+    }
+
+    // A resistance thermometer on channel 1 and a point recorded with it.
+    void RecordPoint(TfrmMain& w)
+    {
+        SetChannel(1, U("|1|ТСП|001|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|"));
+        w.frmIzmer->RefreshRows();
+        w.lbIzm1->setCurrentRow(w.lbIzm1->count() - 1);
+        w.frmRezults->RecordPoint();
+        ASSERT_EQ(State().PointList.size(), 1u);
+    }
+
+    // The operator's name typed on the settings page.
+    void TypeName(TfrmMain& w, const QString& name)
+    {
+        w.ShowPage(0);
+        QLineEdit* edit = w.frmSettings->edSet01;
+        edit->clear();
+        // Typed key by key: QTest's own key clicks take no Cyrillic letter.
+        for (const QChar ch : name) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+        ASSERT_EQ(edit->text(), name);
+        ASSERT_EQ(State().PrjState, 0);
+    }
+
+    // A project as the program opens it: how many points, and the operator's name.
+    std::pair<size_t, QString> ReadBack(const QString& file)
+    {
+        main.reset();
+        IniFile ini(SettingsFile().toStdString());
+        ini.WriteString("Program", "AutoNew", "0");
+        ini.UpdateFile();
+        TfrmMain& w = Start();
+        LoadProject(State(), w, file);
+        std::pair<size_t, QString> read{State().PointList.size(), w.frmSettings->edSet01->text()};
+        main.reset();
+        return read;
+    }
+
+    OnScreenPrompts screen;
+    sim::InstrumentSimulator simulator;
+};
+
+TEST_F(SignalTest, NoQuestionOutlivesASignalAndNothingIsReplaced)
+{
+    enum class Holds {
+        NewProject,      // as the start created it
+        RecordedPoint,   // a new project with a recorded point
+        OpenedAndEdited, // a saved project with a point, its operator's name typed anew
+        Run,             // a new project measuring on the instrument
+    };
+    enum class Kept { Nothing, InDocuments, BesideProject };
+    const struct {
+        const char* name;
+        Holds holds;
+        int signal;
+        bool byExit;                  // the operator closes with "Выход" (else the signal closes)
+        std::vector<Button> steps;    // at each dialog of the close in turn
+        bool changedElsewhere = false;  // another program rewrote the project file meanwhile
+        bool readOnlyFolder = false;  // the project's folder may not be written
+        Kept kept = Kept::Nothing;
+    } cases[] = {
+        {"a fresh start, SIGTERM", Holds::NewProject, SIGTERM, false, {}},
+        {"a fresh start, SIGINT", Holds::NewProject, SIGINT, false, {}},
+        {"a fresh start, SIGTERM while the project question is up", Holds::NewProject, SIGTERM, true,
+         {SignalComes}},
+        {"a recorded point, SIGTERM", Holds::RecordedPoint, SIGTERM, false, {}, false, false, Kept::InDocuments},
+        {"a recorded point, SIGINT while the project question is up", Holds::RecordedPoint, SIGINT, true,
+         {SignalComes}, false, false, Kept::InDocuments},
+        {"a recorded point, Yes, SIGTERM while the name chooser is up", Holds::RecordedPoint, SIGTERM, true,
+         {QMessageBox::Yes, SignalComes}, false, false, Kept::InDocuments},
+        {"an opened project edited, SIGTERM", Holds::OpenedAndEdited, SIGTERM, false, {}, false, false,
+         Kept::BesideProject},
+        {"an opened project another program changed, Yes, SIGINT while the change question is up",
+         Holds::OpenedAndEdited, SIGINT, true, {QMessageBox::Yes, SignalComes}, true, false, Kept::BesideProject},
+        {"an opened project in a folder that may not be written, Yes, SIGTERM while the failure is told",
+         Holds::OpenedAndEdited, SIGTERM, true, {QMessageBox::Yes, SignalComes}, false, true, Kept::InDocuments},
+        {"a run, SIGTERM", Holds::Run, SIGTERM, false, {}, false, false, Kept::InDocuments},
+        {"a run, SIGTERM while the exchange question is up", Holds::Run, SIGTERM, true, {SignalComes}, false,
+         false, Kept::InDocuments},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.shown.clear();
+        TfrmMain& w = StartOnScreen();
+        ASSERT_EQ(State().PrjState, 0) << "a new project counts as modified";
+        const QString lab = docs + U("/лаборатория");
+        const QString project = lab + U("/партия 12.prj");
+        if (c.holds == Holds::RecordedPoint || c.holds == Holds::OpenedAndEdited)
+            RecordPoint(w);
+        if (c.holds == Holds::OpenedAndEdited) {
+            QDir().mkpath(lab);
+            ASSERT_TRUE(SaveProject(State(), w, project, docs));
+            TypeName(w, U("Петров"));
+        }
+        if (c.holds == Holds::Run) {
+            const int port = w.frmSettings->cbCOM->findText(QString::fromStdString(simulator.PortName()));
+            ASSERT_GE(port, 0);
+            w.frmSettings->cbCOM->setCurrentIndex(port);
+            SetChannel(1, U("|1|ТСП|001|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|"));
+            w.frmIzmer->RefreshRows();
+            ASSERT_TRUE(StartIzmThread(State()));
+            ASSERT_TRUE(WaitUntil([&] { return w.IsRunning(); }));
+        }
+        if (c.changedElsewhere) {
+            QByteArray other = FileBytes(project);
+            other.replace("[Common]", "[Common]\r\nOther=1");
+            QSaveFile save(project);
+            ASSERT_TRUE(save.open(QIODevice::WriteOnly));
+            save.write(other);
+            ASSERT_TRUE(save.commit());
+        }
+        const QByteArray settingsBefore = FileBytes(SettingsFile());
+        const QByteArray projectBefore = FileBytes(project);
+        const QStringList docsBefore = ProjectFilesIn(docs), labBefore = ProjectFilesIn(lab);
+        if (c.readOnlyFolder)
+            chmod(QFile::encodeName(lab).constData(), 0555);
+
+        testing::internal::CaptureStderr();
+        Operator op(c.steps, c.signal);
+        {
+            const WithoutFileOverride asAnyone;
+            if (c.byExit)
+                w.MenuFileClick(w.miFile07);
+            else
+                op.SignalNow();
+            EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        }
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+        chmod(QFile::encodeName(lab).constData(), 0755);
+
+        EXPECT_FALSE(op.outlived) << screen.shown.join(" | ").toStdString();
+        EXPECT_EQ(static_cast<size_t>(op.seen), c.steps.size()) << screen.shown.join(" | ").toStdString();
+        EXPECT_EQ(State().Closing, 1);
+        // The settings file as it stood, with the opened project as the last one.
+        QByteArray settingsAfter = settingsBefore;
+        if (c.holds == Holds::OpenedAndEdited)
+            settingsAfter.replace(Cp1251(("PrjLast=" + docs + "/noname.prj").toStdString()).c_str(),
+                                  Cp1251(("PrjLast=" + project).toStdString()).c_str());
+        EXPECT_EQ(FileBytes(SettingsFile()), settingsAfter);
+        EXPECT_EQ(FileBytes(project), projectBefore);
+
+        QStringList added = ProjectFilesIn(docs), addedBeside = ProjectFilesIn(lab);
+        for (const QString& f : docsBefore)
+            added.removeAll(f);
+        for (const QString& f : labBefore)
+            addedBeside.removeAll(f);
+        if (c.kept == Kept::InDocuments) {
+            EXPECT_EQ(addedBeside, QStringList{});
+        }
+        if (c.kept == Kept::BesideProject) {
+            EXPECT_EQ(added, QStringList{});
+            added = addedBeside;
+        }
+        if (c.kept == Kept::Nothing) {
+            EXPECT_EQ(added, QStringList{});
+            EXPECT_EQ(addedBeside, QStringList{});
+            EXPECT_FALSE(told.contains(".prj")) << told.toStdString();
+        } else {
+            EXPECT_EQ(added.size(), 1) << told.toStdString();
+            if (added.size() == 1) {
+                EXPECT_TRUE(told.contains(added[0])) << told.toStdString();
+                const auto [points, name] = ReadBack(added[0]);
+                EXPECT_EQ(points, c.holds == Holds::Run ? 0u : 1u);
+                EXPECT_EQ(name, c.holds == Holds::OpenedAndEdited ? U("Петров") : QString());
+            }
+        }
+        main.reset();
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
+    }
+}
+
+// What a new project holds as the start created it is nothing to keep; whatever the
+// operator entered or recorded, and what an opened file holds beyond the project,
+// is kept whole.
+TEST_F(SignalTest, KeptWhenItHoldsMoreThanANewProject)
+{
+    const struct {
+        const char* name;
+        std::function<void(TfrmMain&)> edit;
+        bool kept;
+    } cases[] = {
+        {"nothing", [](TfrmMain&) {}, false},
+        {"another page shown", [](TfrmMain& w) { w.pcMain->setCurrentIndex(1); }, false},
+        {"a settings-page field",
+         [](TfrmMain& w) { w.frmSettings->edSet02->setText(U("ООО «Термоприбор»")); }, true},
+        {"a channel of the table",
+         [this](TfrmMain&) { SetChannel(2, U("|1|ТСП|002|15|15|0|0|0|1|1|-1|-1|0|100|250|1|3|00||0|")); }, true},
+        {"a measurement parameter", [](TfrmMain& w) { w.seIzm2->setValue(5); }, true},
+        {"a reference thermometer ticked", [this](TfrmMain& w) { Tick(w.clbTerm, 0); }, true},
+        {"a recorded point", [this](TfrmMain& w) { RecordPoint(w); }, true},
+        {"an opened file's lines of no project",
+         [this](TfrmMain& w) {
+             WriteCp1251(docs + U("/свой.prj"), "[Mine]\nkey=1\n[Common]\nFIO=\n");
+             w.CloseProject();
+             LoadProject(State(), w, docs + U("/свой.prj"));
+             w.SetProjectModified();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmMain& w = StartOnScreen();
+        c.edit(w);
+        ASSERT_EQ(State().PrjState, 0);
+        const QStringList before = ProjectFilesIn(docs);
+        testing::internal::CaptureStderr();
+        ::raise(SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+        QStringList added = ProjectFilesIn(docs);
+        for (const QString& f : before)
+            added.removeAll(f);
+        EXPECT_EQ(added.size(), c.kept ? 1 : 0) << told.toStdString();
+        if (c.kept && added.size() == 1) {
+            EXPECT_TRUE(told.contains(added[0])) << told.toStdString();
+            if (QString(c.name) == "a recorded point") {
+                // For a look: the file and what the program said.
+                QFile::remove(ArtifactPath("project-kept-at-signal.prj"));
+                QFile::copy(added[0], ArtifactPath("project-kept-at-signal.prj"));
+                QFile note(ArtifactPath("project-kept-at-signal.txt"));
+                if (note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    note.write(told.toUtf8());
+            }
+        }
+        main.reset();
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
+    }
+}
+
+// The matched-pair protocol's parameter dialog, edited and open over the window: the
+// signal closes it without its question, and the settings file keeps its parameters.
+TEST_F(SignalTest, ChangedProtocolParametersAskNothing)
+{
+    TfrmMain& w = StartOnScreen();
+    const QByteArray settingsBefore = FileBytes(SettingsFile());
+    auto* dialog = new TfrmKTPR(State(), &w);
+    Operator op({}, SIGTERM);
+    // An edit once the dialog is up (it reads its parameters as it opens), then the signal.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dialog->isVisible())
+            return;
+        poll.stop();
+        dialog->ParamsChanged = true;
+        op.SignalNow();
+    });
+    poll.start(10);
+    testing::internal::CaptureStderr();
+    dialog->exec();
+    EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+    const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(op.outlived) << screen.shown.join(" | ").toStdString();
+    EXPECT_EQ(screen.shown, QStringList{});
+    EXPECT_EQ(FileBytes(SettingsFile()), settingsBefore);
+    EXPECT_TRUE(told.contains(U("КТПР"))) << told.toStdString();
+}
+
+// Two programs on one documents folder, both ended in the same second: two files,
+// each with what its window held.
+TEST_F(SignalTest, TwoEndsInOneSecondKeepBoth)
+{
+    for (const char* name : {"Первый", "Второй"}) {
+        TfrmMain& w = StartOnScreen();
+        RecordPoint(w);
+        TypeName(w, U(name));
+        Operator op({}, SIGTERM);
+        op.SignalNow();
+        ASSERT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        main.reset();
+    }
+    const QStringList files = ProjectFilesIn(docs);
+    ASSERT_EQ(files.size(), 2);
+    std::map<QString, QString> names;  // the file's number in its second: whose name it holds
+    for (const QString& file : files) {
+        const auto [points, name] = ReadBack(file);
+        EXPECT_EQ(points, 1u) << file.toStdString();
+        names[file.contains(" (2).prj") ? "2" : "1"] = name;
+    }
+    EXPECT_EQ(names, (std::map<QString, QString>{{"1", U("Первый")}, {"2", U("Второй")}}));
+}
+
+}  // namespace
+}  // namespace kord4::test
