@@ -63,6 +63,7 @@ public:
     QString savedAs = docs + "/saved.prj";
     std::string soundBytes;
     std::string saved;  // the last save's bytes
+    QString told;       // the last opening's message
 };
 
 std::string C(const char* utf8) { return Cp1251(utf8); }
@@ -149,6 +150,18 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
                  EXPECT_EQ(t.State().CalibrList[static_cast<size_t>(p->CalibratorIndex())]->name,
                            U("Калибратор КС-100"));
          }},
+        // Under the ini rules the same key as the first: a copy, which moves no point
+        // onto the next entry and is no entry the settings lack. Before, it took a
+        // position of its own, so every point named the next entry ("Нулевая точка"),
+        // and it was told as a calibrator the settings do not hold.
+        {"a calibrator named twice, the second in other letter case", after("\r\nДЛ-1=0\r\n", "дл-1=0\r\n"),
+         "пропущено ключей - 1 (дл-1)",
+         [](ProjectDamageTest& t) {
+             EXPECT_FALSE(t.told.contains(U("нет в настройках"))) << t.told.toStdString();
+             for (const auto& p : t.State().PointList)
+                 EXPECT_EQ(t.State().CalibrList[static_cast<size_t>(p->CalibratorIndex())]->name,
+                           U("Калибратор КС-100"));
+         }},
         {"a damaged description of a live point",
          inLine("[Measure Results Sensors]", "Point1=", [](std::string& l) { l[l.find(';')] = ':'; }),
          "точек прочитано не полностью - 1 (Точка №1)"},
@@ -185,6 +198,7 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
         EXPECT_TRUE(o.told.contains(U(c.told))) << o.told.toStdString();
         ExpectEveryLineBack(o.back, o.told);
         saved = o.saved;
+        told = o.told;
         if (c.check)
             c.check(*this);
     }
