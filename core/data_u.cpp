@@ -197,6 +197,16 @@ QString DamageCountText(const char* what, qsizetype count, const QStringList& na
     return text;
 }
 
+QString DamageCount::KeyLineName(const std::string& key, const std::string& line)
+{
+    if (!key.empty())
+        return QString::fromStdString(key);
+    // A 5,000-character line is named by its start.
+    constexpr qsizetype shown = 32;
+    const QString text = QString::fromStdString(line).trimmed();
+    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
+}
+
 Real6 ToReal6(long double value)
 {
     real6::Bytes b{};

@@ -612,7 +612,7 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
                 if (kind == 2)
                     report.moved.Add(Q(u.key));
                 else if (kind == 0)
-                    (u.form == Form::Value ? report.values : report.keys).Add(Q(u.key));
+                    (u.form == Form::Value ? report.values : report.keys).AddKey(u.key, u.line);
             }
             linesOf(u.section).push_back(u.read ? ";" + u.line.substr(u.line.find_first_not_of(" \t")) : u.line);
             break;

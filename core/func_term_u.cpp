@@ -475,7 +475,7 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
             continue;
         std::vector<std::string>& kept = state.SettingsKept.lines[*section];
         // A comment, or a line that is no key (counted with the file's lines).
-        if (u.key.empty()) {
+        if (u.form == IniFile::UntakenLine::Form::Comment || u.form == IniFile::UntakenLine::Form::Stray) {
             kept.push_back(u.line);
             continue;
         }
@@ -483,7 +483,7 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
                            u.form == IniFile::UntakenLine::Form::Copy ||
                            reading.Taken(*section, u.key, IniFile::ValueOfLine(u.line));
         kept.push_back(again ? ";" + u.line : u.line);
-        damage.keys.Add(QString::fromStdString(u.key));
+        damage.keys.AddKey(u.key, u.line);
     }
     return damage;
 }

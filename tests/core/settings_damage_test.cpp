@@ -217,6 +217,15 @@ TEST_F(DamagedSettingsTest, EveryLineOfADamagedFileComesBackOrIsKeptAndTold)
          "; the reference resistor's\r\nCalibratoin 9=7\r\nCalibration 2=",
          "Файл настроек поврежден: пропущено ключей - 1 (Calibratoin 9)",
          [](AppState& s) { EXPECT_EQ(ChannelOf(s.CalibAdcCfg[1]), 11); }},
+        // A line with no key is named by its text. Before, the start kept such a line
+        // and told nothing of it.
+        {"a line with no key among the calibrators", "Calibrator 7=", "=5\r\nCalibrator 7=",
+         "Файл настроек поврежден: пропущено ключей - 1 (=5)"},
+        {"a line with no key among the packs", "Calibration 2=", " = 5 \r\nCalibration 2=",
+         "Файл настроек поврежден: пропущено ключей - 1 (= 5)"},
+        // A long line is named by its start.
+        {"a pack whose key is lost", "Calibration 2=", "=",
+         "Файл настроек поврежден: пропущено ключей - 1 (=|1|1|1|1|1|1|6|6|0|0|11|0|0|0|1…)"},
         {"a thermometer's record cut", "|0.00035;0;5.858;630.63;10.575;1084.62|0;0;0;0|0|0|00|1|1|6|", "|0.00035;0;5.8",
          "Файл настроек поврежден, не прочитано: термометр «ППО №7» - три точки, унифицированный выход, ток и еще 7 "
          "(в файле записи остаются как были)"},

@@ -125,6 +125,8 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
     } cases[] = {
         {"a key [Common] does not know", after("[Common]\r\n", "Batch=7\r\n"), "пропущено ключей - 1 (Batch)"},
         {"a key [Graph] does not know", after("[Graph]\r\n", "Zoom=2\r\n"), "пропущено ключей - 1 (Zoom)"},
+        // A line with no key is named by its text; before, it was named "()".
+        {"a line with no key", after("[Common]\r\n", "=5\r\n"), "пропущено ключей - 1 (=5)"},
         {"a damaged key of [Common]", replace("TempCorrect=5", "JTempCorrect=10"),
          "пропущено ключей - 1 (JTempCorrect)"},
         {"a damaged colour key", replace("ColorForChan8=clNavy", "ColorFrChan8=clBlue"),
