@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "inifile.h"
 #include "real6.h"
+#include "settings_sections.h"
 #include "text.h"
 
 namespace kord4 {

@@ -50,7 +50,6 @@ extern const char* const DefaultAdcPack;
 
 inline constexpr const char* CablePrefix = "каб. ";
 inline constexpr const char* CableTitlePrefix = "токовый кабель № ";
-inline constexpr const char* CableSection = "Current Cable Values";
 
 // The thirteen pick lists, owned by the state object for the program's whole run.
 struct DataLists {

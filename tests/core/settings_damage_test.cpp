@@ -39,12 +39,6 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // ---- a start and a close -----------------------------------------------------------
 
-// The sections a settings file holds, as the start knows them.
-const std::vector<std::string> SettingsSections = {
-    "Program", "Access", CableSection, TermSection, CalibrSection, ThermoelementsAdcSection, CalibrationAdcSection,
-    ThermometersAdcSection, "KTPR Protocol", "Calibration Current Cable", "Calibration Resistor",
-    "Calibration Voltage", "Common", "Channels"};
-
 // What the start does with the settings file, on stand-ins of its pages: the file read
 // once, both lists loaded with their first entries shown, then the packs, and what a
 // close would not give back kept; the message pane's word on the file.
@@ -64,7 +58,7 @@ QString StartOn(AppState& state)
     state.clbCalibr->setCurrentRow(0);
     SwitchCalibrator(state, 0, -1);
     LoadADCConfigs(state, settings, reading);
-    return SettingsDamageText(KeepUntakenSettings(state, settings, reading, SettingsSections));
+    return SettingsDamageText(KeepUntakenSettings(state, settings, reading));
 }
 
 // What the close writes: the lists and the packs in one save.
