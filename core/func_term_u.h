@@ -101,7 +101,7 @@ struct SettingsDamage {
 // that the copy does not give back as it stood or with the same key and value: as it
 // stood, or behind ";" where the close writes the same key or the next start would
 // take it again. Comments are kept without a word; everything else kept is damage,
-// and so is a section none of SettingsSections.
+// and so is a section that is none of SettingsSections.
 SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading);
 // The start's word on the settings file, e.g. "Файл настроек поврежден: пропущено строк
 // - 1; пропущено ключей - 1 (Prescribmd 3)"; each kind counted and its first few named.
