@@ -117,8 +117,9 @@ void FirstPaint(benchmark::State& st)
     QTemporaryDir dir;
     const QString project = dir.filePath("all.prj");
     d.ShowAll(true);
-    d.page->SaveToFile(project);
-    const IniFile ini(project.toStdString());
+    // The section as a save writes it into the project file it holds open.
+    IniFile ini(project.toStdString());
+    d.page->SaveToFile(ini);
     for (auto _ : st) {
         st.PauseTiming();
         d.ShowAll(false);

@@ -13,8 +13,10 @@
 //
 // - SaveProjectPoints/N: "Сохранить" of an opened project of N points that holds N
 //   descriptions of sensors besides (of points an earlier program deleted, which the
-//   project keeps); a save should cost in proportion to its lines, so the time per
-//   line stays flat from N to 10 N.
+//   project keeps). The save writes about 4 N lines (each point's tick, its text and
+//   its description, and the N kept descriptions) and the project's other sections;
+//   "lines" counts the lines of the file written. A save should cost in proportion to
+//   its lines, so the time per line stays flat from N to 10 N.
 //
 // Run: build/bench/project_points_bench (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <benchmark/benchmark.h>
@@ -172,7 +174,8 @@ void SaveProjectPoints(benchmark::State& st)
     LoadProject(w.State(), w, f.path);
     for (auto _ : st)
         SaveProject(w.State(), w, f.path, f.dir.path());
-    const double lines = static_cast<double>(QFile(f.path).size()) > 0 ? 3.0 * points : 0;
+    QFile saved(f.path);
+    const double lines = saved.open(QIODevice::ReadOnly) ? static_cast<double>(saved.readAll().count('\n')) : 0;
     st.counters["lines"] = lines;
     st.counters["per line"] = benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);

@@ -86,27 +86,18 @@ QString TCalibrat::FieldCaption(int field)
 
 bool TCalibrat::FromText(const QString& text, QStringList* unread)
 {
-    RecordReader r(text);
-    QStringList bad;
-    int fieldNo = 0;
-    const auto field = [&](auto read) {
-        ++fieldNo;
-        QString f;
-        if (!r.HasBar() || !r.Next(f) || !read(f))
-            bad << FieldCaption(fieldNo);
-    };
-    field([&](const QString& f) {
+    RecordFields fields(text, &FieldCaption);
+    fields.Field([&](const QString& f) {
         name = f;
         return true;
     });
-    field([&](const QString& f) { return ParseByte(f, modification); });
-    field([&](const QString& f) { return ParseByte(f, accuracyClass); });
-    field([&](const QString& f) { return SplitReals(f, values.data(), values.size()); });
-    if (unread != nullptr)
-        *unread = bad;
-    if (bad.isEmpty())
+    fields.Field([&](const QString& f) { return ParseByte(f, modification); });
+    fields.Field([&](const QString& f) { return ParseByte(f, accuracyClass); });
+    fields.Field([&](const QString& f) { return SplitReals(f, values.data(), values.size()); });
+    const bool whole = fields.Whole(unread);
+    if (whole)
         modified = false;
-    return bad.isEmpty();
+    return whole;
 }
 
 void TCalibrat::KeepStoredText(const QString& text)

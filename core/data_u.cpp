@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "inifile.h"
 #include "real6.h"
+#include "settings_sections.h"
 #include "text.h"
 
 namespace kord4 {
@@ -195,6 +196,16 @@ QString DamageCountText(const char* what, qsizetype count, const QStringList& na
         text += " (" + names.mid(0, DamageNamesShown).join(", ") +
                 (count > std::min(names.size(), DamageNamesShown) ? ", …)" : ")");
     return text;
+}
+
+QString DamageCount::KeyLineName(const std::string& key, const std::string& line)
+{
+    if (!key.empty())
+        return QString::fromStdString(key);
+    // A 5,000-character line is named by its start.
+    constexpr qsizetype shown = 32;
+    const QString text = QString::fromStdString(line).trimmed();
+    return text.size() > shown ? text.left(shown) + QStringLiteral("…") : text;
 }
 
 Real6 ToReal6(long double value)

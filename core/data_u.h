@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "kord4.h"
 
@@ -49,7 +50,6 @@ extern const char* const DefaultAdcPack;
 
 inline constexpr const char* CablePrefix = "каб. ";
 inline constexpr const char* CableTitlePrefix = "токовый кабель № ";
-inline constexpr const char* CableSection = "Current Cable Values";
 
 // The thirteen pick lists, owned by the state object for the program's whole run.
 struct DataLists {
@@ -111,7 +111,12 @@ struct DamageCount {
         if (names.size() < DamageNamesShown && !names.contains(name))
             names << name;
     }
+    // A key line, named by its key; a line with nothing before its "=" ("=5") by its
+    // text, so the operator can find it.
+    void AddKey(const std::string& key, const std::string& line) { Add(KeyLineName(key, line)); }
     QString Text(const char* what) const { return DamageCountText(what, count, names); }
+
+    static QString KeyLineName(const std::string& key, const std::string& line);
 };
 
 // The interface's 6-byte real. A value too large or not finite gives NoValue.

@@ -5,15 +5,14 @@
 
 #include <QString>
 
+#include "settings_sections.h"
+
 namespace kord4 {
 
 class AppState;
 class IniFile;
 struct SettingsReading;
 
-inline constexpr const char* ThermoelementsAdcSection = "Thermoelements ADC Config";  // AdcCfg
-inline constexpr const char* CalibrationAdcSection = "Calibration ADC Config";       // CalibAdcCfg
-inline constexpr const char* ThermometersAdcSection = "Exemplary Thermometers ADC Config";
 inline constexpr const char* ThermoelementKeyPrefix = "Thermoelement ";  // + 1..9
 inline constexpr const char* CalibrationKeyPrefix = "Calibration ";      // + 1..3
 

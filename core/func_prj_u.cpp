@@ -53,9 +53,10 @@ bool BoolOf(const std::string& value, bool defaultValue)
 // ---- the project's lists of thermometers and calibrators ---------------------------
 
 // Reads a list section as the project holds it: one entry per name, in the file's
-// order (a second line of a name is a copy of the first and takes no position, so
-// that a doubled line moves no point onto the next entry), and the names that the
-// positions in the point texts refer to.
+// order (a second line of a name, or of a name that differs only in letter case and
+// so names the same entry, is a copy of the first and takes no position, so that a
+// doubled line moves no point onto the next entry), and the names that the positions
+// in the point texts refer to.
 template <class List>
 std::vector<KeptProjectLines::Entry> ReadEntries(const KeyValues& keys, const List& list,
                                                  const std::function<int(const QString&)>& named,
@@ -72,12 +73,11 @@ std::vector<KeptProjectLines::Entry> ReadEntries(const KeyValues& keys, const Li
             name = Q(UnescapeKeyName(key));
         if (!seen.insert(name).second)
             continue;
-        names << name;
         const int at = named(name);
-        uint64_t id = at >= 0 ? list[static_cast<size_t>(at)]->entryId : 0;
-        // Two names of one entry but for letter case: the second names none.
+        const uint64_t id = at >= 0 ? list[static_cast<size_t>(at)]->entryId : 0;
         if (id != 0 && !bound.insert(id).second)
-            id = 0;
+            continue;
+        names << name;
         entries.push_back({id, key, value, U8(name)});
     }
     return entries;
@@ -612,7 +612,7 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
                 if (kind == 2)
                     report.moved.Add(Q(u.key));
                 else if (kind == 0)
-                    (u.form == Form::Value ? report.values : report.keys).Add(Q(u.key));
+                    (u.form == Form::Value ? report.values : report.keys).AddKey(u.key, u.line);
             }
             linesOf(u.section).push_back(u.read ? ";" + u.line.substr(u.line.find_first_not_of(" \t")) : u.line);
             break;

@@ -439,8 +439,7 @@ bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* dama
     return true;
 }
 
-SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading,
-                                   const std::vector<std::string>& known)
+SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading)
 {
     // What a close with no edit writes, into a copy of the file as read; the close
     // rewrites these sections and takes nothing else of them.
@@ -449,8 +448,7 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
     WriteThermometers(state, closed);
     WriteCalibrators(state, closed);
     SaveADCConfigs(state, closed);
-    const char* const rewritten[] = {TermSection, CalibrSection, ThermoelementsAdcSection, CalibrationAdcSection,
-                                     ThermometersAdcSection};
+    const auto& rewritten = RewrittenSettingsSections;
     // A section the close writes no key of is still its own: its lines are compared
     // there, not as lines of a section nobody writes.
     for (const char* section : rewritten)
@@ -464,8 +462,8 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
     for (const QString& record : reading.records)
         damage.records.Add(record);
     for (const std::string& section : settings.ReadSections())
-        if (std::none_of(known.begin(), known.end(),
-                         [&](const std::string& k) { return SameNameIgnoringCase(section, k); }))
+        if (std::none_of(std::begin(SettingsSections), std::end(SettingsSections),
+                         [&](const char* k) { return SameNameIgnoringCase(section, k); }))
             damage.sections.Add("[" + QString::fromStdString(section) + "]");
 
     for (const IniFile::UntakenLine& u : settings.LinesNotGivenBack(closed)) {
@@ -475,7 +473,7 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
             continue;
         std::vector<std::string>& kept = state.SettingsKept.lines[*section];
         // A comment, or a line that is no key (counted with the file's lines).
-        if (u.key.empty()) {
+        if (u.form == IniFile::UntakenLine::Form::Comment || u.form == IniFile::UntakenLine::Form::Stray) {
             kept.push_back(u.line);
             continue;
         }
@@ -483,7 +481,7 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
                            u.form == IniFile::UntakenLine::Form::Copy ||
                            reading.Taken(*section, u.key, IniFile::ValueOfLine(u.line));
         kept.push_back(again ? ";" + u.line : u.line);
-        damage.keys.Add(QString::fromStdString(u.key));
+        damage.keys.AddKey(u.key, u.line);
     }
     return damage;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data_u.h"
+#include "settings_sections.h"
 
 namespace kord4 {
 
@@ -20,10 +21,6 @@ class IniFile;
 class TCalibrat;
 class TTerm;
 
-// Sections of the settings file; the first is spelled as the files in the field have it.
-inline constexpr const char* TermSection = "Exemplary Termometers";
-inline constexpr const char* ProgramSection = "Program";  // the start-up options
-inline constexpr const char* CalibrSection = "Calibrators";
 inline constexpr const char* TermKeyPrefix = "Thermometer ";
 inline constexpr const char* PrescribedKeyPrefix = "Prescribed ";  // + kind 1..7
 inline constexpr const char* CalibratorKeyPrefix = "Calibrator ";  // + position
@@ -103,10 +100,9 @@ struct SettingsDamage {
 // write, and keeps in state.SettingsKept every line of the sections the close rewrites
 // that the copy does not give back as it stood or with the same key and value: as it
 // stood, or behind ";" where the close writes the same key or the next start would
-// take it again. Comments are kept without a word; everything else kept is damage.
-// `known` names the sections of the settings file that some part of the program reads.
-SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading,
-                                   const std::vector<std::string>& known);
+// take it again. Comments are kept without a word; everything else kept is damage,
+// and so is a section that is none of SettingsSections.
+SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading);
 // The start's word on the settings file, e.g. "Файл настроек поврежден: пропущено строк
 // - 1; пропущено ключей - 1 (Prescribmd 3)"; each kind counted and its first few named.
 // Empty when all is well.

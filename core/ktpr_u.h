@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace kord4 {
+#include "settings_sections.h"
 
-inline constexpr const char* KtprSection = "KTPR Protocol";
+namespace kord4 {
 
 // Formulas of the permitted error.
 enum KtprFormula : uint8_t {

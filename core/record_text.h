@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,6 +54,38 @@ private:
     QString rest_;
     qsizetype pos_ = 0;
     bool hasBar_ = false;
+};
+
+// Reads a thermometer's or calibrator's record field by field, in their turn: a
+// field the text lacks or that does not read is named by its caption, and the record
+// keeps what the other fields gave.
+class RecordFields {
+public:
+    RecordFields(const QString& text, QString (*caption)(int field)) : reader_(text), caption_(caption) {}
+
+    // `read` takes the field's text and says whether it read.
+    template <class Read>
+    void Field(Read read)
+    {
+        ++number_;
+        QString f;
+        if (!reader_.HasBar() || !reader_.Next(f) || !read(f))
+            unread_ << caption_(number_);
+    }
+    // The captions of the fields that did not read, to `unread` when given; true when
+    // every field read.
+    bool Whole(QStringList* unread) const
+    {
+        if (unread != nullptr)
+            *unread = unread_;
+        return unread_.isEmpty();
+    }
+
+private:
+    RecordReader reader_;
+    QString (*caption_)(int);
+    int number_ = 0;
+    QStringList unread_;
 };
 
 // Cuts the text up to the next separator off the front of rest, the separator with

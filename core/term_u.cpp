@@ -129,16 +129,8 @@ QString TTerm::FieldCaption(int field)
 
 bool TTerm::FromText(const QString& text, QStringList* unread)
 {
-    RecordReader r(text);
-    QStringList bad;
-    int fieldNo = 0;
-    // Each field in its turn: a field the text lacks or that does not read is named.
-    const auto field = [&](auto read) {
-        ++fieldNo;
-        QString f;
-        if (!r.HasBar() || !r.Next(f) || !read(f))
-            bad << FieldCaption(fieldNo);
-    };
+    RecordFields fields(text, &FieldCaption);
+    const auto field = [&](auto read) { fields.Field(read); };
     const auto textField = [&](QString& value) {
         field([&](const QString& f) {
             value = f;
@@ -184,11 +176,10 @@ bool TTerm::FromText(const QString& text, QStringList* unread)
     arrayField(table);
     realField(ue);
     realField(at);
-    if (unread != nullptr)
-        *unread = bad;
-    if (bad.isEmpty())
+    const bool whole = fields.Whole(unread);
+    if (whole)
         modified = false;
-    return bad.isEmpty();
+    return whole;
 }
 
 void TTerm::KeepStoredText(const QString& text)

@@ -19,6 +19,7 @@
 #include "inifile.h"
 #include "log_u.h"
 #include "reading_window_u.h"
+#include "settings_sections.h"
 #include "status_text.h"
 #include "term_u.h"
 #include "text.h"

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -19,6 +18,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "form_font.h"
 #include "inifile.h"
 #include "reason.h"
 
@@ -159,19 +159,6 @@ constexpr std::array<QRgb, TfADCCfgSet::RowCount> UsedColors{
     qRgb(215, 255, 255), qRgb(215, 255, 255), qRgb(215, 255, 255),  // 14..16 pause, counts
 };
 
-QFont GridFont(int pixels, bool bold)
-{
-    // Tahoma first; where it is missing, faces of similar width, so the captions
-    // still fit their 163-pixel column.
-    QFont font;
-    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    if (QFontInfo(font).family() != "Tahoma")
-        font.setStretch(QFont::Condensed);
-    return font;
-}
-
 std::filesystem::path LocalPath(const QString& fileName)
 {
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
@@ -206,7 +193,7 @@ QIcon ToolIcon(char kind)
         p.setBrush(QColor(255, 250, 200));
         p.drawEllipse(QRectF(2.5, 2.5, 15, 15));
         p.setPen(QColor(20, 90, 40));
-        p.setFont(GridFont(12, true));
+        p.setFont(TahomaFont(12, true));
         p.drawText(QRectF(2.5, 2.5, 15, 15), Qt::AlignCenter, "?");
         break;
     default:  // clear: a red cross
@@ -615,7 +602,7 @@ TfADCCfgSet::CellColor TfADCCfgSet::SGGetCellColor(int row, int col) const
 {
     CellColor c;
     const bool fixed = row == 0 || col == 0;
-    c.font = GridFont(fixed ? 12 : 11, fixed || row == RowUse);
+    c.font = TahomaFont(fixed ? 12 : 11, fixed || row == RowUse);
     if (fixed)
         c.background = palette().color(QPalette::Button);
     else if (row == RowUse)

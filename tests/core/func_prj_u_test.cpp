@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "model_fixture.h"
 #include "pointrez_u.h"
 #include "protocol_fixture.h"
+#include "seeded_damage.h"
 
 namespace kord4::test {
 namespace {
@@ -686,6 +688,68 @@ TEST(LoadProject, NamesThatCannotStandAsKeysKeepTheirTicks)
     EXPECT_EQ(sections, (std::vector<std::string>{ProjectCommonSection, ProjectChannelsSection, ProjectTermSection,
                                                   ProjectCalibrSection, MeasuringSection, ChannelsStateSection,
                                                   ResultsSection, PointSensorsSection}));
+}
+
+// A name of a project's list given again further down, in any letter case (a doubled
+// line, a hand's copy): under the ini rules the same key as the first, so it takes no
+// position, every point keeps naming its entry, and it is told as a key given twice,
+// never as an entry the settings lack. Seeded copies; KORD4_DAMAGE_SEED and
+// KORD4_DAMAGE_COPIES give another seed and number.
+TEST(LoadProject, ANameGivenAgainInAnyLetterCaseMovesNoPoint)
+{
+    Project m;
+    const char* terms[] = {"ЭТС-100 №1021", "ППО №7", "Эталон ПТС-10", "ТСП-5071 э"};
+    const char* calibrators[] = {"КС-100 №5", "Термостат ТП-1", "Dry-block A"};
+    for (const char* name : terms)
+        m.AddThermometer(U(name), TermResistance, true);
+    for (const char* name : calibrators)
+        m.AddCalibrator(U(name), CalibratorUser, true);
+    std::vector<std::pair<int, int>> recorded;
+    for (int i = 0; i < 6; ++i) {
+        m.State().PointList.push_back(std::make_unique<TPointRez>(m.State(), "p"));
+        m.State().PointList.back()->refTemperature = i;
+        m.State().PointList.back()->SetTermIndex(i % 4);
+        m.State().PointList.back()->SetCalibratorIndex(i % 3);
+        recorded.emplace_back(i % 4, i % 3);
+    }
+    const QString path = m.configHome.filePath("lists.prj");
+    ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+    const std::string sound = FileLines(path).substr(2);
+
+    std::mt19937 rng(DamageSeed(4049));
+    const int copies = DamageCopies(60);
+    for (int n = 0; n < copies; ++n) {
+        const bool ofTerms = rng() % 2 == 0;
+        const std::string header = ofTerms ? "[Exemplary Thermometers]\r\n" : "[Calibrators]\r\n";
+        // Where each name line of the section starts, and where the section ends.
+        std::vector<size_t> starts{sound.find(header) + header.size()};
+        while (starts.back() < sound.size() && sound[starts.back()] != '[' && sound[starts.back()] != '\r')
+            starts.push_back(sound.find("\r\n", starts.back()) + 2);
+        const size_t count = starts.size() - 1;
+        ASSERT_GE(count, ofTerms ? std::size(terms) : std::size(calibrators));
+        const size_t original = rng() % count;
+        const std::string line = sound.substr(starts[original], starts[original + 1] - starts[original]);
+        // Letters of the name in another case, each with even odds; the value as it stood.
+        QString copy = QString::fromStdString(Cp1251ToUtf8(line));
+        const qsizetype eq = copy.indexOf('=');
+        for (qsizetype i = 0; i < eq; ++i)
+            if (rng() % 2 == 0)
+                copy[i] = copy[i].isUpper() ? copy[i].toLower() : copy[i].toUpper();
+        const size_t at = starts[original + 1 + rng() % (count - original)];
+        std::string bytes = sound;
+        bytes.insert(at, Utf8ToCp1251(copy.toStdString()));
+        SCOPED_TRACE(copy.toStdString() + " after line " + std::to_string(original + 1) + " of " + header);
+        WriteFile(path, bytes);
+
+        m.Open(path);
+        EXPECT_FALSE(m.message.contains(U("нет в настройках"))) << m.message.toStdString();
+        EXPECT_TRUE(m.message.contains(U("пропущено ключей - 1 ("))) << m.message.toStdString();
+        ASSERT_EQ(m.State().PointList.size(), recorded.size());
+        for (size_t i = 0; i < recorded.size(); ++i) {
+            EXPECT_EQ(m.State().PointList[i]->TermIndex(), recorded[i].first) << "point " << i + 1;
+            EXPECT_EQ(m.State().PointList[i]->CalibratorIndex(), recorded[i].second) << "point " << i + 1;
+        }
+    }
 }
 
 // ---- points keep the sensors they were recorded with ----------------------------------

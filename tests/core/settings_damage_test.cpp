@@ -39,12 +39,6 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // ---- a start and a close -----------------------------------------------------------
 
-// The sections a settings file holds, as the start knows them.
-const std::vector<std::string> SettingsSections = {
-    "Program", "Access", CableSection, TermSection, CalibrSection, ThermoelementsAdcSection, CalibrationAdcSection,
-    ThermometersAdcSection, "KTPR Protocol", "Calibration Current Cable", "Calibration Resistor",
-    "Calibration Voltage", "Common", "Channels"};
-
 // What the start does with the settings file, on stand-ins of its pages: the file read
 // once, both lists loaded with their first entries shown, then the packs, and what a
 // close would not give back kept; the message pane's word on the file.
@@ -64,7 +58,7 @@ QString StartOn(AppState& state)
     state.clbCalibr->setCurrentRow(0);
     SwitchCalibrator(state, 0, -1);
     LoadADCConfigs(state, settings, reading);
-    return SettingsDamageText(KeepUntakenSettings(state, settings, reading, SettingsSections));
+    return SettingsDamageText(KeepUntakenSettings(state, settings, reading));
 }
 
 // What the close writes: the lists and the packs in one save.
@@ -217,6 +211,15 @@ TEST_F(DamagedSettingsTest, EveryLineOfADamagedFileComesBackOrIsKeptAndTold)
          "; the reference resistor's\r\nCalibratoin 9=7\r\nCalibration 2=",
          "Файл настроек поврежден: пропущено ключей - 1 (Calibratoin 9)",
          [](AppState& s) { EXPECT_EQ(ChannelOf(s.CalibAdcCfg[1]), 11); }},
+        // A line with no key is named by its text. Before, the start kept such a line
+        // and told nothing of it.
+        {"a line with no key among the calibrators", "Calibrator 7=", "=5\r\nCalibrator 7=",
+         "Файл настроек поврежден: пропущено ключей - 1 (=5)"},
+        {"a line with no key among the packs", "Calibration 2=", " = 5 \r\nCalibration 2=",
+         "Файл настроек поврежден: пропущено ключей - 1 (= 5)"},
+        // A long line is named by its start.
+        {"a pack whose key is lost", "Calibration 2=", "=",
+         "Файл настроек поврежден: пропущено ключей - 1 (=|1|1|1|1|1|1|6|6|0|0|11|0|0|0|1…)"},
         {"a thermometer's record cut", "|0.00035;0;5.858;630.63;10.575;1084.62|0;0;0;0|0|0|00|1|1|6|", "|0.00035;0;5.8",
          "Файл настроек поврежден, не прочитано: термометр «ППО №7» - три точки, унифицированный выход, ток и еще 7 "
          "(в файле записи остаются как были)"},

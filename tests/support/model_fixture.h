@@ -29,6 +29,7 @@
 #include "data_u.h"
 #include "grid.h"
 #include "inifile.h"
+#include "settings_sections.h"
 #include "term_u.h"
 
 // Texts in test messages as text, not as bytes.

@@ -35,6 +35,7 @@
 #include "model_fixture.h"
 #include "run_fixture.h"
 #include "scripted_prompts.h"
+#include "settings_sections.h"
 
 namespace kord4::test {
 

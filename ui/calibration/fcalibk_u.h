@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "fcalib_frame.h"
+#include "settings_sections.h"
 
 class QAction;
 class QMenu;
@@ -16,8 +17,6 @@ class QMenu;
 namespace kord4 {
 
 class TfrmCableAdd;
-
-inline constexpr const char* CalibCableSection = "Calibration Current Cable";
 
 // Whether a channel or a reference thermometer measures through the cable ("NN"):
 // a current channel, a channel bound to a thermometer with a unified current

@@ -10,10 +10,9 @@
 #pragma once
 
 #include "fcalib_frame.h"
+#include "settings_sections.h"
 
 namespace kord4 {
-
-inline constexpr const char* CalibResistorSection = "Calibration Resistor";
 
 class TfrmCalibReference : public TfrmCalibFrame {
     Q_OBJECT

@@ -5,10 +5,9 @@
 #pragma once
 
 #include "fcalibr_u.h"
+#include "settings_sections.h"
 
 namespace kord4 {
-
-inline constexpr const char* CalibVoltageSection = "Calibration Voltage";
 
 class TfrmCalibU : public TfrmCalibReference {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "settings_sections.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -15,9 +17,8 @@ namespace kord4 {
 class IniFile;
 class MainLink;
 
-// Section and keys of the settings file that hold the access words, each as the
+// Keys of the settings file's section "Access" that hold the access words, each as the
 // hexadecimal SHA-256 digest of the word's UTF-8 bytes.
-inline constexpr const char* AccessSection = "Access";
 inline constexpr const char* AccessLevelKeys[] = {"Level0", "Level1", "Level2", "Level3"};
 inline constexpr const char* AccessHideKey = "Hide";
 

@@ -20,6 +20,7 @@
 #include "inifile.h"
 #include "main_link.h"
 #include "prompts.h"
+#include "settings_sections.h"
 
 namespace kord4 {
 

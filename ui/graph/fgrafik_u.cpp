@@ -1089,14 +1089,6 @@ bool TfrmGrafik::SaveToFile(IniFile& ini)
     return true;
 }
 
-bool TfrmGrafik::SaveToFile(const QString& fileName)
-{
-    IniFile ini(fileName.toStdString());
-    SaveToFile(ini);
-    ini.UpdateFile();
-    return true;
-}
-
 bool TfrmGrafik::LoadFromFile(const IniFile& ini)
 {
     const Batch batch(*this);
@@ -1114,12 +1106,6 @@ bool TfrmGrafik::LoadFromFile(const IniFile& ini)
         SetChannelVisible(ini.ReadBool(Section, "ChanState" + n, false), i - 1);
     }
     return true;
-}
-
-bool TfrmGrafik::LoadFromFile(const QString& fileName)
-{
-    const IniFile ini(fileName.toStdString());
-    return LoadFromFile(ini);
 }
 
 void TfrmGrafik::ResetDefaults()

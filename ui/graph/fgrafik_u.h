@@ -108,12 +108,9 @@ public:
     // series.
     void AddReading(int index, double minutes, long double value, long double temperature,
                     long double deviation, long double drift);
-    // The section "Graph" of a project file. The FileName forms open the file
-    // themselves (SaveToFile writes it; an ini write error goes to the caller); the
-    // IniFile forms work on a file the project writer or reader already holds open.
-    bool SaveToFile(const QString& fileName);
+    // The section "Graph" of the project file that the project's writer or reader
+    // holds open.
     bool SaveToFile(IniFile& ini);
-    bool LoadFromFile(const QString& fileName);
     bool LoadFromFile(const IniFile& ini);
     // Closing a project: no legend, flat, every channel hidden in its own colour.
     void ResetDefaults();

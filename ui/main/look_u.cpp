@@ -1,6 +1,5 @@
 #include "look_u.h"
 
-#include <QFontInfo>
 #include <QPainter>
 #include <QStyle>
 #include <QHBoxLayout>
@@ -18,17 +17,6 @@
 #include "text.h"
 
 namespace kord4 {
-
-QFont TahomaFont(int pixels, bool bold)
-{
-    QFont font;
-    font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    if (QFontInfo(font).family() != "Tahoma")
-        font.setStretch(QFont::Condensed);
-    return font;
-}
 
 QLabel* Label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
 

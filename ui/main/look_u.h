@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QValidator>
 
+#include "form_font.h"
+
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -15,10 +17,6 @@ class QWidget;
 namespace kord4 {
 
 class Grid;
-
-// The forms were drawn in Tahoma; where it is missing, faces of similar width, so
-// captions still fit the places they were drawn for.
-QFont TahomaFont(int pixels, bool bold = false);
 
 // A caption from the text as the sources hold it (UTF-8).
 QLabel* Label(const char* text, QWidget* parent);

@@ -246,12 +246,7 @@ void TfrmMain::FormCreate(const MainOptions& options)
     LoadADCConfigs(s, settings, settingsRead);
     // What the close would not give back of the lists' and packs' sections is kept
     // for it, and told.
-    const std::vector<std::string> settingsSections = {
-        ProgramSection,         AccessSection,        CableSection,         TermSection,
-        CalibrSection,          ThermoelementsAdcSection, CalibrationAdcSection, ThermometersAdcSection,
-        KtprSection,            CalibCableSection,    CalibResistorSection, CalibVoltageSection,
-        CommonSection,          ProjectChannelsSection};
-    const SettingsDamage settingsDamage = KeepUntakenSettings(s, settings, settingsRead, settingsSections);
+    const SettingsDamage settingsDamage = KeepUntakenSettings(s, settings, settingsRead);
 
     // The start-up options of the settings file.
     Progress(40);

@@ -783,14 +783,6 @@ void TfrmChannels::LoadFromFile(const IniFile& ini)
     }
 }
 
-bool TfrmChannels::SaveToFile(const QString& fileName)
-{
-    IniFile ini(std::filesystem::path(fileName.toStdString()));
-    SaveToFile(ini);
-    ini.UpdateFile();
-    return true;
-}
-
 bool TfrmChannels::LoadFromFile(const QString& fileName)
 {
     const IniFile ini(std::filesystem::path(fileName.toStdString()));

@@ -35,11 +35,10 @@ public:
     // The measurement page, whose value cells of a row an entry here empties.
     void SetMeasurementPage(TfrmIzmer* page) { frmIzmer_ = page; }
 
-    // The section "Channels": erased and written anew from the rows / read into the
-    // channels and shown. The file forms write or read the file on their own (the
-    // write error reaches the caller); the ini forms work on the caller's open
-    // project file, which the caller writes.
-    bool SaveToFile(const QString& fileName);
+    // The section "Channels": erased and written anew from the rows into the
+    // caller's open project file, which the caller writes / read into the channels
+    // and shown, from the caller's file or, at the start, from the settings file by
+    // its name.
     bool LoadFromFile(const QString& fileName);
     void SaveToFile(IniFile& ini);
     void LoadFromFile(const IniFile& ini);

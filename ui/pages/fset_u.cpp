@@ -349,13 +349,6 @@ void TfrmSettings::ShowClock()
 
 // ---- files ---------------------------------------------------------------------
 
-void TfrmSettings::SaveToFile(const QString& fileName)
-{
-    IniFile ini(fileName.toStdString());
-    SaveToFile(ini);
-    ini.UpdateFile();
-}
-
 void TfrmSettings::SaveToFile(IniFile& ini)
 {
     const std::string s = CommonSection;

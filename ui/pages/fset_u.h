@@ -74,9 +74,9 @@ public:
     // Waits for a service still running.
     ~TfrmSettings() override;
 
-    // Section "Common" of a project file: the file name opens, writes and saves it
-    // (IniWriteError reaches the caller); the ini object is written in memory only.
-    void SaveToFile(const QString& fileName);
+    // Section "Common" of a project file, written into the project writer's open
+    // file, or read from the reader's; the start reads the settings file's own
+    // "Common" by its name.
     void SaveToFile(IniFile& ini);
     bool LoadFromFile(const QString& fileName);
     bool LoadFromFile(const IniFile& ini);

@@ -34,6 +34,8 @@
 #include "fgrafik_u.h"
 #include "inifile.h"
 #include "main_link_stub.h"
+#include "model_fixture.h"
+#include "project_pages.h"
 #include "scripted_prompts.h"
 #include "wait_until.h"
 #include "wmf_reader.h"
@@ -667,7 +669,11 @@ TEST_F(GraphPage, SectionGraphWrittenReadBackAndReset)
     page->SetChannelVisible(true, 1);
     prompts.colors = {QColor(0x12, 0x34, 0x56)};
     page->ChanPopupClick(4, Qt::ControlModifier);
-    ASSERT_TRUE(page->SaveToFile(path));
+    // "Сохранить" of a project with no points, this page showing its graph.
+    test::ModelStandIns standIns;
+    test::ProjectPages pages;
+    pages.graph = page;
+    ASSERT_TRUE(pages.Save(standIns.State(), path));
 
     const QByteArray bytes = ReadAll(path);
     const std::string text = bytes.toStdString();
@@ -694,7 +700,9 @@ TEST_F(GraphPage, SectionGraphWrittenReadBackAndReset)
     // Read back into a fresh page.
     QWidget host;
     TfrmGrafik fresh(*link, &host);
-    ASSERT_TRUE(fresh.LoadFromFile(path));
+    test::ProjectPages freshPages;
+    freshPages.graph = &fresh;
+    ASSERT_TRUE(freshPages.Open(standIns.State(), path));
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(fresh.ChannelShown(i), i == 1);

@@ -63,6 +63,7 @@ public:
     QString savedAs = docs + "/saved.prj";
     std::string soundBytes;
     std::string saved;  // the last save's bytes
+    QString told;       // the last opening's message
 };
 
 std::string C(const char* utf8) { return Cp1251(utf8); }
@@ -124,6 +125,8 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
     } cases[] = {
         {"a key [Common] does not know", after("[Common]\r\n", "Batch=7\r\n"), "пропущено ключей - 1 (Batch)"},
         {"a key [Graph] does not know", after("[Graph]\r\n", "Zoom=2\r\n"), "пропущено ключей - 1 (Zoom)"},
+        // A line with no key is named by its text; before, it was named "()".
+        {"a line with no key", after("[Common]\r\n", "=5\r\n"), "пропущено ключей - 1 (=5)"},
         {"a damaged key of [Common]", replace("TempCorrect=5", "JTempCorrect=10"),
          "пропущено ключей - 1 (JTempCorrect)"},
         {"a damaged colour key", replace("ColorForChan8=clNavy", "ColorFrChan8=clBlue"),
@@ -145,6 +148,18 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
         // The copy takes no place of its own: the points keep their calibrator.
         {"a calibrator named twice", after("\r\nДЛ-1=0\r\n", "ДЛ-1=0\r\n"), "пропущено ключей - 1 (ДЛ-1)",
          [](ProjectDamageTest& t) {
+             for (const auto& p : t.State().PointList)
+                 EXPECT_EQ(t.State().CalibrList[static_cast<size_t>(p->CalibratorIndex())]->name,
+                           U("Калибратор КС-100"));
+         }},
+        // Under the ini rules the same key as the first: a copy, which moves no point
+        // onto the next entry and is no entry the settings lack. Before, it took a
+        // position of its own, so every point named the next entry ("Нулевая точка"),
+        // and it was told as a calibrator the settings do not hold.
+        {"a calibrator named twice, the second in other letter case", after("\r\nДЛ-1=0\r\n", "дл-1=0\r\n"),
+         "пропущено ключей - 1 (дл-1)",
+         [](ProjectDamageTest& t) {
+             EXPECT_FALSE(t.told.contains(U("нет в настройках"))) << t.told.toStdString();
              for (const auto& p : t.State().PointList)
                  EXPECT_EQ(t.State().CalibrList[static_cast<size_t>(p->CalibratorIndex())]->name,
                            U("Калибратор КС-100"));
@@ -185,6 +200,7 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
         EXPECT_TRUE(o.told.contains(U(c.told))) << o.told.toStdString();
         ExpectEveryLineBack(o.back, o.told);
         saved = o.saved;
+        told = o.told;
         if (c.check)
             c.check(*this);
     }

@@ -14,6 +14,7 @@
 #include "cp1251.h"
 #include "file_rights.h"
 #include "inifile.h"
+#include "project_pages.h"
 
 namespace kord4::test {
 namespace {
@@ -692,7 +693,9 @@ TEST(ChannelTable, OnlyAnOperatorsBlockChangeDropsTheRecordedPoints)
     p.chan->pmChanPaste->trigger();
     menu->hide();
     QTemporaryDir dir;
-    ASSERT_TRUE(p.chan->SaveToFile(dir.filePath("p.prj")));
+    ProjectPages project;
+    project.channels = p.chan;
+    ASSERT_TRUE(project.Save(p.State(), dir.filePath("p.prj")));
     ASSERT_TRUE(p.chan->LoadFromFile(dir.filePath("p.prj")));
     p.izm->RefreshRows();
     p.chan->ClearAll();
@@ -757,7 +760,9 @@ TEST(ChannelTable, TheSectionIsWrittenInTheFilesCodePageAndReadBackAsShown)
         Reference(p, "ЭТС-1", TermResistance, 1, 3);
         ASSERT_TRUE(p.Choose(7, 1, U("сопрот.3xW")));
         ASSERT_TRUE(p.Choose(3, 1, U("ЭТС-1")));
-        ASSERT_TRUE(p.chan->SaveToFile(path));
+        ProjectPages project;
+        project.channels = p.chan;
+        ASSERT_TRUE(project.Save(p.State(), path));
         for (int r = 1; r <= 16; ++r)
             shown << p.RowTexts(r);
     }
@@ -772,7 +777,7 @@ TEST(ChannelTable, TheSectionIsWrittenInTheFilesCodePageAndReadBackAsShown)
     }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().toStdString(), Cp1251(expected));
+    EXPECT_EQ(SectionBytes(f.readAll().toStdString(), "Channels"), Cp1251(expected));
     f.close();
 
     Pages fresh;
@@ -825,9 +830,11 @@ TEST(ChannelTable, AFolderThatCannotBeWrittenGivesTheWriteErrorToTheCaller)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0555), 0);
     Pages p;
+    ProjectPages project;
+    project.channels = p.chan;
     {
         WithoutFileOverride asAnyone;
-        EXPECT_THROW(p.chan->SaveToFile(folder + "/project.prj"), IniWriteError);
+        EXPECT_THROW(project.Save(p.State(), folder + "/project.prj"), IniWriteError);
     }
     chmod(folder.toLocal8Bit().constData(), 0755);
     EXPECT_FALSE(QFile::exists(folder + "/project.prj"));

@@ -22,6 +22,7 @@
 #include "inifile.h"
 #include "look_u.h"
 #include "page_fixture.h"
+#include "project_pages.h"
 #include "qx_com.h"
 
 namespace kord4::test {
@@ -93,8 +94,10 @@ TEST_F(SettingsPageTest, CommonIsWrittenInItsKeyOrderAsWindows1251)
     page->seRezSave->setValue(15);
 
     const QString path = File("common.prj");
-    page->SaveToFile(path);
-    EXPECT_EQ(FileBytes(path), Cp(CommonSection));
+    ProjectPages project;
+    project.settings = page;
+    ASSERT_TRUE(project.Save(state, path));
+    EXPECT_EQ(SectionBytes(FileBytes(path).toStdString(), "Common"), Cp(CommonSection).toStdString());
 }
 
 TEST_F(SettingsPageTest, HandWrittenCommonFillsTheControlsAndComesBackByteForByte)
@@ -120,8 +123,10 @@ TEST_F(SettingsPageTest, HandWrittenCommonFillsTheControlsAndComesBackByteForByt
 
     link.activePage = 4;
     const QString again = File("again.prj");
-    page->SaveToFile(again);
-    EXPECT_EQ(FileBytes(again), FileBytes(path));
+    ProjectPages project;
+    project.settings = page;
+    ASSERT_TRUE(project.Save(state, again));
+    EXPECT_EQ(SectionBytes(FileBytes(again).toStdString(), "Common"), FileBytes(path).toStdString());
 }
 
 TEST_F(SettingsPageTest, OneIniObjectCarriesCommonBesideTheOtherSections)
@@ -150,9 +155,11 @@ TEST_F(SettingsPageTest, ReadOnlyProjectFileRaisesTheWriteErrorToTheCaller)
     QDir().mkpath(File("locked"));
     MakeReadOnlyFile(path, "[Common]\r\nFIO=x\r\n");
     page->edSet01->setText("y");
+    ProjectPages project;
+    project.settings = page;
     const int code = AsOrdinaryUser([&] {
         try {
-            page->SaveToFile(path);
+            project.Save(state, path);
         } catch (const IniWriteError&) {
             return 0;
         } catch (...) {
