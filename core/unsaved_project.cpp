@@ -31,7 +31,7 @@ std::string CopyFileName(const QString& project, const QDateTime& when, int numb
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const char* what, int err)
 {
-    throw IniWriteError(file, WriteFailureReason(what, err));
+    throw IniWriteError(file, SystemFailure{what, err});
 }
 
 // The content in a temporary file of the folder, flushed to disk; its name.
