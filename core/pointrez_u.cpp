@@ -329,16 +329,14 @@ StoredPoints ReadStoredPoints(const IniFile& project)
         }
         bool tick = false;
         const int n = ParsePointKey(key, tick);
-        if (n <= 0) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back(key);
-        } else if (tick) {
+        // A key of no point form, or an empty point text, is no point; the opening
+        // keeps and tells its line by the keep rule.
+        if (n <= 0)
+            continue;
+        if (tick) {
             long long v = 0;
             ticks.emplace_back(n, ParseRecordInt(value, v) && v != 0);
-        } else if (value.empty()) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back(key);
-        } else {
+        } else if (!value.empty()) {
             stored.points.push_back({n, QString::fromStdString(value), false});
         }
     }
@@ -349,25 +347,17 @@ StoredPoints ReadStoredPoints(const IniFile& project)
     // The first key of a number is the one a lookup by name finds.
     std::vector<StoredPoints::Point> first;
     first.reserve(stored.points.size());
-    for (StoredPoints::Point& p : stored.points) {
-        if (!first.empty() && first.back().number == p.number) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back("Point" + std::to_string(p.number));
-        } else {
+    for (StoredPoints::Point& p : stored.points)
+        if (first.empty() || first.back().number != p.number)
             first.push_back(std::move(p));
-        }
-    }
     stored.points = std::move(first);
 
     std::vector<bool> tickRead(stored.points.size(), false);
     for (const auto& [n, on] : ticks) {
         const auto it = std::lower_bound(stored.points.begin(), stored.points.end(), n,
                                          [](const StoredPoints::Point& p, int k) { return p.number < k; });
-        if (it == stored.points.end() || it->number != n) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back("Point" + std::to_string(n) + "On");
+        if (it == stored.points.end() || it->number != n)
             continue;
-        }
         const size_t at = static_cast<size_t>(it - stored.points.begin());
         if (!tickRead[at])
             it->ticked = on;

@@ -113,12 +113,11 @@ struct StoredPoints {
         QString text;  // the point text
         bool ticked;   // the key "Point" n "On"
     };
-    std::vector<Point> points;  // every point key present, in number order
-    bool ktpr = false;          // "ProtocolKTPR"
-    // Keys that could not be used: empty point texts, a number given twice, ticks of
-    // points that are not there, numbers out of range, keys of no known form.
-    int skippedKeys = 0;
-    std::vector<std::string> skippedNames;  // their names, in file order
+    // Every point key with a text, in number order; of a number given twice the
+    // first. Empty texts, ticks of points that are not there and keys of no point
+    // form are left to the opening's keep rule.
+    std::vector<Point> points;
+    bool ktpr = false;  // "ProtocolKTPR"
 };
 // n of a key "Point" n (tick false) or "Point" n "On" (tick true), letter case
 // ignored as the file's keys are; 0 for a key of another form or n out of range.
