@@ -42,7 +42,9 @@ extern const char* const LogCutLineMark;  // "Оборванная строка:
 
 // Reads the log, adds the header when it is new or empty (and the current
 // reference's line when the header lacks it), the time and the lines of the ticked
-// rows. A block is appended; a new log, or one that needs a new reference's line
+// rows. A reference row whose thermometer the lists no longer hold is named
+// "Эталонный термометр <name> (нет в настройках)", and the rows' reference
+// temperatures and deviations are written as "-". A block is appended; a new log, or one that needs a new reference's line
 // or is in another form, is written whole through a file beside it renamed over it,
 // streamed in pieces. False, with "Ошибка записи в файл ", the name, ": " and the
 // reason in the message pane, when the file could not be read or written; the file

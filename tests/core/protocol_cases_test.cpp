@@ -15,6 +15,8 @@
 #include "inifile.h"
 #include "point_text.h"
 #include "protocol_fixture.h"
+#include "protocol_run.h"
+#include "seeded_damage.h"
 #include "term_u.h"
 #include "text.h"
 
@@ -1057,6 +1059,56 @@ TEST(ProtocolCases, APointWhoseReferenceIsNotKnownIsNotVerified)
                 EXPECT_NE(CellText(cells, workbook::ToA1(row - 5, 5)), Stars) << row - 5;
             }
         }
+    }
+}
+
+// Protocols of every kind whose points hold positions drawn from a fixed seed
+// (KORD4_DAMAGE_SEED gives another): entries of the lists, none, an entry deleted
+// since, and positions that name no entry. Every point with a position that names
+// no known entry, and no other, is named without a result, and "Реперная
+// температура" is listed exactly when a point verified from is taken with it (the
+// thermocouple protocol lists no manual reference).
+TEST(ProtocolCases, GeneratedPositionsVerifyExactlyThePointsOfKnownReferences)
+{
+    std::mt19937 random(DamageSeed(49));
+    const char* const positions[] = {"-1", "0", "-2", "-3", "257", "-129", "5", "300"};
+    for (int i = 0; i < 16; ++i) {
+        const Kind kind = static_cast<Kind>(i % 4);
+        ProtocolStandIns m;
+        AddSensorPoints(m, kind);
+        // Only the resistance kinds' project lists a thermometer; no project lists
+        // a calibrator.
+        const size_t thermometers = m.State().TermList.size();
+        std::vector<int> unknown;
+        bool manual = false;
+        QString drawn;
+        for (int k = 0; k < 2; ++k) {
+            const char* term = positions[random() % std::size(positions)];
+            const char* calibrator = positions[random() % std::size(positions)];
+            drawn += QStringLiteral(" point %1: %2, %3;").arg(k + 1).arg(term, calibrator);
+            GiveField(m.Point(k), ThermometerField, U(term));
+            GiveField(m.Point(k), CalibratorField, U(calibrator));
+            const int t = std::atoi(term);
+            const bool known = (t == -1 || (t >= 0 && static_cast<size_t>(t) < thermometers)) &&
+                               std::atoi(calibrator) == -1;
+            if (!known)
+                unknown.push_back(k);
+            manual = manual || (known && t == -1);
+        }
+        SCOPED_TRACE(QStringLiteral("%1, kind %2:%3").arg(i).arg(static_cast<int>(kind)).arg(drawn).toStdString());
+        ASSERT_EQ(RecordKind(m, kind), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const SheetCells cells = ReadWorkbook(m.opened.value(0)).cells;
+        int named = 0, manualLines = 0;
+        for (const auto& [cell, text] : cells) {
+            if (text.contains(U("нет результата"))) {
+                ++named;
+                EXPECT_TRUE(!unknown.empty() && text.endsWith(PointsText(unknown))) << cell.toStdString() << ": "
+                                                                                   << text.toStdString();
+            }
+            manualLines += text == U("Реперная температура") ? 1 : 0;
+        }
+        EXPECT_EQ(named > 0, !unknown.empty());
+        EXPECT_EQ(manualLines, manual && kind != Kind::Thermocouple ? 1 : 0);
     }
 }
 
