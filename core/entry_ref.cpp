@@ -51,7 +51,7 @@ template <class List>
 EntryRef FromSaved(const List& list, int position, const QStringList& savedNames, bool& named)
 {
     named = true;
-    if (position == -1 || position == DeletedEntry)
+    if (position == -1 || position == DeletedEntry || position == UnknownEntry)
         return EntryRef{0, position, {}};
     if (savedNames.isEmpty()) {
         if (position >= 0 && static_cast<size_t>(position) < list.size())
@@ -61,7 +61,7 @@ EntryRef FromSaved(const List& list, int position, const QStringList& savedNames
         return now < 0 ? EntryRef{0, DeletedEntry, savedNames[position]} : At(list, now);
     }
     named = false;
-    return EntryRef{};
+    return EntryRef{0, UnknownEntry, {}};
 }
 
 }  // namespace

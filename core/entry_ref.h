@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 
 namespace kord4 {
@@ -19,11 +20,24 @@ uint64_t NewEntryId();
 // The position a record reads for an entry that has been deleted since: no entry
 // (-1 would claim the manual reference or no calibrator).
 inline constexpr int DeletedEntry = -2;
+// The position a record reads where it names no entry at all: a stored position out
+// of range, unreadable or past its list. Like DeletedEntry it is no reference: a
+// point holding it has no thermometer or calibrator anything can be derived from,
+// and -1 would claim the manual reference or no calibrator.
+inline constexpr int UnknownEntry = -3;
+
+// A position as a reader of a point takes it: -1 (the manual reference, no
+// calibrator) and an entry of the list are known; DeletedEntry, UnknownEntry and
+// anything past the list are not.
+inline bool KnownPosition(int position, size_t listSize)
+{
+    return position == -1 || (position >= 0 && static_cast<size_t>(position) < listSize);
+}
 
 // A thermometer or calibrator as a record refers to it.
 struct EntryRef {
     uint64_t id = 0;        // the entry's identity; 0 when no entry is bound
-    int32_t position = -1;  // without an entry: the position as read (-1 none)
+    int32_t position = -1;  // without an entry: -1 none, DeletedEntry or UnknownEntry
     // A project file's name for an entry the settings do not hold: the point stays
     // bound to that name in the project (whose save keeps it), though it names no
     // entry of the program's lists.
@@ -49,10 +63,10 @@ int CalibratorNamed(const AppState& state, const QString& name);
 // list when the file lists none. A saved name's position is bound to the entry of
 // that name now (the exact name first, else the first that differs only in letter
 // case), or DeletedEntry, keeping the name, when no entry has that name; a position of the
-// current list to the entry standing there. -1 (none) and DeletedEntry stay as they
-// are. Any other position names no entry of its list: it reads as none, with
-// `named` false (taken against another list it would name an entry the point
-// never had).
+// current list to the entry standing there. -1 (none), DeletedEntry and UnknownEntry
+// stay as they are. Any other position names no entry of its list: it reads as
+// UnknownEntry, with `named` false (taken against another list it would name an
+// entry the point never had; as none it would claim the manual reference).
 EntryRef TermFromSaved(const AppState& state, int position, const QStringList& savedNames, bool& named);
 EntryRef CalibratorFromSaved(const AppState& state, int position, const QStringList& savedNames, bool& named);
 

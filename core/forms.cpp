@@ -74,11 +74,15 @@ void FillCalibratorChooser(QComboBox* cbIzm2, const AppState& state)
 EntryRef ChosenCalibrator(const AppState& state, const QComboBox* cbIzm2)
 {
     const int i = cbIzm2 != nullptr ? cbIzm2->currentIndex() : -1;
-    const QVariant id = i >= 0 ? cbIzm2->itemData(i, EntryRole) : QVariant();
-    if (!id.isValid())
+    if (i <= 0)
         return EntryRef{};
+    // A calibrator the operator chose is never recorded as none: the point would
+    // then claim it was taken without one.
+    const QVariant id = cbIzm2->itemData(i, EntryRole);
+    if (!id.isValid())
+        return EntryRef{0, UnknownEntry, {}};
     const int at = CalibratorPosition(state, EntryRef{id.toULongLong(), -1, {}});
-    return at >= 0 ? CalibratorAt(state, at) : EntryRef{};
+    return at >= 0 ? CalibratorAt(state, at) : EntryRef{0, DeletedEntry, {}};
 }
 
 bool RowTicked(const Grid* grid, int row)

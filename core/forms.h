@@ -174,7 +174,8 @@ ReferenceChoice ReferenceOfItem(const QComboBox* cbIzm1, int i);
 // calibrators), each calibrator's item holding its entry's identity.
 void FillCalibratorChooser(QComboBox* cbIzm2, const AppState& state);
 // The calibrator chosen in cbIzm2, as it stands in CalibrList now; no entry
-// (position -1) for "-", no selection or a calibrator deleted since.
+// (position -1) for "-" or no selection, DeletedEntry for a calibrator deleted
+// since, UnknownEntry for an item that names no calibrator.
 EntryRef ChosenCalibrator(const AppState& state, const QComboBox* cbIzm2);
 
 // Whether the row's channel is measured: its box in the tick column is there and

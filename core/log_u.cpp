@@ -78,15 +78,17 @@ QString CellOrDash(const Grid* grid, int row, int col)
 
 // The sensor line: "D" takes the first place of column 0. A row the run on now has
 // not read yet still shows an earlier run's results: it is written as not measured.
-QString SensorLine(const Grid* grid, int row, const TChan& ch, bool read)
+// Without a known reference (`referenced` false) the reference temperature and the
+// deviation taken from it are written as not measured.
+QString SensorLine(const Grid* grid, int row, const TChan& ch, bool read, bool referenced)
 {
     const std::array<QString, 9> fields = {
         ch.name,
         grid->text(row, IzmColSerial),
         grid->text(row, IzmColNsh),
-        read ? ReferenceText(ch.referenceTemperature) : Dash,
+        read && referenced ? ReferenceText(ch.referenceTemperature) : Dash,
         read ? CellOrDash(grid, row, IzmColValue) : Dash,
-        read ? CellOrDash(grid, row, IzmColDeviation) : Dash,
+        read && referenced ? CellOrDash(grid, row, IzmColDeviation) : Dash,
         ch.tMin,
         ch.tMax,
         ch.length,
@@ -99,12 +101,12 @@ QString SensorLine(const Grid* grid, int row, const TChan& ch, bool read)
 
 // The reference line keeps the columns' order of values as the log always had
 // it: the value under "Температура", the reference temperature under "Значение".
-QString ReferenceLine(const Grid* grid, int row, const TChan& ch, bool read)
+QString ReferenceLine(const Grid* grid, int row, const TChan& ch, bool read, bool referenced)
 {
     return QStringLiteral("D ") + ch.termName.leftJustified(ReferenceNameWidth, ' ') + ' ' +
            Right(read ? CellOrDash(grid, row, IzmColValue) : Dash, Columns[3].width) + ' ' +
-           Right(read ? ReferenceText(ch.referenceTemperature) : Dash, Columns[4].width) + ' ' +
-           Right(read ? CellOrDash(grid, row, IzmColDeviation) : Dash, Columns[5].width);
+           Right(read && referenced ? ReferenceText(ch.referenceTemperature) : Dash, Columns[4].width) + ' ' +
+           Right(read && referenced ? CellOrDash(grid, row, IzmColDeviation) : Dash, Columns[5].width);
 }
 
 QString EditText(const QLineEdit* edit) { return edit != nullptr ? edit->text() : QString(); }
@@ -590,8 +592,20 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
     save.fileName = fileName;
 
     const ReferenceChoice reference = ChosenReference(state.izm.cbIzm1);
-    const int termIndex = reference.row != 0 ? TermNamed(state, reference.name) : -1;
     LogHeader header;
+    int termIndex = -1;
+    if (reference.row != 0) {
+        termIndex = TermNamed(state, reference.name);
+        // A reference row whose thermometer the lists no longer hold (renamed or
+        // deleted since it was chosen) is named as it was chosen, never as the
+        // manual reference, and nothing is taken from it.
+        if (termIndex < 0) {
+            termIndex = UnknownEntry;
+            header.thermometers << QStringLiteral("Эталонный термометр ") + reference.name +
+                                       QStringLiteral(" (нет в настройках)");
+        }
+    }
+    const bool referenced = termIndex != UnknownEntry;
     BuildLogHeader(state, {termIndex}, {}, header);
     save.termLine = header.thermometers[0];
     save.header << header.date << QStringLiteral("ФИО поверителя: ") + header.verifier
@@ -626,9 +640,9 @@ bool WriteMeasurementLog(AppState& state, const QString& fileName)
             const bool read = run == nullptr || run->HasReading(row);
             const bool reference = ch->BoundTerm() >= 0;
             if (!reference)
-                lines << SensorLine(grid, row, *ch, read);
+                lines << SensorLine(grid, row, *ch, read, referenced);
             else if (allReferences)
-                lines << ReferenceLine(grid, row, *ch, read);
+                lines << ReferenceLine(grid, row, *ch, read, referenced);
         }
     }
 

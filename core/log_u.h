@@ -42,17 +42,19 @@ extern const char* const LogCutLineMark;  // "Оборванная строка:
 
 // Reads the log, adds the header when it is new or empty (and the current
 // reference's line when the header lacks it), the time and the lines of the ticked
-// rows. A block is appended; a new log, or one that needs a new reference's line
-// or is in another form, is written whole through a file beside it renamed over it,
-// streamed in pieces. False, with "Ошибка записи в файл ", the name, ": " and the
-// reason in the message pane, when the file could not be read or written; the file
-// is then as it was. A large log written whole, and every save while one is under
-// way, is handed to the state's log writer (state.logWriter->Wait() waits for it):
-// true then, and a failure is told in the message pane when it comes. A log that an
-// editor saved in UTF-8 is read so and written whole in Windows-1251, which the
-// message pane tells ("Файл <name> в кодировке UTF-8 записан в кодировке
-// Windows-1251"), with the count of characters Windows-1251 lacks and of letters a
-// damaged byte broke, written as "?".
+// rows. A reference row whose thermometer the lists no longer hold is named
+// "Эталонный термометр <name> (нет в настройках)", and the rows' reference
+// temperatures and deviations are written as "-". A block is appended; a new log, or
+// one that needs a new reference's line or is in another form, is written whole
+// through a file beside it renamed over it, streamed in pieces. False, with "Ошибка
+// записи в файл ", the name, ": " and the reason in the message pane, when the file
+// could not be read or written; the file is then as it was. A large log written
+// whole, and every save while one is under way, is handed to the state's log writer
+// (state.logWriter->Wait() waits for it): true then, and a failure is told in the
+// message pane when it comes. A log that an editor saved in UTF-8 is read so and
+// written whole in Windows-1251, which the message pane tells ("Файл <name> в
+// кодировке UTF-8 записан в кодировке Windows-1251"), with the count of characters
+// Windows-1251 lacks and of letters a damaged byte broke, written as "?".
 // Main thread.
 bool WriteMeasurementLog(AppState& state, const QString& fileName);
 

@@ -10,6 +10,7 @@
 #include "calibr_u.h"
 #include "chan_u.h"
 #include "inifile.h"
+#include "protocol_u.h"
 #include "record_text.h"
 #include "text.h"
 #include "thread_izm.h"
@@ -27,16 +28,18 @@ const char* const ResultsSection = "Measure Results";
 constexpr long long HighestPosition = 255;
 
 // A list position of a point text: -1 (none), DeletedEntry (an entry deleted since
-// the recording) or 0..255. Anything else (no number, 257, -129) names no entry: it
-// reads as none, with `whole` false. Wrapped into a byte, as it once was read, it
-// would name a real entry (257 the second).
+// the recording), UnknownEntry (as a save writes a position that named no entry) or
+// 0..255. Anything else (no number, 257, -129) names no entry: it reads as
+// UnknownEntry, with `whole` false. Wrapped into a byte, as it once was read, it
+// would name a real entry (257 the second); as none, the manual reference.
 int StoredIndex(const QString& field, bool& whole)
 {
     long long v = 0;
-    if (ParseRecordInt(field.toStdString(), v) && (v == -1 || v == DeletedEntry || (v >= 0 && v <= HighestPosition)))
+    if (ParseRecordInt(field.toStdString(), v) &&
+        (v == -1 || v == DeletedEntry || v == UnknownEntry || (v >= 0 && v <= HighestPosition)))
         return static_cast<int>(v);
     whole = false;
-    return -1;
+    return UnknownEntry;
 }
 
 // The fields of a point text by form: the reference temperature and thermometer
@@ -89,7 +92,8 @@ PointFields SplitPointFields(const QString& text)
 // quantity allows: a number no reading can give reads as no value.
 struct ReferenceFields {
     long double refTemperature = NoValue, prevRefTemperature = NoValue, refValue = NoValue, refSdMean = NoValue;
-    int term = -1, calibrator = -1;  // stored positions
+    // Stored positions; a field whose place is unknown names no entry.
+    int term = UnknownEntry, calibrator = UnknownEntry;
     bool whole = false;              // the fields of the form, each read as it stands
 };
 
@@ -99,7 +103,7 @@ ReferenceFields ReadReferenceFields(const PointFields& f)
 {
     ReferenceFields r;
     bool whole = f.whole;
-    // A group whose places are unknown reads as no value and none.
+    // A group whose places are unknown reads as no value and no known entry.
     if (!f.leading.isEmpty()) {
         r.refTemperature = RecordedReal(f.leading[0], Quantity::Temperature, whole);
         r.term = StoredIndex(f.leading[1], whole);
@@ -139,6 +143,12 @@ int TPointRez::TermIndex() const { return TermPosition(state_, term); }
 
 int TPointRez::CalibratorIndex() const { return CalibratorPosition(state_, calibrator); }
 
+bool TPointRez::TermKnown() const { return KnownPosition(TermIndex(), state_.TermList.size()); }
+
+bool TPointRez::CalibratorKnown() const { return KnownPosition(CalibratorIndex(), state_.CalibrList.size()); }
+
+bool TPointRez::ReferenceKnown() const { return TermKnown() && CalibratorKnown(); }
+
 void TPointRez::SetTermIndex(int position) { term = TermAt(state_, position); }
 
 void TPointRez::SetCalibratorIndex(int position) { calibrator = CalibratorAt(state_, position); }
@@ -176,16 +186,24 @@ void TPointRez::ShowInForm() const
     const RezControls& c = state_.rez;
     if (c.lblRez != nullptr)
         c.lblRez->setText(name);
+    // Numbers of a thermometer the point does not name are shown as no number: the
+    // reference's own and the deviations taken from it.
+    const bool termKnown = TermKnown();
+    const QString unknown = QString::fromLatin1(NoValueCell);
     for (const auto& r : results)
-        r->ShowInGrid();
+        r->ShowInGrid(termKnown);
     if (c.edRez1 != nullptr)
-        c.edRez1->setText(FixedText(refTemperature, 5, 10));
+        c.edRez1->setText(termKnown ? FixedText(refTemperature, 5, 10) : unknown);
     if (c.edRez3 != nullptr)
-        c.edRez3->setText(FixedText(refSdMean, 5, 10));
+        c.edRez3->setText(termKnown ? FixedText(refSdMean, 5, 10) : unknown);
     if (c.edRez2 != nullptr) {
         const int i = CalibratorIndex();
-        const bool valid = i >= 0 && static_cast<size_t>(i) < state_.CalibrList.size();
-        c.edRez2->setText(valid ? state_.CalibrList[static_cast<size_t>(i)]->name : QStringLiteral("-"));
+        if (i == -1)
+            c.edRez2->setText(QStringLiteral("-"));
+        else if (CalibratorKnown())
+            c.edRez2->setText(state_.CalibrList[static_cast<size_t>(i)]->name);
+        else
+            c.edRez2->setText(unknown);
     }
 }
 
@@ -329,16 +347,14 @@ StoredPoints ReadStoredPoints(const IniFile& project)
         }
         bool tick = false;
         const int n = ParsePointKey(key, tick);
-        if (n <= 0) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back(key);
-        } else if (tick) {
+        // A key of no point form, or an empty point text, is no point; the opening
+        // keeps and tells its line by the keep rule.
+        if (n <= 0)
+            continue;
+        if (tick) {
             long long v = 0;
             ticks.emplace_back(n, ParseRecordInt(value, v) && v != 0);
-        } else if (value.empty()) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back(key);
-        } else {
+        } else if (!value.empty()) {
             stored.points.push_back({n, QString::fromStdString(value), false});
         }
     }
@@ -349,25 +365,17 @@ StoredPoints ReadStoredPoints(const IniFile& project)
     // The first key of a number is the one a lookup by name finds.
     std::vector<StoredPoints::Point> first;
     first.reserve(stored.points.size());
-    for (StoredPoints::Point& p : stored.points) {
-        if (!first.empty() && first.back().number == p.number) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back("Point" + std::to_string(p.number));
-        } else {
+    for (StoredPoints::Point& p : stored.points)
+        if (first.empty() || first.back().number != p.number)
             first.push_back(std::move(p));
-        }
-    }
     stored.points = std::move(first);
 
     std::vector<bool> tickRead(stored.points.size(), false);
     for (const auto& [n, on] : ticks) {
         const auto it = std::lower_bound(stored.points.begin(), stored.points.end(), n,
                                          [](const StoredPoints::Point& p, int k) { return p.number < k; });
-        if (it == stored.points.end() || it->number != n) {
-            ++stored.skippedKeys;
-            stored.skippedNames.push_back("Point" + std::to_string(n) + "On");
+        if (it == stored.points.end() || it->number != n)
             continue;
-        }
         const size_t at = static_cast<size_t>(it - stored.points.begin());
         if (!tickRead[at])
             it->ticked = on;

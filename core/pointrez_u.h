@@ -44,14 +44,21 @@ public:
     long double prevRefTemperature = 0;
     long double refValue = NoValue;
     long double refSdMean = NoValue;
-    EntryRef term;        // the reference thermometer; position -1 for none
+    EntryRef term;        // the reference thermometer; position -1 for the manual reference
     EntryRef calibrator;  // position -1 for none
     std::vector<std::unique_ptr<TChanRez>> results;  // channels 1..16
 
     // The point's reference thermometer and calibrator as positions in their lists
-    // now: -1 none (the manual reference / no calibrator), -2 an entry since deleted.
+    // now: -1 none (the manual reference / no calibrator), DeletedEntry an entry
+    // since deleted, UnknownEntry a position that named no entry.
     int TermIndex() const;
     int CalibratorIndex() const;
+    // The thermometer (or calibrator) is the manual reference (none) or an entry of
+    // its list now. A point whose reference is not known is verified nowhere and
+    // shows nothing derived from it.
+    bool TermKnown() const;
+    bool CalibratorKnown() const;
+    bool ReferenceKnown() const;
     // Bind to the entry standing at a position now (a bare position when none does).
     void SetTermIndex(int position);
     void SetCalibratorIndex(int position);
@@ -63,10 +70,10 @@ public:
     // names an entry of its list. The stored positions are bound to the entries
     // standing there now, or, given the names the same project file saved, to the
     // entries of those names; a position that names no entry of its list reads as
-    // none (-1). A text with a field more or fewer than its form reads every field
-    // whose place that leaves unknown as no value: NoValue, no thermometer or
-    // calibrator, a channel result not measured. A number that is no plausible value
-    // of its quantity (Plausible) reads as NoValue.
+    // UnknownEntry, never as none (-1, the manual reference). A text with a field
+    // more or fewer than its form reads every field whose place that leaves unknown
+    // as no value: NoValue, UnknownEntry, a channel result not measured. A number
+    // that is no plausible value of its quantity (Plausible) reads as NoValue.
     bool FromText(const QString& text, const SavedEntryNames* saved = nullptr);
 
     // The sensors' descriptions as recorded: a fingerprint of the point text they
@@ -91,7 +98,8 @@ public:
     static QString FingerprintOf(const QString& sensorsText);
     // The point text reads back whole, as far as the text alone can tell: every field
     // of its form present and readable, every number plausible, positions -1,
-    // DeletedEntry or 0..255, nothing before the first field or after the last.
+    // DeletedEntry, UnknownEntry or 0..255, nothing before the first field or after
+    // the last.
     // Whether a position names an entry needs the lists: FromText answers that.
     static bool IsWholeText(const QString& text);
 
@@ -113,12 +121,11 @@ struct StoredPoints {
         QString text;  // the point text
         bool ticked;   // the key "Point" n "On"
     };
-    std::vector<Point> points;  // every point key present, in number order
-    bool ktpr = false;          // "ProtocolKTPR"
-    // Keys that could not be used: empty point texts, a number given twice, ticks of
-    // points that are not there, numbers out of range, keys of no known form.
-    int skippedKeys = 0;
-    std::vector<std::string> skippedNames;  // their names, in file order
+    // Every point key with a text, in number order; of a number given twice the
+    // first. Empty texts, ticks of points that are not there and keys of no point
+    // form are left to the opening's keep rule.
+    std::vector<Point> points;
+    bool ktpr = false;  // "ProtocolKTPR"
 };
 // n of a key "Point" n (tick false) or "Point" n "On" (tick true), letter case
 // ignored as the file's keys are; 0 for a key of another form or n out of range.

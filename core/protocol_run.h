@@ -66,8 +66,10 @@ struct ProtocolRun {
     ProtocolSheet& sheet;
     std::vector<const TPointRez*> points;  // the checked points in list order
     std::vector<uint8_t> channels;         // the sensors' channel numbers, ascending
-    std::vector<int> terms;        // reference thermometers of the points (-1 the manual one)
-    std::vector<int> calibrators;  // calibrators of the points
+    // The references of the points whose references are known, in order of first
+    // use: thermometers (-1 the manual one) and calibrators.
+    std::vector<int> terms;
+    std::vector<int> calibrators;
     LogHeader header;
     int R = 0;  // rows added above the cells that follow the reference lines
 
@@ -84,6 +86,10 @@ struct ProtocolRun {
     long double Value(int c, int k) const;
     long double SdMean(int c, int k) const;
     const TChanRez& Result(int c, int k) const;
+    // Point k's thermometer and calibrator are each the manual one (none) or an
+    // entry of the lists. Without that, every reference number of the point below
+    // is NoValue: the point is verified from nothing its text does not name.
+    bool ReferenceKnown(int k) const;
     long double RefTemperature(int k) const;
     long double PrevRefTemperature(int k) const;
     long double RefValue(int k) const;

@@ -109,11 +109,16 @@ void FillThermocoupleProtocol(ProtocolRun& run)
             };
             if (j == 0) {
                 s.Text(row, 2, output(2));
+                // A reference thermocouple's EMF; "-" for another reference, stars
+                // for one the point does not name.
                 const TTerm* t = run.Thermometer(k);
                 const long double ref = run.RefValue(k);
-                s.Text(row, 3,
-                       t != nullptr && t->kind == TermThermocouple && ref != NoValue ? Number(ref)
-                                                                                      : QStringLiteral("-"));
+                if (!run.ReferenceKnown(k))
+                    s.Text(row, 3, QString::fromLatin1(NoValueCell));
+                else
+                    s.Text(row, 3,
+                           t != nullptr && t->kind == TermThermocouple && ref != NoValue ? Number(ref)
+                                                                                          : QStringLiteral("-"));
             }
             s.Text(row + 1, col, Number(in[static_cast<size_t>(InputsPerPoint * k)]));
             s.Text(row + 2, col, output(3));

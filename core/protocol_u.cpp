@@ -280,24 +280,35 @@ long double ProtocolRun::Value(int c, int k) const
 
 long double ProtocolRun::SdMean(int c, int k) const { return PlausibleOrNoValue(Quantity::Signal, Result(c, k).sdMean); }
 
+bool ProtocolRun::ReferenceKnown(int k) const { return points[static_cast<size_t>(k)]->ReferenceKnown(); }
+
+namespace {
+
+long double ReferenceNumber(const TPointRez& p, Quantity quantity, long double TPointRez::*field)
+{
+    return p.ReferenceKnown() ? PlausibleOrNoValue(quantity, p.*field) : NoValue;
+}
+
+}  // namespace
+
 long double ProtocolRun::RefTemperature(int k) const
 {
-    return PlausibleOrNoValue(Quantity::Temperature, points[static_cast<size_t>(k)]->refTemperature);
+    return ReferenceNumber(*points[static_cast<size_t>(k)], Quantity::Temperature, &TPointRez::refTemperature);
 }
 
 long double ProtocolRun::PrevRefTemperature(int k) const
 {
-    return PlausibleOrNoValue(Quantity::Temperature, points[static_cast<size_t>(k)]->prevRefTemperature);
+    return ReferenceNumber(*points[static_cast<size_t>(k)], Quantity::Temperature, &TPointRez::prevRefTemperature);
 }
 
 long double ProtocolRun::RefValue(int k) const
 {
-    return PlausibleOrNoValue(Quantity::Signal, points[static_cast<size_t>(k)]->refValue);
+    return ReferenceNumber(*points[static_cast<size_t>(k)], Quantity::Signal, &TPointRez::refValue);
 }
 
 long double ProtocolRun::RefSdMean(int k) const
 {
-    return PlausibleOrNoValue(Quantity::Signal, points[static_cast<size_t>(k)]->refSdMean);
+    return ReferenceNumber(*points[static_cast<size_t>(k)], Quantity::Signal, &TPointRez::refSdMean);
 }
 
 const TTerm* ProtocolRun::Thermometer(int k) const
@@ -581,6 +592,10 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
             run.points.push_back(state.PointList[static_cast<size_t>(i)].get());
         run.channels = sel.channels;
         for (const TPointRez* p : run.points) {
+            // A point whose reference is not known feeds no cell: the protocol lists
+            // only the references of the points it verifies from.
+            if (!p->ReferenceKnown())
+                continue;
             const int t = p->TermIndex();
             if (t != -1 || group != SensorGroup::Thermocouple || ktpr)
                 AddDistinct(run.terms, t);
@@ -590,7 +605,9 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
         run.header.thermometers = QStringList(static_cast<qsizetype>(run.terms.size()), QString());
         run.header.calibrators = QStringList(static_cast<qsizetype>(run.calibrators.size()), QString());
         BuildLogHeader(state, run.terms, run.calibrators, run.header);
-        run.R = static_cast<int>(run.terms.size() + run.calibrators.size()) - 1;
+        // The template holds one reference line, which stays blank when no point
+        // names a reference.
+        run.R = std::max(static_cast<int>(run.terms.size() + run.calibrators.size()) - 1, 0);
 
         if (ktpr)
             FillKtprProtocol(run);

@@ -7,6 +7,7 @@
 #include "app_state.h"
 #include "chan_u.h"
 #include "grid.h"
+#include "protocol_u.h"
 #include "record_text.h"
 #include "text.h"
 #include "thread_izm.h"
@@ -188,7 +189,7 @@ void TChanRez::FillFromChannel()
     sdMean = PlausibleOrNoValue(Quantity::Signal, chan->sdMean);
 }
 
-void TChanRez::ShowInGrid() const
+void TChanRez::ShowInGrid(bool referenceKnown) const
 {
     Grid* g = state_.rez.asgRez;
     if (g == nullptr || number >= g->rowCount())
@@ -204,7 +205,7 @@ void TChanRez::ShowInGrid() const
         g->setText(row, ColRezNsh, NshName(state_.lists, kind, nsh));
         g->setText(row, ColRezSdMean, Field(sdMean));
         g->setText(row, ColRezValue, Field(value));
-        g->setText(row, ColRezDeviation, Field(deviation));
+        g->setText(row, ColRezDeviation, referenceKnown ? Field(deviation) : QString::fromLatin1(NoValueCell));
     } else {
         g->removeCheckBox(row, ColRezCheck);
         for (int col = ColRezSerial; col <= ColRezDeviation; ++col)

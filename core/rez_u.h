@@ -87,7 +87,9 @@ public:
     // the run has not read (none before the first run) is not measured and has no
     // values; a value no reading can give is no value.
     void FillFromChannel();
-    void ShowInGrid() const;
+    // Without the point's reference known, the deviation (taken from it) shows as
+    // no number.
+    void ShowInGrid(bool referenceKnown = true) const;
     QString ToText() const;
     // Never fails; true when the text read whole (IsWholeText). A text of other
     // than seven fields reads as no result: kind 0, not measured, not included,

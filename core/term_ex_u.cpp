@@ -15,7 +15,11 @@ void TTermEx::Init(const AppState& state, const ReferenceChoice& chooser, long d
     sampleCount = 0;
     if (chooser.row >= 1 && chooser.row <= ChanCount) {
         referenceRow = static_cast<uint8_t>(chooser.row);
-        term = TermAt(state, TermNamed(state, chooser.name));
+        // A row whose thermometer the lists no longer hold (renamed or deleted
+        // since the chooser was filled) names no thermometer; -1 would claim the
+        // manual reference.
+        const int at = TermNamed(state, chooser.name);
+        term = at >= 0 ? TermAt(state, at) : EntryRef{0, UnknownEntry, {}};
         return;
     }
     referenceRow = 0;

@@ -16,6 +16,7 @@
 #include "given_back.h"
 #include "model_fixture.h"
 #include "pointrez_u.h"
+#include "point_text.h"
 #include "protocol_fixture.h"
 #include "seeded_damage.h"
 
@@ -903,8 +904,9 @@ struct AbsurdPoint {
 };
 
 // Opens the project, saves it in place and opens it again: the point reads as no
-// value or none, is told, and keeps its line as it stood beside the point as read,
-// which reads whole; the reopening has nothing more to tell.
+// value or no known entry, is told, and keeps its line as it stood beside the point
+// as read, which reads whole; the reopening has nothing more to tell and reads the
+// point as the first did, and a second save gives the same bytes.
 void ExpectReadAsNoneAndTold(const AbsurdPoint& c)
 {
     SCOPED_TRACE(c.name);
@@ -945,12 +947,16 @@ void ExpectReadAsNoneAndTold(const AbsurdPoint& c)
     m.Open(path);
     EXPECT_EQ(m.message, U("Открыт проект - p.prj"));
     c.expect(*m.State().PointList[0]);
+    ASSERT_TRUE(SaveProject(m.State(), m.pages, path, m.configHome.path()));
+    EXPECT_EQ(FileLines(path), bytes);
 }
 
 // Before, the numbers opened as spelt (1E400 °C) with nothing told; 257, -129 and
 // 300 were told but read as thermometer 1 ("ППО №7", the byte 257 wraps to),
 // calibrator 127 and thermometer 44, and the save wrote that back as a whole text
-// ("|1|" for "|257|"), which the next opening took without a word.
+// ("|1|" for "|257|"), which the next opening took without a word. Later they read
+// as -1, the manual reference or no calibrator, and the save wrote "|-1|": the next
+// opening took a point of unknown reference for one of the manual reference.
 TEST(LoadProject, AbsurdNumbersAndPositionsReadAsNoneAndAreTold)
 {
     const auto noValue = [](long double TPointRez::*field) {
@@ -968,23 +974,25 @@ TEST(LoadProject, AbsurdNumbersAndPositionsReadAsNoneAndAreTold)
              EXPECT_EQ(p.results[0]->deviation, NoValue);
              EXPECT_EQ(p.results[0]->temperature, 20);
          }},
-        {"thermometer 257", 1, "257", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), -1); }},
-        {"calibrator -129", 18, "-129", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), -1); }},
-        {"thermometer 300", 1, "300", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), -1); }},
+        {"thermometer 257", 1, "257", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), UnknownEntry); }},
+        {"calibrator -129", 18, "-129", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), UnknownEntry); }},
+        {"thermometer 300", 1, "300", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), UnknownEntry); }},
     };
     for (const AbsurdPoint& c : cases)
         ExpectReadAsNoneAndTold(c);
 }
 
 // A position within 0..255 that names no entry of the list the file saved reads as
-// none and is told; the line stays as it stood. Before, 2, 40 and 127 stayed as read
-// and were saved again, naming whichever entry came to stand there.
+// no known entry and is told; the line stays as it stood. Before, 2, 40 and 127
+// stayed as read and were saved again, naming whichever entry came to stand there;
+// later they read and were saved as -1, none.
 TEST(LoadProject, PositionsPastTheSavedListsAreTold)
 {
     const AbsurdPoint cases[] = {
-        {"thermometer 2, past the saved names", 1, "2", [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), -1); }},
-        {"calibrator 40", 18, "40", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), -1); }},
-        {"calibrator 127", 18, "127", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), -1); }},
+        {"thermometer 2, past the saved names", 1, "2",
+         [](const TPointRez& p) { EXPECT_EQ(p.TermIndex(), UnknownEntry); }},
+        {"calibrator 40", 18, "40", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), UnknownEntry); }},
+        {"calibrator 127", 18, "127", [](const TPointRez& p) { EXPECT_EQ(p.CalibratorIndex(), UnknownEntry); }},
     };
     for (const AbsurdPoint& c : cases)
         ExpectReadAsNoneAndTold(c);
@@ -996,9 +1004,11 @@ TEST(LoadProject, PositionsPastTheSavedListsAreTold)
 // Before, the opening told nothing and the protocol printed t эт "1E400", the
 // deviations "-1E400", the uncertainties "INF" and the resistance
 // "1.23456789012E39", and failed both sensors on them.
-TEST(LoadProject, AProtocolFromAbsurdNumbersShowsStars)
+// Thermometer "ЭТ" (ЭТС-100 №101, 2-го разряда) and two Pt100 sensors on channels 1
+// and 2; the texts of three points taken with "ЭТ" at 0.01, 50 and 100 °C, split
+// into their fields (the first and the last empty) for a test to change.
+std::vector<QStringList> ThreePointFields(Project& m)
 {
-    Project m;
     TTerm& t = m.AddThermometer(U("ЭТ"), TermResistance, true);
     t.type = U("ЭТС-100");
     t.number = "101";
@@ -1019,7 +1029,7 @@ TEST(LoadProject, AProtocolFromAbsurdNumbersShowsStars)
         c.ShowInGrid();
     }
     const long double temps[] = {0.01L, 50, 100};
-    QStringList texts;
+    std::vector<QStringList> points;
     for (int k = 0; k < 3; ++k) {
         TPointRez p(m.State(), "p");
         p.refTemperature = temps[k];
@@ -1034,20 +1044,31 @@ TEST(LoadProject, AProtocolFromAbsurdNumbersShowsStars)
                     .arg(GeneralText(100 * (1 + 3.9083E-3L * at - 5.775E-7L * at * at)), GeneralText(at),
                          GeneralText(0.03L * n)));
         }
-        QStringList fields = p.ToText().split('|');
-        if (k == 1) {
-            fields[1] = "1E400";
-            fields[20] = "-1E4000";
-        } else if (k == 2) {
-            fields[4].replace(QRegularExpression("^(3;1;1;)[^;]*"), "\\11234567890123456789012345678901234567890");
-        }
-        texts << fields.join('|');
+        points.push_back(p.ToText().split('|'));
     }
+    return points;
+}
+
+// The project file of ThreePointFields' points, every point ticked.
+void WriteThreePoints(const QString& path, const std::vector<QStringList>& points)
+{
+    std::string file = "[Exemplary Thermometers]\r\nЭТ=1\r\n[Measure Results]\r\n";
+    for (size_t k = 1; k <= points.size(); ++k)
+        file += "Point" + std::to_string(k) + "On=1\r\n";
+    for (size_t k = 1; k <= points.size(); ++k)
+        file += "Point" + std::to_string(k) + "=" + points[k - 1].join('|').toStdString() + "\r\n";
+    WriteFile(path, Utf8ToCp1251(file));
+}
+
+TEST(LoadProject, AProtocolFromAbsurdNumbersShowsStars)
+{
+    Project m;
+    std::vector<QStringList> points = ThreePointFields(m);
+    points[1][1] = "1E400";
+    points[1][20] = "-1E4000";
+    points[2][4].replace(QRegularExpression("^(3;1;1;)[^;]*"), "\\11234567890123456789012345678901234567890");
     const QString path = m.configHome.filePath(U("абсурд.prj"));
-    WriteFile(path, Utf8ToCp1251("[Exemplary Thermometers]\r\nЭТ=1\r\n[Measure Results]\r\nPoint1On=1\r\nPoint2On=1\r\n"
-                                 "Point3On=1\r\nPoint1=" +
-                                 texts[0].toStdString() + "\r\nPoint2=" + texts[1].toStdString() + "\r\nPoint3=" +
-                                 texts[2].toStdString() + "\r\n"));
+    WriteThreePoints(path, points);
     m.Open(path);
     EXPECT_EQ(m.message,
               U("Открыт проект - абсурд.prj. Файл поврежден: точек прочитано не полностью - 2 (Точка №2, Точка №3)"));
@@ -1069,6 +1090,64 @@ TEST(LoadProject, AProtocolFromAbsurdNumbersShowsStars)
     EXPECT_NE(c.at("E40"), QStringLiteral("**********"));
     EXPECT_EQ(c.at("B46"), U("Сер. №A-101 - не поверен во всех точках: нет результата в точке 2"));
     EXPECT_EQ(c.at("B47"), U("Сер. №A-102 - не поверен во всех точках: нет результата в точках 2, 3"));
+}
+
+// A project whose point 2 holds thermometer position 257 (a damaged byte): the
+// protocol names point 2 not verified, shows stars for its reference and outputs,
+// and lists "Реперная температура" only when a point was taken with the manual
+// reference. Kept as unknown-reference-protocol.xlsx (and, with point 3 taken
+// with the manual reference, unknown-and-manual-reference-protocol.xlsx). Before,
+// 257 read as -1: point 2 was verified against the manual reference, "Реперная
+// температура" was listed and the conclusion named no point.
+TEST(LoadProject, AProtocolNamesAPointWithoutAKnownReferenceNotVerified)
+{
+    struct Case {
+        const char* name;
+        const char* point3;  // point 3's thermometer position
+        const char* artefact;
+    };
+    const Case cases[] = {
+        {"point 2 holds 257", "0", "unknown-reference-protocol.xlsx"},
+        {"point 2 holds 257, point 3 the manual reference", "-1", "unknown-and-manual-reference-protocol.xlsx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project m;
+        std::vector<QStringList> points = ThreePointFields(m);
+        points[1][ThermometerField + 1] = "257";
+        points[2][ThermometerField + 1] = c.point3;
+        const QString path = m.configHome.filePath("p.prj");
+        WriteThreePoints(path, points);
+        m.Open(path);
+        EXPECT_EQ(m.message, U("Открыт проект - p.prj. Файл поврежден: точек прочитано не полностью - 1 (Точка №2)"));
+        ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const ReadBack b = ReadWorkbook(m.KeepArtefact(c.artefact));
+        ASSERT_TRUE(b.error.isEmpty()) << b.error.toStdString();
+        const SheetCells& cells = b.cells;
+        const bool manual = QString::fromUtf8(c.point3) == "-1";
+        // The reference lines from B14; one more (R = 1) with the manual reference.
+        EXPECT_EQ(cells.at("B14"), U("Эталонный термометр ЭТС-100, №101, 2-го разряда"));
+        int lines = 0;
+        for (const auto& [cell, text] : cells)
+            lines += text == U("Реперная температура") ? 1 : 0;
+        EXPECT_EQ(lines, manual ? 1 : 0);
+        if (manual)
+            EXPECT_EQ(cells.at("B15"), U("Реперная температура"));
+        const int R = manual ? 1 : 0;
+        // Point 2's block at row 34 + R: its t эт and both sensors' outputs.
+        EXPECT_EQ(cells.at(workbook::ToA1(R + 34, 4)), QStringLiteral("**********"));
+        for (int col = 5; col <= 6; ++col) {
+            for (int row = R + 36; row <= R + 38; ++row) {
+                EXPECT_EQ(cells.at(workbook::ToA1(row, col)), QStringLiteral("**********")) << row << " " << col;
+                EXPECT_NE(cells.at(workbook::ToA1(row - 5, col)), QStringLiteral("**********")) << row - 5;
+                EXPECT_NE(cells.at(workbook::ToA1(row + 5, col)), QStringLiteral("**********")) << row + 5;
+            }
+        }
+        EXPECT_EQ(cells.at(workbook::ToA1(R + 46, 2)),
+                  U("Сер. №A-101 - не поверен во всех точках: нет результата в точке 2"));
+        EXPECT_EQ(cells.at(workbook::ToA1(R + 47, 2)),
+                  U("Сер. №A-102 - не поверен во всех точках: нет результата в точке 2"));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <map>
@@ -215,6 +216,45 @@ TEST_F(LogTest, ReferenceLinesOnlyWhenNoChannelUnderTestIsTicked)
     ASSERT_EQ(lines.size(), 15);
     EXPECT_EQ(lines[13], Time());
     EXPECT_TRUE(lines[14].startsWith(QString::fromUtf8("D    ТС-1"))) << lines[14].toStdString();
+}
+
+// The reference chosen on the measurement page names a thermometer the lists no
+// longer hold: the log names it as chosen, never as the manual reference, and takes
+// no reference temperature or deviation from it. Before, the header said "Реперная
+// температура" and the sensor line gave 25.50000 and 0.01000 as taken against it.
+TEST_F(LogTest, AReferenceTheListsNoLongerHoldIsNeverTheManualOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;  // the choice and what comes after it
+        const char* line;
+    };
+    const Case cases[] = {
+        {"renamed since it was chosen",
+         [this] {
+             ChooseReference(ets, 3);
+             ets.name = QString::fromUtf8("ЭТС-100 (2)");
+         },
+         "Эталонный термометр ЭТС-100 (нет в настройках)"},
+        {"deleted since it was chosen",
+         [this] {
+             ChooseReference(pts, 5);
+             m.State().TermList.pop_back();
+         },
+         "Эталонный термометр ПТС-10 (нет в настройках)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        Sensor(1, QString::fromUtf8("ТС-1"), "109.73466", "0.01000", 25.5L);
+        c.change();
+        ASSERT_TRUE(Save());
+        QStringList expected = Header(QString::fromUtf8(c.line));
+        expected << Time()
+                 << QString::fromUtf8(
+                        "D    ТС-1   1001   Pt100            -    109.73466            -     0   100   250");
+        EXPECT_EQ(Lines(path), expected);
+    }
 }
 
 TEST_F(LogTest, AFieldWiderThanItsColumnIsWrittenWhole)

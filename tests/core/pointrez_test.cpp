@@ -350,7 +350,8 @@ TEST(PointEntries, ListChangesKeepTheEntry)
         {"a thermometer deleted before", [](Entries& e) { e.DeleteThermometer(0); }, 0, 1, "K2"},
         {"a calibrator deleted before", [](Entries& e) { e.DeleteCalibrator(0); }, 1, 0, "K2"},
         {"its own thermometer deleted", [](Entries& e) { e.DeleteThermometer(1); }, -2, 1, "K2"},
-        {"its own calibrator deleted", [](Entries& e) { e.DeleteCalibrator(1); }, 1, -2, "-"},
+        // Before, "-": shown as if taken without a calibrator.
+        {"its own calibrator deleted", [](Entries& e) { e.DeleteCalibrator(1); }, 1, -2, "**********"},
         {"both renamed", [](Entries& e) {
              e.RenameThermometer(1, "B-2");
              e.RenameCalibrator(1, "K2-new");
@@ -431,8 +432,9 @@ TEST(PointEntries, SaveAndOpenAcrossChangedLists)
     auto points = OpenPoints(s, path);
     ASSERT_EQ(points.size(), 5u);  // the gap does not end the points
     EXPECT_EQ(points[4]->name, QStringLiteral("Точка №5"));
-    // A position past the names the file saved names no entry: none.
-    const struct { int term; int calibrator; } opened[] = {{2, 2}, {-2, -1}, {-1, -1}, {-1, -1}, {2, 2}};
+    // A position past the names the file saved names no entry: UnknownEntry.
+    const struct { int term; int calibrator; } opened[] = {
+        {2, 2}, {-2, -1}, {-1, -1}, {UnknownEntry, UnknownEntry}, {2, 2}};
     for (size_t i = 0; i < points.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(points[i]->TermIndex(), opened[i].term);
@@ -477,7 +479,7 @@ TEST(PointEntries, OpenWithoutSavedNames)
     p.FromText(PointLine("20|1", "0|20|1|0"), &some);
     EXPECT_EQ(p.TermIndex(), 1);  // "t1", not "T1"
     p.FromText(PointLine("20|2", "0|20|1|0"), &some);
-    EXPECT_EQ(p.TermIndex(), -1);  // beyond the saved names: none, not the current entry 2
+    EXPECT_EQ(p.TermIndex(), UnknownEntry);  // beyond the saved names: not the current entry 2
     const SavedEntryNames cased{{"T2", "T1X", "t2"}, {}};
     p.FromText(PointLine("20|2", "0|20|1|0"), &cased);
     EXPECT_EQ(p.TermIndex(), 2);  // "t2" matches "T2" but for letter case
@@ -502,9 +504,11 @@ TEST(PointEntries, PointTextsAreEveryPointKeyInNumberOrder)
 }
 
 // A position that names no entry of the list it refers to (the names the same file
-// saved, else the current list) reads as none and the text does not read whole; -1
-// (none) and -2 (an entry deleted since the recording, as a save writes it) read as
-// they stand. The thermometer list is A, B, C; the calibrators K1, K2.
+// saved, else the current list) reads as no known entry (UnknownEntry, never -1,
+// which claims the manual reference or no calibrator) and the text does not read
+// whole; -1 (none), -2 (an entry deleted since the recording) and -3 (no known
+// entry), as a save writes them, read as they stand. The thermometer list is A, B,
+// C; the calibrators K1, K2.
 TEST(PointEntries, PositionsThatNameNoEntryReadAsNone)
 {
     IzmStandIns f;
@@ -514,6 +518,7 @@ TEST(PointEntries, PositionsThatNameNoEntryReadAsNone)
     for (const char* n : {"K1", "K2"})
         f.AddCalibrator(n, CalibratorUser, true);
     const SavedEntryNames bothSaved{{"C", "B"}, {"K2"}};
+    constexpr int UE = UnknownEntry;
     struct Case {
         const char* name;
         const char* term;
@@ -525,15 +530,17 @@ TEST(PointEntries, PositionsThatNameNoEntryReadAsNone)
         // Before: 257 read as 1 (the byte it wraps to), -129 as 127; a position past
         // the list stayed as read and was saved again, naming whichever entry came
         // to stand there; a position past the saved names took the current list's.
+        // Later each read and was saved as -1.
     };
     const Case cases[] = {
-        {"257 wraps to no entry", "257", "0", nullptr, -1, 0, false, false},
-        {"-129 wraps to no entry", "1", "-129", nullptr, 1, -1, false, false},
-        {"-3 is no form of none", "-3", "0", nullptr, -1, 0, false, false},
-        {"2147483648 is no number of the texts", "2147483648", "0", nullptr, -1, 0, false, false},
-        {"past the current lists: 3, 40, 127, 255", "3", "40", nullptr, -1, -1, false, true},
-        {"127 and 255", "127", "255", nullptr, -1, -1, false, true},
-        {"past the saved names: the current list does not stand in", "2", "1", &bothSaved, -1, -1, false, true},
+        {"257 wraps to no entry", "257", "0", nullptr, UE, 0, false, false},
+        {"-129 wraps to no entry", "1", "-129", nullptr, 1, UE, false, false},
+        {"-3 no known entry", "-3", "-3", &bothSaved, UE, UE, true, true},
+        {"-4 is no position", "-4", "0", nullptr, UE, 0, false, false},
+        {"2147483648 is no number of the texts", "2147483648", "0", nullptr, UE, 0, false, false},
+        {"past the current lists: 3, 40, 127, 255", "3", "40", nullptr, UE, UE, false, true},
+        {"127 and 255", "127", "255", nullptr, UE, UE, false, true},
+        {"past the saved names: the current list does not stand in", "2", "1", &bothSaved, UE, UE, false, true},
         {"the saved names bind by name", "1", "0", &bothSaved, 1, 1, true, true},
         {"-1 none and -2 deleted since", "-2", "-1", &bothSaved, DeletedEntry, -1, true, true},
         {"-2 without saved names", "-1", "-2", nullptr, -1, DeletedEntry, true, true},

@@ -13,7 +13,10 @@
 #include "calibr_u.h"
 #include "func_term_u.h"
 #include "inifile.h"
+#include "point_text.h"
 #include "protocol_fixture.h"
+#include "protocol_run.h"
+#include "seeded_damage.h"
 #include "term_u.h"
 #include "text.h"
 
@@ -213,7 +216,10 @@ TEST(ProtocolCases, ResistanceMissingInputsLeaveThePointUnverified)
             EXPECT_NE(c.at(workbook::ToA1(row, 5)), Stars) << row;
         for (int row = R + 36; row <= R + 38; ++row)
             EXPECT_EQ(c.at(workbook::ToA1(row, 5)) == Stars, mc.verdict != nullptr) << row;
-        EXPECT_EQ(c.at(workbook::ToA1(R + 34, 4)), mc.missing == Reference ? Stars : QStringLiteral("0.010"));
+        // A tail of unknown places leaves the calibrator unknown: no reference
+        // temperature is shown for the point.
+        EXPECT_EQ(c.at(workbook::ToA1(R + 34, 4)),
+                  mc.missing == Reference || mc.missing == SurplusTailField ? Stars : QStringLiteral("0.010"));
         const QString verdict = c.at(workbook::ToA1(R + 41, 2));
         if (mc.verdict != nullptr)
             EXPECT_EQ(verdict, U("Сер. №S-1 - ") + U(mc.verdict));
@@ -751,7 +757,9 @@ TEST(ProtocolCases, FailuresAreToldAndNothingUnfinishedIsKept)
 // A point recorded with thermometer 2 of 3 and one with thermometer 1; the project is
 // saved and closed, the program's lists stored and read back, thermometer 1 deleted,
 // and the project opened again: the protocol names thermometer 2, and the point
-// whose thermometer is gone gives an empty reference line and no reference entries.
+// whose thermometer is gone is not verified and lists no reference. Before, it was
+// verified with no reference entries (no reference uncertainty) and gave an empty
+// reference line.
 TEST(ProtocolCases, PointsKeepTheirThermometerAcrossSaveDeleteAndOpen)
 {
     ProtocolStandIns m;
@@ -808,32 +816,35 @@ TEST(ProtocolCases, PointsKeepTheirThermometerAcrossSaveDeleteAndOpen)
 
     ASSERT_EQ(m.Record(), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
     const SheetCells c = ReadWorkbook(m.opened.value(0)).cells;
-    // Two reference lines (R = 1): thermometer 2, then the empty line of the deleted one.
+    // One reference line (R = 0): thermometer 2.
     EXPECT_EQ(c.at("B14"), U("Эталонный термометр ЭТС-100, №102, 2-го разряда"));
-    EXPECT_EQ(c.count("B15"), 0u);
-    EXPECT_EQ(c.at("B16"), U("Измерительная система КОРД-16 № 0417"));
+    EXPECT_EQ(c.at("B15"), U("Измерительная система КОРД-16 № 0417"));
 
-    // The uncertainties the library gives with thermometer 2's entries at the first
-    // point and none at the second.
+    // The uncertainty the library gives with thermometer 2's entries at the first
+    // point, checked alone.
     std::vector<long double> in = {Pt100(0.01L) + 0.01L, 0.01L, 0.02L, 0, 0, 0, 0, 0.02L, 101, 0.002L, 100.005L,
-                                   0.001L, Pt100(100.02L) + 0.01L, 100.02L, 100.03L, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<long double> out(6, NoValue);
+                                   0.001L};
+    std::vector<long double> out(3, NoValue);
     char buffer[KORD_TEXT_BUFFER_SIZE] = {};
     char* text = buffer;
-    ASSERT_EQ(KORD_ProtocolByPoints(2, 16, 2, -50, 200, in.data(), 23, out.data(), 5, &text), StatusOk);
-    // Blocks at rows 30 and 35 (R = 1); the uncertainty is the block's fourth row.
-    EXPECT_EQ(c.at("E33"), QString::fromStdString(FormatFixed(out[2], 3)));
-    EXPECT_EQ(c.at("E38"), QString::fromStdString(FormatFixed(out[5], 3)));
-    EXPECT_NE(c.at("E33"), c.at("E38"));
+    ASSERT_EQ(KORD_ProtocolByPoints(1, 16, 2, -50, 200, in.data(), 11, out.data(), 2, &text), StatusOk);
+    // Blocks at rows 29 and 34; the uncertainty is the block's fourth row.
+    EXPECT_EQ(c.at("E32"), QString::fromStdString(FormatFixed(out[2], 3)));
+    EXPECT_EQ(c.at("D34"), Stars);
+    for (int row = 36; row <= 38; ++row)
+        EXPECT_EQ(c.at(workbook::ToA1(row, 5)), Stars) << row;
+    EXPECT_EQ(c.at("B41"), U("Сер. №S-1 - не поверен во всех точках: нет результата в точке 2"));
 }
 
 // ---- numbers no reading can give ------------------------------------------------------
 
-QString CellText(const SheetCells& cells, const char* cell)
+QString CellText(const SheetCells& cells, const QString& cell)
 {
-    const auto it = cells.find(U(cell));
+    const auto it = cells.find(cell);
     return it == cells.end() ? QStringLiteral("(empty)") : it->second;
 }
+
+QString CellText(const SheetCells& cells, const char* cell) { return CellText(cells, U(cell)); }
 
 // The protocols, each with two points of one sensor (a pair for "КТПР"): what point
 // 2 holds goes in as it is given, and where its value, SD or reference numbers
@@ -979,6 +990,127 @@ TEST(ProtocolCases, NumbersNoReadingCanGiveShowStarsAndLeaveThePointUnverified)
                 EXPECT_NE(cells.at(workbook::ToA1(row - 5, 5)), Stars) << row - 5;
             }
         }
+    }
+}
+
+// ---- a point whose reference the text does not name ------------------------------------
+
+// Point 2's thermometer or calibrator is known to be none of the lists' entries:
+// the point is not verified, its reference cells show stars, the verdict names it,
+// and the protocol lists no reference of it. Before, 257, -129 and a position past
+// the list read as -1: point 2 was verified against the manual reference ("Реперная
+// температура" listed, no reference uncertainty) or without a calibrator; -2, a
+// thermometer deleted since, was verified with no reference uncertainty and an
+// empty reference line.
+TEST(ProtocolCases, APointWhoseReferenceIsNotKnownIsNotVerified)
+{
+    struct Case {
+        const char* name;
+        Kind kind;
+        int field;
+        const char* position;
+        const char* verdictCell;
+        const char* verdict;
+        std::vector<const char*> stars;  // point 2's reference cells
+    };
+    const char* const rtdVerdict = "Сер. №S-1 - не поверен во всех точках: нет результата в точке 2";
+    const char* const pairVerdict = "КТПР - не поверен: нет результата в точке 2";
+    const char* const tcVerdict = "не поверен во всех точках: нет результата в точке 2";
+    const char* const currentVerdict = "Зав. №C-1 - не поверен во всех точках: нет результата в точке 2";
+    const Case cases[] = {
+        {"resistance: thermometer 257", Kind::Resistance, ThermometerField, "257", "B41", rtdVerdict, {"D34"}},
+        {"resistance: thermometer -129", Kind::Resistance, ThermometerField, "-129", "B41", rtdVerdict, {"D34"}},
+        {"resistance: thermometer 5, past the list", Kind::Resistance, ThermometerField, "5", "B41", rtdVerdict,
+         {"D34"}},
+        {"resistance: thermometer deleted since (-2)", Kind::Resistance, ThermometerField, "-2", "B41", rtdVerdict,
+         {"D34"}},
+        {"resistance: calibrator 300", Kind::Resistance, CalibratorField, "300", "B41", rtdVerdict, {"D34"}},
+        {"resistance: calibrator -129", Kind::Resistance, CalibratorField, "-129", "B41", rtdVerdict, {"D34"}},
+        {"a pair: thermometer 257", Kind::Ktpr, ThermometerField, "257", "B40", pairVerdict, {"C23"}},
+        {"a pair: calibrator -129", Kind::Ktpr, CalibratorField, "-129", "B40", pairVerdict, {"C23"}},
+        {"a thermocouple: thermometer 257", Kind::Thermocouple, ThermometerField, "257", "C48", tcVerdict,
+         {"D39", "C39"}},
+        {"a thermocouple: calibrator 300", Kind::Thermocouple, CalibratorField, "300", "C48", tcVerdict,
+         {"D39", "C39"}},
+        {"a current output: thermometer -129", Kind::Current, ThermometerField, "-129", "B33", currentVerdict,
+         {"C27"}},
+        {"a current output: calibrator 257", Kind::Current, CalibratorField, "257", "B33", currentVerdict, {"C27"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolStandIns m;
+        AddSensorPoints(m, c.kind);
+        GiveField(m.Point(1), c.field, U(c.position));
+        ASSERT_EQ(RecordKind(m, c.kind), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const SheetCells cells = ReadWorkbook(m.opened.value(0)).cells;
+        EXPECT_EQ(CellText(cells, c.verdictCell), U(c.verdict));
+        for (const char* cell : c.stars)
+            EXPECT_EQ(CellText(cells, cell), Stars) << cell;
+        // Point 1 took the manual reference only in the thermocouple protocol,
+        // which lists no manual reference.
+        for (const auto& [cell, text] : cells)
+            EXPECT_NE(text, U("Реперная температура")) << cell.toStdString();
+        if (c.kind == Kind::Resistance) {
+            // One reference line, point 1's thermometer (R = 0): point 2's outputs
+            // in the three rows after its value; point 1's stay numbers.
+            EXPECT_TRUE(CellText(cells, "B14").startsWith(U("Эталонный термометр")))
+                << CellText(cells, "B14").toStdString();
+            EXPECT_EQ(CellText(cells, "B15"), U("Измерительная система КОРД-16 № 0417"));
+            for (int row = 36; row <= 38; ++row) {
+                EXPECT_EQ(CellText(cells, workbook::ToA1(row, 5)), Stars) << row;
+                EXPECT_NE(CellText(cells, workbook::ToA1(row - 5, 5)), Stars) << row - 5;
+            }
+        }
+    }
+}
+
+// Protocols of every kind whose points hold positions drawn from a fixed seed
+// (KORD4_DAMAGE_SEED gives another): entries of the lists, none, an entry deleted
+// since, and positions that name no entry. Every point with a position that names
+// no known entry, and no other, is named without a result, and "Реперная
+// температура" is listed exactly when a point verified from is taken with it (the
+// thermocouple protocol lists no manual reference).
+TEST(ProtocolCases, GeneratedPositionsVerifyExactlyThePointsOfKnownReferences)
+{
+    std::mt19937 random(DamageSeed(49));
+    const char* const positions[] = {"-1", "0", "-2", "-3", "257", "-129", "5", "300"};
+    for (int i = 0; i < 16; ++i) {
+        const Kind kind = static_cast<Kind>(i % 4);
+        ProtocolStandIns m;
+        AddSensorPoints(m, kind);
+        // Only the resistance kinds' project lists a thermometer; no project lists
+        // a calibrator.
+        const size_t thermometers = m.State().TermList.size();
+        std::vector<int> unknown;
+        bool manual = false;
+        QString drawn;
+        for (int k = 0; k < 2; ++k) {
+            const char* term = positions[random() % std::size(positions)];
+            const char* calibrator = positions[random() % std::size(positions)];
+            drawn += QStringLiteral(" point %1: %2, %3;").arg(k + 1).arg(term, calibrator);
+            GiveField(m.Point(k), ThermometerField, U(term));
+            GiveField(m.Point(k), CalibratorField, U(calibrator));
+            const int t = std::atoi(term);
+            const bool known = (t == -1 || (t >= 0 && static_cast<size_t>(t) < thermometers)) &&
+                               std::atoi(calibrator) == -1;
+            if (!known)
+                unknown.push_back(k);
+            manual = manual || (known && t == -1);
+        }
+        SCOPED_TRACE(QStringLiteral("%1, kind %2:%3").arg(i).arg(static_cast<int>(kind)).arg(drawn).toStdString());
+        ASSERT_EQ(RecordKind(m, kind), ProtocolOutcome::Written) << m.Told().join("; ").toStdString();
+        const SheetCells cells = ReadWorkbook(m.opened.value(0)).cells;
+        int named = 0, manualLines = 0;
+        for (const auto& [cell, text] : cells) {
+            if (text.contains(U("нет результата"))) {
+                ++named;
+                EXPECT_TRUE(!unknown.empty() && text.endsWith(PointsText(unknown))) << cell.toStdString() << ": "
+                                                                                   << text.toStdString();
+            }
+            manualLines += text == U("Реперная температура") ? 1 : 0;
+        }
+        EXPECT_EQ(named > 0, !unknown.empty());
+        EXPECT_EQ(manualLines, manual && kind != Kind::Thermocouple ? 1 : 0);
     }
 }
 

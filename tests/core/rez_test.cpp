@@ -261,6 +261,7 @@ TEST_F(PointText, FromTextFields)
     const QString none = QString("0;0;0;9999;9999;9999;9999|").repeated(ChanCount);
     // Channel 1 with one field too many, the other channels as written.
     const QString channel1Long = "1;1;1;1;100.5;1.28;0.02;0.001|" + channels.section('|', 1);
+    constexpr int UE = UnknownEntry;
     struct Case {
         const char* name;
         QString text;
@@ -276,17 +277,18 @@ TEST_F(PointText, FromTextFields)
     const Case cases[] = {
         {"a full line", "|20.5|2|" + channels + "1|20.25|101.5|0.0002|", 20.5L, 2, 1, 20.25L, 101.5L,
          0.0002L, channels, true},
-        {"an empty thermometer field reads -1", "|20.5||" + channels + "0|20|1|2|", 20.5L, -1, 0, 20,
+        {"an empty thermometer field names no entry", "|20.5||" + channels + "0|20|1|2|", 20.5L, UE, 0, 20,
          1, 2, channels},
         {"a reference that is no number", "|abc|1|" + channels + "0|x|y|z|", NV, 1, 0, NV, NV, NV,
          channels},
-        // A position names an entry of its list or none: read as a signed byte,
-        // 200 named -56 and 257 named entry 1, a real thermometer.
-        {"positions past the lists and past 255 read as none: 200, 257",
-         "|1|200|" + channels + "257|2|3|4|", 1, -1, -1, 2, 3, 4, channels},
-        {"a position past the list and -128 read as none", "|1|127|" + channels + "-128|2|3|4|", 1, -1, -1, 2, 3,
+        // A position names an entry of its list, none (-1) or no known entry: read as
+        // a signed byte, 200 named -56 and 257 named entry 1, a real thermometer;
+        // read as none, they claimed the manual reference and no calibrator.
+        {"positions past the lists and past 255 name no entry: 200, 257",
+         "|1|200|" + channels + "257|2|3|4|", 1, UE, UE, 2, 3, 4, channels},
+        {"a position past the list and -128 name no entry", "|1|127|" + channels + "-128|2|3|4|", 1, UE, UE, 2, 3,
          4, channels},
-        {"255 past the list and no number read as none", "|1|255|" + channels + "x|2|3|4|", 1, -1, -1, 2, 3, 4,
+        {"255 past the list and no number name no entry", "|1|255|" + channels + "x|2|3|4|", 1, UE, UE, 2, 3, 4,
          channels},
         {"-1 is none and -2 an entry deleted since", "|1|-2|" + channels + "-1|2|3|4|", 1, DeletedEntry, -1, 2, 3,
          4, channels, true},
@@ -300,25 +302,25 @@ TEST_F(PointText, FromTextFields)
         // More or fewer fields than the form: the fields before the first channel
         // result, the channel results and the fields after the last one are three
         // groups; a group of the wrong count could hold any of its fields anywhere,
-        // so it reads as no value and no thermometer or calibrator as a whole.
+        // so it reads as no value and no known thermometer or calibrator as a whole.
         {"a surplus field in the tail", "|20.5|2|" + channels + "5|1|20.25|101.5|0.0002|", 20.5L, 2,
-         -1, NV, NV, NV, channels},
-        {"a field missing in the tail", "|20.5|2|" + channels + "20.25|101.5|0.0002|", 20.5L, 2, -1,
+         UE, NV, NV, NV, channels},
+        {"a field missing in the tail", "|20.5|2|" + channels + "20.25|101.5|0.0002|", 20.5L, 2, UE,
          NV, NV, NV, channels},
         {"a surplus field among the leading ones", "|20.5|7|2|" + channels + "1|20.25|101.5|0.0002|",
-         NV, -1, 1, 20.25L, 101.5L, 0.0002L, channels},
-        {"a leading field missing", "|2|" + channels + "1|20.25|101.5|0.0002|", NV, -1, 1, 20.25L,
+         NV, UE, 1, 20.25L, 101.5L, 0.0002L, channels},
+        {"a leading field missing", "|2|" + channels + "1|20.25|101.5|0.0002|", NV, UE, 1, 20.25L,
          101.5L, 0.0002L, channels},
         {"a 17th channel result", "|20.5|2|" + channels + "3;1;0;1;2;3;4|1|20.25|101.5|0.0002|",
          20.5L, 2, 1, 20.25L, 101.5L, 0.0002L, none},
         {"a channel result missing", "|20.5|2|" + channels.section('|', 1) + "1|20.25|101.5|0.0002|",
          20.5L, 2, 1, 20.25L, 101.5L, 0.0002L, none},
-        {"cut inside the channels", "|25.5|1|1;1;1;5;6;7;8|2;0;0;1;2;3;4", 25.5L, 1, -1, NV, NV, NV,
+        {"cut inside the channels", "|25.5|1|1;1;1;5;6;7;8|2;0;0;1;2;3;4", 25.5L, 1, UE, NV, NV, NV,
          none},
-        {"cut after the leading fields", "|25.5|1|", 25.5L, 1, -1, NV, NV, NV, none},
-        {"cut after the reference temperature", "|25.5|", NV, -1, -1, NV, NV, NV, none},
-        {"no field at all", "garbage", NV, -1, -1, NV, NV, NV, none},
-        {"an empty line", "", NV, -1, -1, NV, NV, NV, none},
+        {"cut after the leading fields", "|25.5|1|", 25.5L, 1, UE, NV, NV, NV, none},
+        {"cut after the reference temperature", "|25.5|", NV, UE, UE, NV, NV, NV, none},
+        {"no field at all", "garbage", NV, UE, UE, NV, NV, NV, none},
+        {"an empty line", "", NV, UE, UE, NV, NV, NV, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,8 +401,8 @@ TEST_F(PointText, NumbersNoReadingCanGiveAreNoValue)
 // deviation within ±10500 °C, a signal within ±1E5; a position of the lists, -1 or
 // -2), or one it cannot ("1E400", 40 digits, "INF", beyond the bounds, 257, -129, a
 // position past the list). The text reads whole exactly when every field is sound,
-// every field that is not reads as no value or none, the others as they stand, and
-// what the point writes back reads whole.
+// every field that is not reads as no value or no known entry (written -3), the
+// others as they stand, and what the point writes back reads whole.
 TEST_F(PointText, GeneratedTextsReadWholeExactlyWhenEveryFieldIsSound)
 {
     for (const char* name : {"A", "B", "C"})
@@ -446,10 +448,10 @@ TEST_F(PointText, GeneratedTextsReadWholeExactlyWhenEveryFieldIsSound)
         }
         if (roll == 17) {
             const int v = listSize + static_cast<int>(random() % static_cast<unsigned>(256 - listSize));
-            return {QString::number(v), "-1", false, true};
+            return {QString::number(v), "-3", false, true};
         }
-        const int v = roll == 18 ? 256 + static_cast<int>(random() % 100000) : -3 - static_cast<int>(random() % 1000);
-        return {QString::number(v), "-1", false, false};
+        const int v = roll == 18 ? 256 + static_cast<int>(random() % 100000) : -4 - static_cast<int>(random() % 1000);
+        return {QString::number(v), "-3", false, false};
     };
     for (int i = 0; i < 400; ++i) {
         SCOPED_TRACE(i);
@@ -484,19 +486,20 @@ TEST_F(PointText, GeneratedTextsReadWholeExactlyWhenEveryFieldIsSound)
     }
 }
 
-// A stored position with no entry standing there reads as none: kept as read, it
-// would name whichever entry is added there later.
-TEST_F(PointText, PositionsWithoutAnEntryReadAsNone)
+// A stored position with no entry standing there reads as no known entry: kept as
+// read, it would name whichever entry is added there later; as none, the manual
+// reference.
+TEST_F(PointText, PositionsWithoutAnEntryReadAsNoKnownEntry)
 {
     f.AddThermometer("A", TermResistance);
     TPointRez p(state, "P");
     const QString text = "|1|5|" + QString(ChanCount, '|') + "0|20|1|0|";
     EXPECT_FALSE(p.FromText(text));
-    EXPECT_EQ(p.TermIndex(), -1);
-    EXPECT_EQ(p.CalibratorIndex(), -1);
-    EXPECT_TRUE(p.ToText().startsWith("|1|-1|"));
+    EXPECT_EQ(p.TermIndex(), UnknownEntry);
+    EXPECT_EQ(p.CalibratorIndex(), UnknownEntry);
+    EXPECT_TRUE(p.ToText().startsWith("|1|-3|"));
     f.AddCalibrator("K", CalibratorUser);
-    EXPECT_EQ(p.CalibratorIndex(), -1);
+    EXPECT_EQ(p.CalibratorIndex(), UnknownEntry);
 }
 
 // ---- the results page --------------------------------------------------------
@@ -606,8 +609,10 @@ TEST_F(PointShow, PointFields)
         {"a calibrator of the list", 1, false, 20.15L, 0.0003L, "  20.15000", "Калибратор 1",
          "   0.00030"},
         {"no calibrator", -1, false, 25, 0, "  25.00000", "-", "   0.00000"},
-        {"a position beyond the list", 7, false, NV, NV, "9999.00000", "-", "9999.00000"},
-        {"a deleted calibrator", 1, true, -5.5L, 0.25L, "  -5.50000", "-", "   0.25000"},
+        // A calibrator the point names but the list does not hold is not shown as
+        // none; before, both showed "-".
+        {"a position beyond the list", 7, false, NV, NV, "9999.00000", "**********", "9999.00000"},
+        {"a deleted calibrator", 1, true, -5.5L, 0.25L, "  -5.50000", "**********", "   0.25000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

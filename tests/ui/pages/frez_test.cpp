@@ -19,6 +19,7 @@
 #include "frez_u.h"
 #include "izm_fixture.h"
 #include "main_link_stub.h"
+#include "point_text.h"
 #include "wait_until.h"
 
 namespace kord4 {
@@ -275,6 +276,45 @@ TEST_F(ResultsPage, VisibleExactlyWhilePointsExist)
     EXPECT_FALSE(state.rez.chbxRezKTPR->isEnabled());
     ExpectInStep({});
     EXPECT_EQ(state.izm.lbIzm1->currentRow(), 0);
+}
+
+// A point whose thermometer or calibrator the text does not name shows no number
+// taken from it: stars for the reference temperature, its SD and the deviations,
+// or for the calibrator. Before, 257, -129 and 300 read as -1: the page showed the
+// point's numbers as taken against the manual reference and "-" for the calibrator.
+TEST_F(ResultsPage, APointWhoseReferenceIsNotKnownShowsNoNumberOfIt)
+{
+    const QString stars = QStringLiteral("**********");
+    struct Case {
+        const char* name;
+        int field;
+        const char* position;
+        bool termKnown;
+        const char* calibrator;  // edRez2
+    };
+    const Case cases[] = {
+        {"the manual reference and no calibrator", test::ThermometerField, "-1", true, "-"},
+        {"thermometer 257", test::ThermometerField, "257", false, "-"},
+        {"thermometer -129", test::ThermometerField, "-129", false, "-"},
+        {"calibrator 300", test::CalibratorField, "300", true, "**********"},
+        {"calibrator -129", test::CalibratorField, "-129", true, "**********"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->ClearPoints();
+        page->RecordPoint();
+        TPointRez& p = *state.PointList.front();
+        p.refTemperature = 25.07L;
+        p.refSdMean = 0.002L;
+        test::GiveField(p, c.field, QString::fromUtf8(c.position));
+        p.ShowInForm();
+        EXPECT_EQ(page->edRez1->text(), c.termKnown ? QStringLiteral("  25.07000") : stars);
+        EXPECT_EQ(page->edRez3->text(), c.termKnown ? QStringLiteral("   0.00200") : stars);
+        EXPECT_EQ(Cell(1, ColRezDeviation), c.termKnown ? QStringLiteral("   0.05000") : stars);
+        // The sensor's own reading stays.
+        EXPECT_EQ(Cell(1, ColRezValue), QStringLiteral(" 107.79000"));
+        EXPECT_EQ(page->edRez2->text(), QString::fromUtf8(c.calibrator));
+    }
 }
 
 TEST_F(ResultsPage, LookAndScreenshot)
