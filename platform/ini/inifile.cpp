@@ -581,10 +581,17 @@ std::string IniFile::KeyOfLine(std::string_view line)
     return parsed.kind == LineKind::Key ? Cp1251ToUtf8(parsed.name) : std::string();
 }
 
-bool IniFile::HoldsKey(std::string_view section, std::string_view key) const
+std::unordered_set<std::string> IniFile::HeldKeys(std::string_view section) const
 {
-    return !key.empty() && FindKey(FindSection(FoldedName(section)), FoldedName(key)) != npos;
+    std::unordered_set<std::string> keys;
+    for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key)
+                keys.insert(lines_[i].folded);
+    return keys;
 }
+
+std::string IniFile::ComparedName(std::string_view name) { return FoldedName(name); }
 
 std::vector<std::string> IniFile::RepeatedSections() const
 {

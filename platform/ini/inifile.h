@@ -127,9 +127,11 @@ public:
     // The key of a line as a read finds it (trimmed); empty for a comment, a header
     // and a line that is no key.
     static std::string KeyOfLine(std::string_view line);
-    // True when the section (any standing of it) holds a key of that name; unlike
-    // ValueExists, no read of the key is noted.
-    bool HoldsKey(std::string_view section, std::string_view key) const;
+    // The keys the section holds (any standing of it) in the form names compare in
+    // (ComparedName); unlike a read, no read is noted.
+    std::unordered_set<std::string> HeldKeys(std::string_view section) const;
+    // A section or key name as the file compares it: trimmed, letter case folded.
+    static std::string ComparedName(std::string_view name);
 
     // True when a reader asked for the key by its name, or listed the whole section:
     // a line kept under that key would be read again by the next opening.

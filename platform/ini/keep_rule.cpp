@@ -1,6 +1,6 @@
 #include "keep_rule.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "inifile.h"
 
@@ -16,10 +16,17 @@ std::string KeptLineAsWritten(std::string_view line, bool keyWritten, bool read)
 
 void AppendKeptLines(IniFile& ini, std::string_view section, const std::vector<KeptLine>& lines)
 {
+    if (lines.empty())
+        return;
     // Judged against what the write wrote, before any kept line joins the section.
+    const std::unordered_set<std::string> keys = ini.HeldKeys(section);
     std::vector<std::string> written;
-    for (const KeptLine& kept : lines)
-        written.push_back(KeptLineAsWritten(kept.line, ini.HoldsKey(section, IniFile::KeyOfLine(kept.line)), kept.read));
+    written.reserve(lines.size());
+    for (const KeptLine& kept : lines) {
+        const std::string key = IniFile::KeyOfLine(kept.line);
+        const bool keyWritten = !key.empty() && keys.count(IniFile::ComparedName(key)) > 0;
+        written.push_back(KeptLineAsWritten(kept.line, keyWritten, kept.read));
+    }
     ini.AppendLines(section, written);
 }
 
@@ -43,16 +50,13 @@ void RewriteSection(IniFile& ini, std::string_view section, const std::function<
     const std::vector<std::string> before = ini.SectionLines(section);
     ini.EraseSection(section);
     write(ini);
-    std::vector<std::string> replaced;
+    // The first line of each key the write wrote is the value it replaced.
+    std::unordered_set<std::string> written = ini.HeldKeys(section);
     std::vector<KeptLine> kept;
     for (const std::string& line : before) {
         const std::string key = IniFile::KeyOfLine(line);
-        const auto same = [&](const std::string& k) { return SameNameIgnoringCase(k, key); };
-        if (!key.empty() && ini.HoldsKey(section, key) && std::none_of(replaced.begin(), replaced.end(), same)) {
-            replaced.push_back(key);
-            continue;
-        }
-        kept.push_back({line, false});
+        if (key.empty() || written.erase(IniFile::ComparedName(key)) == 0)
+            kept.push_back({line, false});
     }
     AppendKeptLines(ini, section, kept);
 }
