@@ -83,8 +83,8 @@ public:
     std::vector<std::unique_ptr<TCalibrat>> CalibrList;  // parallel to clbCalibr
     int CurTerm = -1;   // entry shown on the thermometer editor
     int CurCalibr = -1;  // entry shown on the calibrator page
-    // What the start read in the settings file that the lists' and packs' stores give
-    // back as it stood.
+    // What the start read in the settings file that the lists' and packs' stores do not
+    // write themselves, given back by each of them under the keep rule.
     KeptSettings SettingsKept;
     // The settings file as the start read it or this program last wrote it: the close
     // asks before replacing what another program wrote there since.
@@ -116,7 +116,10 @@ public:
     bool ComplFunc = false;
     uint8_t Closing = 0;
     QString PrjFileName;
-    // What the opening of the project could not read; written back by every save.
+    // What the opening of the project kept for every save: the lines a save of what
+    // was read would not give back, the order of the file's lists of thermometers and
+    // calibrators, and the files no save may replace without a name chosen for it
+    // (one that held no project) or at all (one that could not be read).
     KeptProjectLines PrjKept;
     // The project file as the opening read it or the last save wrote it; a watch of its
     // own, so that opening the settings file by mistake never hides their change.

@@ -56,13 +56,12 @@ QString KeyText(const QString& name)
 
 // Hands the configuration the pack of a key, remembers it as the file held it and
 // names a refused one; true when the library took it.
-bool Take(AppState& state, SettingsReading& reading, const char* section, AdcCfgHandle handle,
+bool Take(AppState& state, SettingsReading& reading, AdcCfgHandle handle,
           const std::pair<std::string, std::string>& key, const QString& what)
 {
     const bool ok = Restore(handle, key.second);
     std::vector<char> buffer(KORD_TEXT_BUFFER_SIZE);
     state.SettingsKept.packs[handle] = {key.first, key.second, PackOf(handle, buffer).value_or(std::string())};
-    reading.Took(section, key.first, key.second);
     if (!ok)
         reading.records << what;
     return ok;
@@ -93,7 +92,7 @@ bool LoadShared(AppState& state, const IniFile& ini, SettingsReading& reading, c
     for (size_t k = 0; k < values.size(); ++k) {
         if (element[k] >= 0) {
             const QString what = QStringLiteral("настройки АЦП «%1»").arg(QString::fromStdString(values[k].first));
-            ok = Take(state, reading, section, handles[static_cast<size_t>(element[k])], values[k], what) && ok;
+            ok = Take(state, reading, handles[static_cast<size_t>(element[k])], values[k], what) && ok;
         }
     }
     return ok;
@@ -137,20 +136,17 @@ bool SaveADCConfigs(AppState& state, IniFile& ini)
     KeyValues shared;
     for (size_t i = 0; i < state.AdcCfg.size(); ++i)
         entry(shared, ThermoelementKeyPrefix + std::to_string(i + 1), state.AdcCfg[i], nullptr);
-    ini.WriteSectionValues(ThermoelementsAdcSection, shared);
-    WriteKeptLines(state, ini, ThermoelementsAdcSection);
+    WriteSectionAndKeptLines(state, ini, ThermoelementsAdcSection, shared);
 
     KeyValues calibration;
     for (size_t i = 0; i < state.CalibAdcCfg.size(); ++i)
         entry(calibration, CalibrationKeyPrefix + std::to_string(i + 1), state.CalibAdcCfg[i], nullptr);
-    ini.WriteSectionValues(CalibrationAdcSection, calibration);
-    WriteKeptLines(state, ini, CalibrationAdcSection);
+    WriteSectionAndKeptLines(state, ini, CalibrationAdcSection, calibration);
 
     KeyValues own;
     for (const auto& term : state.TermList)
         entry(own, EscapeKeyName(term->name.toStdString()), term->adcCfg, &term->name);
-    ini.WriteSectionValues(ThermometersAdcSection, own);
-    WriteKeptLines(state, ini, ThermometersAdcSection);
+    WriteSectionAndKeptLines(state, ini, ThermometersAdcSection, own);
     return ok;
 }
 
@@ -192,9 +188,7 @@ bool LoadADCConfigs(AppState& state, const IniFile& ini, SettingsReading& readin
             continue;
         has[static_cast<size_t>(target)] = true;
         const QString what = QStringLiteral("настройки АЦП термометра «%1»").arg(names[target]);
-        ok = Take(state, reading, ThermometersAdcSection, state.TermList[static_cast<size_t>(target)]->adcCfg, value,
-                  what) &&
-             ok;
+        ok = Take(state, reading, state.TermList[static_cast<size_t>(target)]->adcCfg, value, what) && ok;
     }
     return ok && std::all_of(has.begin(), has.end(), [](bool b) { return b; });
 }

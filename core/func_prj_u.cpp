@@ -26,6 +26,7 @@
 #include "func_term_u.h"
 #include "grid.h"
 #include "inifile.h"
+#include "keep_rule.h"
 #include "pointrez_u.h"
 #include "record_text.h"
 #include "term_u.h"
@@ -418,9 +419,10 @@ int CommentedDescription(const std::string& line, std::string& uncommented)
 }
 
 // Reads the points, their positions read against the names the same file's lists
-// gave.
-void ReadPoints(const IniFile& ini, const StoredPoints& stored,
-                                           const SavedEntryNames& saved, AppState& state, LoadReport& report)
+// gave. `commentsTaken` gets the descriptions kept as comments that a point took: the
+// save writes them under its key.
+void ReadPoints(const IniFile& ini, const StoredPoints& stored, const SavedEntryNames& saved, AppState& state,
+                LoadReport& report, std::vector<std::string>& commentsTaken)
 {
     state.PointList.clear();
     QListWidget* lbIzm1 = state.izm.lbIzm1;
@@ -498,6 +500,8 @@ void ReadPoints(const IniFile& ini, const StoredPoints& stored,
             if (point->SensorsFromText(own->text, p.text) == TPointRez::SensorsRead::Unreadable)
                 whole = false;
             own->used = true;
+            if (!own->comment.empty())
+                commentsTaken.push_back(own->comment);
         } else if (numbered != nullptr) {
             // The descriptions under the point's number belong to another text: the
             // point text was changed since (a damaged digit, an edit by hand). The
@@ -543,17 +547,19 @@ void ReadPoints(const IniFile& ini, const StoredPoints& stored,
 }
 
 // What a save of the project as read would not give back: kept with the project,
-// written back by every save, and told with the opening. A key that the next opening
-// would read again goes behind ";" (what the program read of it, it writes itself);
-// any other line stays as it stood. Comments are kept without a word, but for
-// descriptions kept as comments that a point took again (the hand that mended the
-// file brought the point back), which the save gives back under that point's key.
+// written back by every save under the keep rule, and told with the opening. A key
+// line remembers whether a reader asked for it. Comments are kept without a word,
+// but for descriptions kept as comments that a point took (`commentsTaken`: the hand
+// that mended the file brought the point back), which the save gives back under that
+// point's key; one that no point took stays, even when a live description holds the
+// same text, or a second save would drop what the first wrote.
 // Descriptions whose fingerprint names no point text of the file (left over from
 // points that a program which keeps none deleted, or told with their point) are kept
 // without a word; those the save writes as they stood under another number (such a
 // program renumbered the points, or a digit of the key was damaged) are told as such.
 void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, const StoredPoints& stored,
-                                   KeptProjectLines& kept, LoadReport& report)
+                                   std::vector<std::string> commentsTaken, KeptProjectLines& kept,
+                                   LoadReport& report)
 {
     using Form = IniFile::UntakenLine::Form;
     std::unordered_set<QString> fingerprints;
@@ -576,13 +582,22 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
         return written.count(text) > 0 ? 2 : 0;
     };
     std::unordered_map<QString, size_t> known;
-    const auto linesOf = [&](const std::string& section) -> std::vector<std::string>& {
-        if (section.empty())
-            return kept.before;
+    const auto keep = [&](const std::string& section, std::string line, bool read) {
+        if (section.empty()) {
+            kept.before.push_back(std::move(line));
+            return;
+        }
         const auto [it, added] = known.emplace(Q(section).toLower(), kept.known.size());
         if (added)
             kept.known.push_back({section, {}});
-        return kept.known[it->second].lines;
+        kept.known[it->second].lines.push_back({std::move(line), read});
+    };
+    const auto takenComment = [&](const std::string& line) {
+        const auto it = std::find(commentsTaken.begin(), commentsTaken.end(), line);
+        if (it == commentsTaken.end())
+            return false;
+        commentsTaken.erase(it);
+        return true;
     };
     std::unordered_set<QString> unknownNamed;
     for (IniFile::UntakenLine& u : ini.LinesNotGivenBack(saved)) {
@@ -597,12 +612,12 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
             }
             break;
         case Form::Comment:
-            if (const QString text = description(u); text.isEmpty() || written.count(text) == 0)
-                linesOf(u.section).push_back(std::move(u.line));
+            if (description(u).isEmpty() || !takenComment(u.line))
+                keep(u.section, std::move(u.line), false);
             break;
         case Form::Stray:
             ++report.lines;
-            linesOf(u.section).push_back(std::move(u.line));
+            keep(u.section, std::move(u.line), false);
             break;
         case Form::Key:
         case Form::Value:
@@ -614,7 +629,7 @@ void KeepWhatASaveWouldNotGiveBack(const IniFile& ini, const IniFile& saved, con
                 else if (kind == 0)
                     (u.form == Form::Value ? report.values : report.keys).AddKey(u.key, u.line);
             }
-            linesOf(u.section).push_back(u.read ? ";" + u.line.substr(u.line.find_first_not_of(" \t")) : u.line);
+            keep(u.section, std::move(u.line), u.read);
             break;
         }
     }
@@ -726,8 +741,8 @@ IniFile ProjectFile(AppState& state, ProjectForms& forms, const std::filesystem:
     for (const KeptProjectLines::Section& k : kept.unknown)
         ini.AddSection(k.name, k.lines);
     WriteProject(state, forms, ini);
-    for (const KeptProjectLines::Section& k : kept.known)
-        ini.AppendKeptLines(k.name, k.lines);
+    for (const KeptProjectLines::KeptSection& k : kept.known)
+        AppendKeptLines(ini, k.name, k.lines);
     return ini;
 }
 
@@ -807,7 +822,8 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     CountRepeatedSections(ini, report);
     CountChannels(ini, report);
     const StoredPoints stored = ReadStoredPoints(ini);
-    ReadPoints(ini, stored, saved, state, report);
+    std::vector<std::string> commentsTaken;
+    ReadPoints(ini, stored, saved, state, report, commentsTaken);
 
     forms.SetResultsVisible(!state.PointList.empty());
     forms.RefreshRows();
@@ -828,7 +844,7 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     for (const char* section : ProjectSections)
         if (!asSaved.SectionExists(section))
             asSaved.AddSection(section, {});
-    KeepWhatASaveWouldNotGiveBack(ini, asSaved, stored, state.PrjKept, report);
+    KeepWhatASaveWouldNotGiveBack(ini, asSaved, stored, std::move(commentsTaken), state.PrjKept, report);
     if (ini.Unreadable())
         state.PrjKept.unreadFile = path.string();
     std::error_code ec;

@@ -73,7 +73,8 @@ bool IsNonameProject(const QString& fileName, const QString& projectFolder);
 // answers false and writes nothing. A file changed on disk since the project read or
 // saved it is replaced only when ReplaceChangedFile says so; else false, nothing
 // written. The whole file is written at once from the project alone, with what its
-// opening kept (PrjKept), and takes nothing of the file it replaces: saved in place,
+// opening kept (PrjKept) under the keep rule (keep_rule.h), and takes nothing of the
+// file it replaces: saved in place,
 // under a new name or over another project, the file is the same. A failed save
 // throws IniWriteError and leaves the old file whole and PrjFileName, edSet12 and
 // PrjState as they were; so does a save over a file the opening could not read. On

@@ -14,6 +14,7 @@
 #include "data_u.h"
 #include "func_adc_u.h"
 #include "inifile.h"
+#include "keep_rule.h"
 #include "term_u.h"
 
 namespace kord4 {
@@ -299,8 +300,7 @@ void WriteThermometers(AppState& state, IniFile& ini)
     KeyValues values;
     for (size_t i = 0; i < state.TermList.size(); ++i)
         values.emplace_back(TermKeyPrefix + std::to_string(i), Utf8(state.TermList[i]->StoreText()));
-    ini.WriteSectionValues(TermSection, values);
-    WriteKeptLines(state, ini, TermSection);
+    WriteSectionAndKeptLines(state, ini, TermSection, values);
 }
 
 void WriteCalibrators(AppState& state, IniFile& ini)
@@ -313,16 +313,16 @@ void WriteCalibrators(AppState& state, IniFile& ini)
                                     : CalibratorKeyPrefix + std::to_string(i),
                             Utf8(c.StoreText()));
     }
-    ini.WriteSectionValues(CalibrSection, values);
-    WriteKeptLines(state, ini, CalibrSection);
+    WriteSectionAndKeptLines(state, ini, CalibrSection, values);
 }
 
 }  // namespace
 
-void WriteKeptLines(const AppState& state, IniFile& ini, const char* section)
+void WriteSectionAndKeptLines(const AppState& state, IniFile& ini, const char* section, const KeyValues& values)
 {
-    if (const auto kept = state.SettingsKept.lines.find(section); kept != state.SettingsKept.lines.end())
-        ini.AppendLines(section, kept->second);
+    const auto kept = state.SettingsKept.lines.find(section);
+    WriteSectionKeeping(ini, section, values,
+                        kept != state.SettingsKept.lines.end() ? kept->second : std::vector<KeptLine>{});
 }
 
 void SaveThermometers(AppState& state, IniFile& ini)
@@ -355,18 +355,6 @@ bool SaveCalibrators(AppState& state, const QString& fileName)
     return true;
 }
 
-void SettingsReading::Took(std::string_view section, std::string key, std::string value)
-{
-    taken.push_back({std::string(section), std::move(key), std::move(value)});
-}
-
-bool SettingsReading::Taken(std::string_view section, std::string_view key, std::string_view value) const
-{
-    return std::any_of(taken.begin(), taken.end(), [&](const Line& line) {
-        return line.value == value && SameNameIgnoringCase(line.key, key) && SameNameIgnoringCase(line.section, section);
-    });
-}
-
 void LoadThermometers(AppState& state, const IniFile& ini, SettingsReading& reading)
 {
     auto l = Thermometers(state);
@@ -382,7 +370,6 @@ void LoadThermometers(AppState& state, const IniFile& ini, SettingsReading& read
         if (!term->FromText(text, &unread))
             reading.records << RecordDamage(QStringLiteral("термометр"), term->name, unread);
         term->KeepStoredText(text);
-        reading.Took(TermSection, values[k].first, values[k].second);
         InsertEntry(l, l.Count(), std::move(term));
     }
     ShowPage(l, l.Count() > 0);
@@ -408,7 +395,6 @@ void LoadCalibrators(AppState& state, const IniFile& ini, SettingsReading& readi
         if (!calibrator.FromText(text, &unread))
             reading.records << RecordDamage(QStringLiteral("калибратор"), calibrator.name, unread);
         calibrator.KeepStoredText(text);
-        reading.Took(CalibrSection, values[k].first, values[k].second);
     };
     // The built-in calibrators are made anew at every load, each from its key when
     // the file has one.
@@ -471,17 +457,11 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
                                           [&](const char* s) { return SameNameIgnoringCase(u.section, s); });
         if (section == std::end(rewritten) || u.header)
             continue;
-        std::vector<std::string>& kept = state.SettingsKept.lines[*section];
-        // A comment, or a line that is no key (counted with the file's lines).
-        if (u.form == IniFile::UntakenLine::Form::Comment || u.form == IniFile::UntakenLine::Form::Stray) {
-            kept.push_back(u.line);
-            continue;
-        }
-        const bool again = u.form == IniFile::UntakenLine::Form::Value ||
-                           u.form == IniFile::UntakenLine::Form::Copy ||
-                           reading.Taken(*section, u.key, IniFile::ValueOfLine(u.line));
-        kept.push_back(again ? ";" + u.line : u.line);
-        damage.keys.AddKey(u.key, u.line);
+        // A comment, or a line that is no key (counted with the file's lines), goes
+        // back as it stood; a key as the keep rule decides at each store.
+        state.SettingsKept.lines[*section].push_back({u.line, u.read});
+        if (u.form != IniFile::UntakenLine::Form::Comment && u.form != IniFile::UntakenLine::Form::Stray)
+            damage.keys.AddKey(u.key, u.line);
     }
     return damage;
 }

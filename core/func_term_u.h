@@ -53,21 +53,15 @@ bool SaveCalibrators(AppState& state, const QString& fileName);
 // the lines of the section that the start kept (AppState::SettingsKept).
 void SaveThermometers(AppState& state, IniFile& settings);
 void SaveCalibrators(AppState& state, IniFile& settings);
-// Appends the lines the start kept for the section, after its keys.
-void WriteKeptLines(const AppState& state, IniFile& settings, const char* section);
+// Writes the section whole: its keys, then the lines the start kept for it under the
+// keep rule (keep_rule.h).
+void WriteSectionAndKeptLines(const AppState& state, IniFile& settings, const char* section,
+                              const std::vector<std::pair<std::string, std::string>>& values);
 
-// What the start's loads took from the settings file: the key lines whose values went
-// into the lists and packs, and the records and packs that did not read whole ("термометр
-// «Эталон» - полином, Uэ", "настройки АЦП «Thermoelement 4»").
+// What the start's loads found in the settings file that did not read whole: records
+// and packs ("термометр «Эталон» - полином, Uэ", "настройки АЦП «Thermoelement 4»").
 struct SettingsReading {
-    struct Line {
-        std::string section, key, value;
-    };
-    std::vector<Line> taken;
     QStringList records;
-    void Took(std::string_view section, std::string key, std::string value);
-    // Letter case of the names ignored, as the file compares them.
-    bool Taken(std::string_view section, std::string_view key, std::string_view value) const;
 };
 
 // The loads rebuild a list and its check list from the file, every entry unchecked.
@@ -98,10 +92,11 @@ struct SettingsDamage {
 // After the start's loads (LoadThermometers, LoadCalibrators, LoadADCConfigs from
 // `settings`): writes into a copy of the file as read what a close with no edit would
 // write, and keeps in state.SettingsKept every line of the sections the close rewrites
-// that the copy does not give back as it stood or with the same key and value: as it
-// stood, or behind ";" where the close writes the same key or the next start would
-// take it again. Comments are kept without a word; everything else kept is damage,
-// and so is a section that is none of SettingsSections.
+// that the copy does not give back as it stood or with the same key and value, each
+// key line with whether a reader asked for it; every store of the section writes them
+// back under the keep rule (keep_rule.h). Comments are kept without a word;
+// everything else kept is damage, and so is a section that is none of
+// SettingsSections.
 SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading);
 // The start's word on the settings file, e.g. "Файл настроек поврежден: пропущено строк
 // - 1; пропущено ключей - 1 (Prescribmd 3)"; each kind counted and its first few named.

@@ -8,13 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "keep_rule.h"
+
 namespace kord4 {
 
 struct KeptProjectLines {
+    // A section kept whole: its lines go back as they stood.
     struct Section {
         std::string name;
-        std::vector<std::string> lines;  // as they stood, UTF-8; a key a reader would
-                                         // take again already behind ";"
+        std::vector<std::string> lines;  // UTF-8
+    };
+    // Lines of a section the save writes: the keep rule decides at every save which
+    // of them go behind ";".
+    struct KeptSection {
+        std::string name;
+        std::vector<KeptLine> lines;
     };
     // Lines before the first section.
     std::vector<std::string> before;
@@ -25,7 +33,7 @@ struct KeptProjectLines {
     // it would write otherwise (a record that did not read whole, a channel bound to
     // a thermometer the settings lack, a point numbered anew), second copies of a
     // key, descriptions of the sensors of points the file holds no readable text of.
-    std::vector<Section> known;
+    std::vector<KeptSection> known;
 
     // A thermometer or calibrator that the file's list named, in the file's order:
     // the positions in its point texts refer to that order, which every save keeps.

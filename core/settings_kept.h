@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "keep_rule.h"
 #include "kord4.h"
 
 namespace kord4 {
@@ -22,9 +23,10 @@ struct PackAsRead {
 };
 
 struct KeptSettings {
-    // By section, as the stores name it: lines as they stood, or behind ";" where the
-    // next start would take them again or the store writes the same key.
-    std::map<std::string, std::vector<std::string>> lines;
+    // By section, as the stores name it: the lines as they stood, each written back by
+    // every store of its section under the keep rule (keep_rule.h), which decides
+    // there, against the keys the store writes, which go behind ";".
+    std::map<std::string, std::vector<KeptLine>> lines;
     // By configuration: the shared ones and every reference thermometer's own.
     std::map<AdcCfgHandle, PackAsRead> packs;
 };

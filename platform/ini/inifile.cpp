@@ -557,45 +557,12 @@ void IniFile::AppendLines(std::string_view section, const std::vector<std::strin
     lines_.insert(at, std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
 }
 
-void IniFile::AppendKeptLines(std::string_view section, const std::vector<std::string>& lines)
-{
-    if (lines.empty())
-        return;
-    std::unordered_set<std::string> live;
-    for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
-        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-            if (lines_[i].kind == LineKind::Key)
-                live.insert(lines_[i].folded);
-    std::vector<std::string> kept;
-    kept.reserve(lines.size());
-    for (const std::string& line : lines) {
-        const Line parsed = ParseLine(Encode(line));
-        if (parsed.kind == LineKind::Key && live.count(parsed.folded) > 0)
-            kept.push_back(";" + line.substr(line.find_first_not_of(" \t")));
-        else
-            kept.push_back(line);
-    }
-    AppendLines(section, kept);
-}
-
 void IniFile::AddSection(std::string_view section, const std::vector<std::string>& lines)
 {
     std::vector<Line> body;
     for (const std::string& line : lines)
         body.push_back(ParseLine(Encode(line)));
     AppendSection(NameOf(section), std::move(body));
-}
-
-std::vector<std::string> IniFile::LinesBeforeSections() const
-{
-    std::vector<std::string> result;
-    for (const Line& line : lines_) {
-        if (line.kind == LineKind::Section)
-            break;
-        if (!Trim(line.raw).empty())
-            result.push_back(Cp1251ToUtf8(line.raw));
-    }
-    return result;
 }
 
 void IniFile::AppendLinesOutsideSections(const std::vector<std::string>& lines)
@@ -609,6 +576,24 @@ std::string IniFile::ValueOfLine(std::string_view line)
     const size_t eq = line.find('=');
     return eq == std::string_view::npos ? std::string() : std::string(Unquote(Trim(line.substr(eq + 1))));
 }
+
+std::string IniFile::KeyOfLine(std::string_view line)
+{
+    const Line parsed = ParseLine(Encode(line));
+    return parsed.kind == LineKind::Key ? Cp1251ToUtf8(parsed.name) : std::string();
+}
+
+std::unordered_set<std::string> IniFile::HeldKeys(std::string_view section) const
+{
+    std::unordered_set<std::string> keys;
+    for (size_t header = FindSection(FoldedName(section)); header != npos; header = NextSameSection(header))
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines_[i].kind == LineKind::Key)
+                keys.insert(lines_[i].folded);
+    return keys;
+}
+
+std::string IniFile::ComparedName(std::string_view name) { return FoldedName(name); }
 
 std::vector<std::string> IniFile::RepeatedSections() const
 {
@@ -698,13 +683,25 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
 void IniFile::WriteSectionValues(std::string_view section,
                                  const std::vector<std::pair<std::string, std::string>>& values)
 {
-    const std::string sectionName = NameOf(section);
-    const std::string folded = Fold(sectionName);
     std::vector<Line> body;
     body.reserve(values.size());
     for (const auto& [key, value] : values)
         body.push_back(ParseLine(NameOf(key) + "=" + Encode(value)));
+    ReplaceSection(NameOf(section), std::move(body));
+}
 
+void IniFile::WriteSectionLines(std::string_view section, const std::vector<std::string>& lines)
+{
+    std::vector<Line> body;
+    body.reserve(lines.size());
+    for (const std::string& line : lines)
+        body.push_back(ParseLine(Encode(line)));
+    ReplaceSection(NameOf(section), std::move(body));
+}
+
+void IniFile::ReplaceSection(const std::string& sectionName, std::vector<Line> body)
+{
+    const std::string folded = Fold(sectionName);
     const size_t header = FindSection(folded);
     if (header == npos) {
         if (!body.empty())
@@ -810,7 +807,7 @@ std::vector<IniFile::UntakenLine> IniFile::LinesNotGivenBack(const IniFile& save
                      : keys.count(keyOf(section, line))      ? UntakenLine::Form::Value
                                                              : UntakenLine::Form::Key;
             u.key = Cp1251ToUtf8(line.name);
-            u.read = readSections_.count(section) > 0 || readKeys_.count(keyOf(section, line)) > 0;
+            u.read = WasRead(sectionName, u.key);
         }
         result.push_back(std::move(u));
     }

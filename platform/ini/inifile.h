@@ -126,22 +126,25 @@ public:
     // out: keys, comments and lines that are neither.
     std::vector<std::string> SectionLines(std::string_view section) const;
     // Appends the lines as they stand at the end of the section's own lines (the
-    // section appended when missing). For lines a save keeps that no write knows.
+    // section appended when missing). Lines a write keeps beside the keys it writes
+    // go through the keep rule (keep_rule.h), which decides which go behind ";".
     void AppendLines(std::string_view section, const std::vector<std::string>& lines);
-    // The same for lines a save keeps beside the keys it writes: a key line whose key
-    // the section already holds goes in behind ";", so that the key written is the
-    // one a read finds.
-    void AppendKeptLines(std::string_view section, const std::vector<std::string>& lines);
     // Appends a section with these lines as they stand at the end of the file, even
     // with no lines: a section kept for its name alone stays.
     void AddSection(std::string_view section, const std::vector<std::string>& lines);
-    // Lines that stand before the first section, blank lines left out; and the same
-    // lines appended as they stand at the end of the file (into a blank file, before
-    // its first section).
-    std::vector<std::string> LinesBeforeSections() const;
+    // Appends lines as they stand at the end of the file: into a blank file, the lines
+    // that stood before the first section.
     void AppendLinesOutsideSections(const std::vector<std::string>& lines);
     // The value of a key line as a read gives it (trimmed, one pair of quotes off).
     static std::string ValueOfLine(std::string_view line);
+    // The key of a line as a read finds it (trimmed); empty for a comment, a header
+    // and a line that is no key.
+    static std::string KeyOfLine(std::string_view line);
+    // The keys the section holds (any standing of it) in the form names compare in
+    // (ComparedName); unlike a read, no read is noted.
+    std::unordered_set<std::string> HeldKeys(std::string_view section) const;
+    // A section or key name as the file compares it: trimmed, letter case folded.
+    static std::string ComparedName(std::string_view name);
 
     // True when a reader asked for the key by its name, or listed the whole section:
     // a line kept under that key would be read again by the next opening.
@@ -152,8 +155,8 @@ public:
     // and tells, so that no line of a file goes without a word.
     struct UntakenLine {
         enum class Form {
-            Comment,         // a comment the save does not write
-            Stray,           // neither a header, a key nor a comment; or a line before the first section
+            Comment,         // a comment the save does not write, before the first section as well
+            Stray,           // neither a header, a key nor a comment; or a key before the first section
             UnknownSection,  // a header or line of a section the save does not write at all
             Key,             // a key the save does not write in its section
             Value,           // a key the save writes, with another value
@@ -168,7 +171,10 @@ public:
     };
     // Every line (blank lines aside) that `saved` does not hold as it stood, nor, for a
     // key, with the same key and value in the same section; each line of `saved` gives
-    // back one line. In file order.
+    // back one line. In file order. Headers are reported only of sections `saved` does
+    // not hold at all (UnknownSection), each standing of them: a section it holds comes
+    // back under its name, so a second header of it is not reported here
+    // (RepeatedSections names such sections).
     std::vector<UntakenLine> LinesNotGivenBack(const IniFile& saved) const;
 
     // Replaces the value of the first key of that name in place; else appends the key
@@ -192,6 +198,9 @@ public:
     // erase followed by no write does.
     void WriteSectionValues(std::string_view section,
                             const std::vector<std::pair<std::string, std::string>>& values);
+    // The same with lines written as they stand (a section that holds only lines a
+    // write keeps).
+    void WriteSectionLines(std::string_view section, const std::vector<std::string>& lines);
 
     // Writes the whole file through SaveWholeFile: a temporary file beside the
     // target, flushed to disk and renamed over it, so an interrupted save leaves the
@@ -237,6 +246,8 @@ private:
     // Where the section's own lines end: before the blank lines that separate it
     // from the next section, which stay where they are.
     size_t BodyEnd(size_t header) const;
+    // WriteSectionValues and WriteSectionLines: the body in place of the section's.
+    void ReplaceSection(const std::string& sectionName, std::vector<Line> body);
     // Removes the header and the body of the section that starts there.
     void EraseSectionAt(size_t header);
     // Appends the section (its name in Windows-1251) at the end of the file, a blank

@@ -109,12 +109,14 @@ public:
         file_.setFileName(dir + "/damaged-settings.txt");
         file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     }
-    void Add(const char* name, const QString& told, size_t back, size_t lines)
+    void Add(const char* name, const QString& told, size_t back, size_t lines, bool settled)
     {
-        const QString line = QStringLiteral("%1: \"%2\"; lines given back or kept and told: %3 of %4\n")
+        const QString line = QStringLiteral("%1: \"%2\"; lines given back or kept and told: %3 of %4; %5\n")
                                  .arg(U(name), told)
                                  .arg(back)
-                                 .arg(lines);
+                                 .arg(lines)
+                                 .arg(settled ? QStringLiteral("the next start and close write the same bytes")
+                                              : QStringLiteral("the next start and close write other bytes"));
         file_.write(line.toUtf8());
         file_.flush();
     }
@@ -249,14 +251,61 @@ TEST_F(DamagedSettingsTest, EveryLineOfADamagedFileComesBackOrIsKeptAndTold)
         const std::string after = Bytes();
         const GivenBack back = CompareGivenBack(damaged, after);
         EXPECT_EQ(back.lost, std::vector<std::string>{});
+        EXPECT_EQ(test::KeysMadeTwice(damaged, after), std::vector<std::string>{});
         if (back.asComments > 0) {
             EXPECT_FALSE(told.isEmpty()) << "a line kept only as a comment goes untold";
         }
-        Damaged().Add(c.name, told, back.Back(!told.isEmpty()), back.lines);
-
-        // The next start finds the file as the close left it, and so does its close.
+        // The next start finds the file as the close left it, and its close writes the
+        // same bytes.
         const ProgramRun again = StartAndClose(s);
-        EXPECT_EQ(CompareGivenBack(after, again.after).lost, std::vector<std::string>{});
+        EXPECT_EQ(again.after, after) << "the next start told: " << again.told.toStdString();
+        Damaged().Add(c.name, told, back.Back(!told.isEmpty()), back.lines, again.after == after);
+    }
+}
+
+// ---- an edit between the start and the close --------------------------------------------
+
+// A kept line meets a key the operator's edit makes the close write: the close writes
+// the key once, and the next start finds nothing the program did itself.
+TEST_F(DamagedSettingsTest, AKeptLineNeverStandsBesideAKeyTheCloseNowWrites)
+{
+    const struct Case {
+        const char* name;
+        const char* from;  // replaced in the installation's file (UTF-8 text) ...
+        const char* to;    // ... by this
+        std::function<void(AppState&)> edit;
+        const char* key;   // the key the close writes once in `section`
+        const char* section;
+    } cases[] = {
+        {"a pack for no thermometer, then a thermometer of its name added", "[KTPR Protocol]",
+         "Термометр 2=|1|1|1|1|1|1|6|6|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|"
+         "0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|42|0|\r\n\r\n[KTPR Protocol]",
+         [](AppState& s) {
+             AddThermometer(s, static_cast<int>(s.TermList.size()));
+             ASSERT_EQ(s.TermList.back()->name, U("Термометр 2"));
+         },
+         "Термометр 2", ThermometersAdcSection},
+    };
+    const std::string installation = Installation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(Path(), ReplaceFirst(installation, ToCp1251(U(c.from)), ToCp1251(U(c.to))));
+        test::ModelStandIns program;
+        AppState& s = program.State();
+        s.settingsDir = state.settingsDir;
+        StartOn(s);
+        c.edit(s);
+        CloseOn(s);
+        const std::string closed = Bytes();
+        const IniFile file(Path().toStdString());
+        size_t live = 0;
+        for (const auto& [key, value] : file.ReadSectionValues(c.section))
+            live += SameNameIgnoringCase(key, c.key);
+        EXPECT_EQ(live, 1u);
+
+        const ProgramRun next = StartAndClose(s);
+        EXPECT_EQ(next.told, QString());
+        EXPECT_EQ(next.after, closed);
     }
 }
 
@@ -311,7 +360,7 @@ TEST_F(DamagedSettingsTest, SeededDamagedCopiesLoseNoLineAndKeepNoneUntold)
     test::ModelStandIns program;
     AppState& s = program.State();
     s.settingsDir = state.settingsDir;
-    size_t losing = 0, untold = 0;
+    size_t losing = 0, untold = 0, settled = 0;
     for (int n = 0; n < copies; ++n) {
         const size_t file = static_cast<size_t>(n / 5) % sound.size();
         const DamagedCopy damaged = Damaged(sound[file], AllDamages[n % 5], rng, header);
@@ -320,17 +369,20 @@ TEST_F(DamagedSettingsTest, SeededDamagedCopiesLoseNoLineAndKeepNoneUntold)
         const ProgramRun run = StartAndClose(s);
         const GivenBack back = CompareGivenBack(damaged.bytes, run.after);
         EXPECT_EQ(back.lost, std::vector<std::string>{}) << "told: " << run.told.toStdString();
+        EXPECT_EQ(test::KeysMadeTwice(damaged.bytes, run.after), std::vector<std::string>{});
         losing += !back.lost.empty();
         if (back.asComments > 0 && run.told.isEmpty()) {
             ++untold;
             ADD_FAILURE() << "a line kept only as a comment goes untold";
         }
-        // The file settles: the next start and close give back every line of it.
+        // The file settles: the next start and close write the same bytes.
         const ProgramRun again = StartAndClose(s);
-        EXPECT_EQ(CompareGivenBack(run.after, again.after).lost, std::vector<std::string>{});
+        EXPECT_EQ(again.after, run.after) << "the next start told: " << again.told.toStdString();
+        settled += again.after == run.after;
     }
-    std::printf("%d damaged copies (seed %u): %zu lost a line, %zu kept one untold\n", copies, seed, losing,
-                untold);
+    std::printf("%d damaged copies (seed %u): %zu lost a line, %zu kept one untold, %zu gave the same bytes at the "
+                "next close\n",
+                copies, seed, losing, untold, settled);
 }
 
 }  // namespace

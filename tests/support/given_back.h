@@ -4,6 +4,7 @@
 // its own (those of the ini files the program reads), not with the program's.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -169,6 +170,32 @@ inline GivenBack CompareGivenBack(std::string_view file, std::string_view saved)
         }
     }
     return result;
+}
+
+// Keys ("[section] key") that stand more often in `saved` than in `file`, once more
+// than once: a save that writes a kept key line beside the key it writes itself
+// makes damage of its own, which the next opening tells. A key is taken as it is
+// spelled: two names that differ only in letter case are two entries the program
+// writes apart.
+inline std::vector<std::string> KeysMadeTwice(std::string_view file, std::string_view saved)
+{
+    using namespace given_back_detail;
+    if (file.substr(0, 3) == "\xEF\xBB\xBF")
+        file.remove_prefix(3);
+    const auto nameOf = [](const Line& line) {
+        const std::string_view t = Trim(line.raw);
+        return line.section + "] " + std::string(Trim(t.substr(0, t.find('='))));
+    };
+    std::unordered_map<std::string, int> before, after;
+    for (const Line& line : Parse(file))
+        before[nameOf(line)] += line.key ? 1 : 0;
+    std::vector<std::string> twice;
+    for (const Line& line : Parse(saved)) {
+        const std::string name = nameOf(line);
+        if (line.key && ++after[name] == std::max(2, before[name] + 1))
+            twice.push_back("[" + name);
+    }
+    return twice;
 }
 
 }  // namespace kord4::test

@@ -235,6 +235,8 @@ protected:
     virtual int32_t ApplyAdcSettings(AdcCfgHandle cfg, const AdcChoice& choice) const;
     // The configuration's step 0 (or 1) into the controls; the first non-zero status.
     virtual int32_t ShowAdcSettings();
+    // The dialog's own section rewritten with its keys (RewriteSection: every other
+    // line the section held stays); false when the settings file cannot be written.
     virtual bool SaveState() = 0;
     virtual bool LoadState() = 0;
     // The calibration's arithmetic, on the worker: the references after the

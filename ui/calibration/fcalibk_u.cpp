@@ -17,6 +17,7 @@
 #include "fcable_add_u.h"
 #include "grid.h"
 #include "inifile.h"
+#include "keep_rule.h"
 #include "main_link.h"
 #include "reading_window_u.h"
 #include "term_u.h"
@@ -337,9 +338,10 @@ bool TfrmCalibK::SaveState()
 {
     try {
         IniFile ini(State().SettingsPath().toStdString());
-        ini.EraseSection(CalibCableSection);
-        ini.WriteInteger(CalibCableSection, "CurrentCableActive", cb1->currentIndex());
-        ini.WriteFloat(CalibCableSection, "Average", spin2->value());
+        RewriteSection(ini, CalibCableSection, [&](IniFile& f) {
+            f.WriteInteger(CalibCableSection, "CurrentCableActive", cb1->currentIndex());
+            f.WriteFloat(CalibCableSection, "Average", spin2->value());
+        });
         ini.UpdateFile();
     } catch (const IniWriteError&) {
         return false;

@@ -13,6 +13,7 @@
 #include "data_u.h"
 #include "grid.h"
 #include "inifile.h"
+#include "keep_rule.h"
 #include "main_link.h"
 #include "reading_window_u.h"
 #include "status_text.h"
@@ -232,9 +233,10 @@ bool TfrmCalibReference::SaveState()
 {
     try {
         IniFile ini(State().SettingsPath().toStdString());
-        ini.EraseSection(section_);
-        ini.WriteFloat(section_, exemplaryKey_, static_cast<double>(edit1->Value()));
-        ini.WriteFloat(section_, "Average", spin2->value());
+        RewriteSection(ini, section_, [&](IniFile& f) {
+            f.WriteFloat(section_, exemplaryKey_, static_cast<double>(edit1->Value()));
+            f.WriteFloat(section_, "Average", spin2->value());
+        });
         ini.UpdateFile();
     } catch (const IniWriteError&) {
         return false;

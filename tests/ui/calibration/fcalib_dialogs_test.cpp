@@ -439,6 +439,12 @@ TEST_F(DialogsTest, ReferenceDialogsKeepTheirValuesInTheirSections)
         EXPECT_TRUE(d.close());
         EXPECT_EQ(SettingsValue(c.section, c.key), "<none>");
 
+        // A key of the section the dialog does not write stays through its rewrite.
+        {
+            IniFile ini(state.SettingsPath().toStdString());
+            ini.WriteString(c.section, "Note", "by hand");
+            ini.UpdateFile();
+        }
         Show(d);
         d.edit1->SetValue(99.875);
         d.spin2->setValue(12);
@@ -446,6 +452,7 @@ TEST_F(DialogsTest, ReferenceDialogsKeepTheirValuesInTheirSections)
         EXPECT_TRUE(d.close());
         EXPECT_EQ(SettingsValue(c.section, c.key), "99.875");
         EXPECT_EQ(SettingsValue(c.section, "Average"), "12");
+        EXPECT_EQ(SettingsValue(c.section, "Note"), "by hand");
 
         d.edit1->SetValue(0);
         d.spin2->setValue(1);

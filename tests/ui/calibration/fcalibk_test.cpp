@@ -40,6 +40,17 @@ protected:
         K().N1->trigger();
         return true;
     }
+    std::string Bytes() const
+    {
+        QFile f(state.SettingsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+    }
+    void SetBytes(const std::string& bytes)
+    {
+        QFile f(state.SettingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
     // The settings file replaced by a folder of its name: it can be neither read nor written.
     void BreakSettingsFile()
     {
@@ -104,24 +115,37 @@ TEST_F(CableDialogTest, TheStoredStateSelectsTheCableAndTheAverage)
     }
 }
 
-TEST_F(CableDialogTest, ACleanShowingRewritesItsSectionAtClose)
+// The close rewrites the section with its two keys; every other line the section
+// held stays (a key of its own given twice behind ";"), and a second showing and
+// close writes the same bytes.
+TEST_F(CableDialogTest, ACleanShowingRewritesItsSectionAtCloseAndKeepsWhatItDoesNotWrite)
 {
+    const struct Case {
+        const char* name;
+        const char* more;  // lines of the section after its two keys
+        const char* kept;  // what the close writes after them
+    } cases[] = {
+        {"only its own keys", "", ""},
+        {"a key it does not write", "Stale=1\r\n", "Stale=1\r\n"},
+        {"a comment", "; shunt changed 12.03\r\n", "; shunt changed 12.03\r\n"},
+        {"its own key given twice", "Average=7\r\n", ";Average=7\r\n"},
+    };
     SetCableValues({{"01", "0.5"}, {"02", "0.6"}});
-    {
-        IniFile ini(state.SettingsPath().toStdString());
-        ini.WriteString(CalibCableSection, "CurrentCableActive", "1");
-        ini.WriteString(CalibCableSection, "Average", "10.0");
-        ini.WriteString(CalibCableSection, "Stale", "1");
-        ini.UpdateFile();
+    const std::string cables = Bytes();
+    const std::string header = std::string("\r\n[") + CalibCableSection + "]\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetBytes(cables + header + "CurrentCableActive=1\r\nAverage=10.0\r\n" + c.more);
+        TfrmCalibK& k = K();
+        Show(k);
+        EXPECT_TRUE(k.close());
+        EXPECT_FALSE(k.isVisible());
+        const std::string first = Bytes();
+        EXPECT_EQ(first, cables + header + "CurrentCableActive=1\r\nAverage=10\r\n" + c.kept);
+        Show(k);
+        EXPECT_TRUE(k.close());
+        EXPECT_EQ(Bytes(), first) << "a second close";
     }
-    TfrmCalibK& k = K();
-    Show(k);
-    EXPECT_TRUE(k.close());
-
-    EXPECT_FALSE(k.isVisible());
-    EXPECT_EQ(SettingsValue(CalibCableSection, "CurrentCableActive"), "1");
-    EXPECT_EQ(SettingsValue(CalibCableSection, "Average"), "10");
-    EXPECT_EQ(SettingsValue(CalibCableSection, "Stale"), "<none>");
 }
 
 TEST_F(CableDialogTest, WithoutCablesItMeasuresButOffersNothingToWriteOrDelete)

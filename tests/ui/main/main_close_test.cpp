@@ -657,27 +657,28 @@ TEST_F(CloseTest, DamagedSettingsFileLosesNoLineAndTellsWhatItKeeps)
         const char* from;  // replaced in the installation's file (UTF-8 text) ...
         const char* to;    // ... by this
         const char* told;  // the message pane after the start
-        bool toldAgain;    // ... and after the next one
+        const char* toldAgain;  // ... and after the next one
         int thermometers;
         int calibrators;
     } cases[] = {
         {"\"Thermoelement 3=\" given twice", "Thermoelement 4=",
          "Thermoelement 3=|1|1|1|1|1|1|6|6|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|0|0|"
          "3|0|0|0|1|1|1|0|0|3|0|0|0|1|1|1|42|0|\r\nThermoelement 4=",
-         "Файл настроек поврежден: пропущено ключей - 1 (Thermoelement 3)", false, 3, 8},
+         "Файл настроек поврежден: пропущено ключей - 1 (Thermoelement 3)", "", 3, 8},
         {"one damaged field of \"Calibration 1=\"", "Calibration 1=|1|1|1|1|1|1|6|6|0|0|10|0|0|0|1|",
          "Calibration 1=|1|1|1|1|1|1|6|6|0|0|10|0|0|4|1|",
          "Файл настроек поврежден, не прочитано: настройки АЦП «Calibration 1» (в файле записи остаются как были)",
-         true, 3, 8},
+         "Файл настроек поврежден, не прочитано: настройки АЦП «Calibration 1» (в файле записи остаются как были)",
+         3, 8},
         {"the \"=\" of \"Calibrator 7=\" flipped", "Calibrator 7=|", "Calibrator 75|",
-         "Файл настроек поврежден: пропущено строк - 1", true, 3, 7},
+         "Файл настроек поврежден: пропущено строк - 1", "Файл настроек поврежден: пропущено строк - 1", 3, 7},
         {"\"Prescribed 3=\" read as \"Prescribmd 3=\"", "Prescribed 3=", "Prescribmd 3=",
-         "Файл настроек поврежден: пропущено ключей - 1 (Prescribmd 3)", true, 3, 8},
+         "Файл настроек поврежден: пропущено ключей - 1 (Prescribmd 3)", "", 3, 8},
         {"\"[Exemplary Termometers]\" read as \"[Exemplary Trmometers]\"", "[Exemplary Termometers]",
          "[Exemplary Trmometers]",
          "Файл настроек поврежден: неизвестных разделов - 1 ([Exemplary Trmometers]); пропущено ключей - 3 "
          "(Эталон ПТС-10 №123, ППО №7, Термометр 1)",
-         true, 0, 8},
+         "Файл настроек поврежден: неизвестных разделов - 1 ([Exemplary Trmometers])", 0, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -707,9 +708,10 @@ TEST_F(CloseTest, DamagedSettingsFileLosesNoLineAndTellsWhatItKeeps)
         const GivenBack back = CompareGivenBack(damaged.toStdString(), closed.toStdString());
         EXPECT_EQ(back.lost, std::vector<std::string>{});
 
-        // What stays as it stood is told at every start; a comment is not.
+        // What stays as it stood is told at every start; a comment is not, nor a key
+        // of a section the start reads whole, which the close wrote behind ";".
         TfrmMain& again = Start();
-        EXPECT_EQ(again.spMessage->text(), c.toldAgain ? U(c.told) : QString());
+        EXPECT_EQ(again.spMessage->text(), U(c.toldAgain));
         ASSERT_TRUE(Close(again));
         main.reset();
         EXPECT_EQ(FileBytes(SettingsFile()), closed) << "the next start and close leave the file as it is";

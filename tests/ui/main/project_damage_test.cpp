@@ -1,7 +1,9 @@
 // Damaged copies of a sound project, opened through "Открыть" and saved under a new
 // name through "Сохранить проект как…", as an operator would: every line of the copy
 // is in the saved file as it stood, behind ";" or taken whole (the same key and value
-// in the same section), and a line kept only as a comment was told. First the forms
+// in the same section), a line kept only as a comment was told, no key stands twice
+// that the copy held once, and the saved file opened and saved again gives the same
+// bytes. First the forms
 // of damage met so far, each with what the opening must say of it; then the rule
 // itself on seeded copies (KORD4_DAMAGE_SEED and KORD4_DAMAGE_COPIES give another seed
 // and number), whose damages are listed in <build>/artifacts/damaged-projects-seeded.txt.
@@ -37,6 +39,9 @@ public:
         QString told;  // the opening's message
         std::string saved;
         GivenBack back;
+        std::vector<std::string> twice;  // keys the save made stand twice
+        QString toldAgain;               // the message of the saved file's opening
+        std::string savedAgain;          // and its save
     };
     // The bytes opened through the File menu and saved under a new name.
     Outcome OpenAndSaveAs(TfrmMain& w, const std::string& bytes)
@@ -53,6 +58,17 @@ public:
         EXPECT_EQ(State().PrjFileName, savedAs);
         o.saved = FileBytes(savedAs).toStdString();
         o.back = CompareGivenBack(bytes, o.saved);
+        o.twice = KeysMadeTwice(bytes, o.saved);
+        // What was saved, opened and saved again.
+        w.CloseProject();
+        QFile::remove(savedAgain);
+        prompts.openNames = {savedAs};
+        w.MenuFileClick(w.miFile02);
+        o.toldAgain = w.spMessage->text();
+        prompts.saveNames = {savedAgain};
+        w.MenuFileClick(w.miFile04);
+        EXPECT_EQ(State().PrjFileName, savedAgain);
+        o.savedAgain = FileBytes(savedAgain).toStdString();
         return o;
     }
 
@@ -61,6 +77,7 @@ public:
     QString sound = docs + "/sound.prj";
     QString copy = docs + "/copy.prj";
     QString savedAs = docs + "/saved.prj";
+    QString savedAgain = docs + "/saved-again.prj";
     std::string soundBytes;
     std::string saved;  // the last save's bytes
     QString told;       // the last opening's message
@@ -76,9 +93,15 @@ std::string LineOf(const std::string& bytes, const std::string& start)
 }
 
 // Each line of the damaged file as it stood, behind ";" or taken whole; one kept
-// only as a comment told.
-void ExpectEveryLineBack(const GivenBack& back, const QString& told)
+// only as a comment told; no key made to stand twice; a second save the same bytes.
+void ExpectEveryLineBack(const ProjectDamageTest::Outcome& o)
 {
+    const GivenBack& back = o.back;
+    const QString& told = o.told;
+    for (const std::string& key : o.twice)
+        ADD_FAILURE() << "a key the save made stand twice: " << Cp1251ToUtf8(key);
+    EXPECT_EQ(o.savedAgain, o.saved) << "the saved file opened and saved again; its opening told: "
+                                     << o.toldAgain.toStdString();
     for (const std::string& line : back.lost)
         ADD_FAILURE() << "lost: " << QString::fromStdString(Cp1251ToUtf8(line)).left(120).toStdString();
     if (back.asComments > 0) {
@@ -120,7 +143,7 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
     const struct Case {
         const char* name;
         std::function<void(std::string&)> damage;
-        const char* told;  // a part of the opening's message
+        const char* told;  // a part of the opening's message; nullptr: no damage told
         std::function<void(ProjectDamageTest&)> check = nullptr;
     } cases[] = {
         {"a key [Common] does not know", after("[Common]\r\n", "Batch=7\r\n"), "пропущено ключей - 1 (Batch)"},
@@ -180,7 +203,12 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
         // comes back as the same byte.
         {"a comment holding a byte Windows-1251 lacks",
          [](std::string& bytes) { bytes.insert(bytes.find("[Graph]"), C(";поверитель П") + "\x98" + C("тр\r\n")); },
-         ""},
+         nullptr},
+        // The old text goes behind ";": left as it stood, the next opening would read
+        // the point twice.
+        {"a gap in the point numbers",
+         inLine("[Measure Results]", "Point3=", [](std::string& l) { l.replace(0, 6, "Point5"); }),
+         "точек перенумеровано - 1 (Point5 → Точка №3)"},
         // The points that named it keep naming it: the positions stay as they stood.
         {"a reference thermometer the settings lack",
          after("[Exemplary Thermometers]\r\n", "ЭТС-7 чужой=1\r\n"),
@@ -197,8 +225,11 @@ TEST_F(ProjectDamageTest, EveryNamedFormOfDamageComesBackOrIsTold)
         std::string bytes = soundBytes;
         c.damage(bytes);
         const Outcome o = OpenAndSaveAs(w, bytes);
-        EXPECT_TRUE(o.told.contains(U(c.told))) << o.told.toStdString();
-        ExpectEveryLineBack(o.back, o.told);
+        if (c.told == nullptr)
+            EXPECT_EQ(o.told, U("Открыт проект - copy.prj"));
+        else
+            EXPECT_TRUE(o.told.contains(U(c.told))) << o.told.toStdString();
+        ExpectEveryLineBack(o);
         saved = o.saved;
         told = o.told;
         if (c.check)
@@ -230,26 +261,38 @@ TEST_F(ProjectDamageTest, SeededDamagedCopiesComeBackOrAreTold)
     QFile list(ArtifactPath("damaged-projects-seeded.txt"));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
     list.write(QStringLiteral("seed %1, %2 copies\n").arg(seed).arg(copies).toUtf8());
-    int wrong = 0;
+    int wrong = 0, same = 0;
     for (int i = 0; i < copies; ++i) {
         const auto& [name, bytes] = sounds[static_cast<size_t>(i / std::size(AllDamages)) % sounds.size()];
         const DamagedCopy d = Damaged(bytes, AllDamages[i % std::size(AllDamages)], random, header);
         SCOPED_TRACE(std::string(name) + ": " + d.what);
         const Outcome o = OpenAndSaveAs(w, d.bytes);
         const bool told = ToldDamage(o.told);
-        const bool whole = o.back.lost.empty() && (o.back.asComments == 0 || told);
+        const bool whole = o.back.lost.empty() && (o.back.asComments == 0 || told) && o.twice.empty();
         wrong += whole ? 0 : 1;
+        same += o.savedAgain == o.saved ? 1 : 0;
         // A copy that failed stays for a person to look at.
-        if (!whole)
+        if (!whole || o.savedAgain != o.saved)
             WriteBytes(ArtifactPath(QStringLiteral("damaged-project-%1.prj").arg(i)), QByteArray::fromStdString(d.bytes));
-        ExpectEveryLineBack(o.back, o.told);
-        list.write(QStringLiteral("%1: %2; \"%3\"; lines given back or kept and told: %4 of %5\n")
+        ExpectEveryLineBack(o);
+        list.write(QStringLiteral("%1: %2; \"%3\"; lines given back or kept and told: %4 of %5; second save: %6\n")
                        .arg(QString::fromUtf8(name), QString::fromStdString(d.what), o.told)
                        .arg(o.back.Back(told))
                        .arg(o.back.lines)
+                       .arg(o.savedAgain == o.saved ? QStringLiteral("the same bytes") : QStringLiteral("other bytes"))
                        .toUtf8());
     }
-    list.write(QStringLiteral("copies that lost a line or kept one untold: %1 of %2\n").arg(wrong).arg(copies).toUtf8());
+    list.write(QStringLiteral("copies that lost a line, kept one untold or made a key stand twice: %1 of %2\n")
+                   .arg(wrong)
+                   .arg(copies)
+                   .toUtf8());
+    list.write(QStringLiteral("copies whose saved file, opened and saved again, gave the same bytes: %1 of %2\n")
+                   .arg(same)
+                   .arg(copies)
+                   .toUtf8());
+    std::printf("%d damaged copies (seed %u): %d lost a line, kept one untold or made a key stand twice; %d gave the "
+                "same bytes at a second save\n",
+                copies, seed, wrong, same);
 }
 
 }  // namespace
