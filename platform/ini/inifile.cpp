@@ -2,136 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
-#include <random>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "reason.h"
+#include "ini_text.h"
 #include "text.h"
 
 namespace kord4 {
 
+using ini_text::IsBlank;
+using ini_text::Trim;
+using ini_text::Unquote;
+using ini_text::ValueOf;
+
 namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
-
-// ---- Windows-1251 <-> UTF-8 ------------------------------------------------------
-
-// Windows-1251 (code page 1251 as Windows defines it) above ASCII: the character of
-// each byte 0x80..0xFF. The one byte the code page leaves undefined, 0x98, is U+0098,
-// as Windows itself converts it, so that it comes back as the same byte.
-constexpr std::array<char16_t, 128> Cp1251High = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // C0: А..я
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
-
-// The byte of each character of the code page up to U+2122 ("™", the highest), 0 for
-// a character it lacks.
-constexpr char32_t Cp1251Highest = 0x2122;
-constexpr std::array<unsigned char, Cp1251Highest + 1> MakeCp1251Bytes()
-{
-    std::array<unsigned char, Cp1251Highest + 1> t{};
-    for (size_t i = 0; i < Cp1251High.size(); ++i)
-        t[Cp1251High[i]] = static_cast<unsigned char>(0x80 + i);
-    return t;
-}
-constexpr std::array<unsigned char, Cp1251Highest + 1> Cp1251Bytes = MakeCp1251Bytes();
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-bool IsAscii(std::string_view s)
-{
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
-// Lower-case of every Windows-1251 byte: Latin A-Z, Cyrillic А-Я and Ё, and the
-// other Cyrillic capitals of the code page (Ђ Ѓ Љ Њ Ќ Ћ Џ Ў Ј Ґ Є Ї І Ѕ).
-constexpr std::array<unsigned char, 256> MakeFoldTable()
-{
-    std::array<unsigned char, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        t[i] = static_cast<unsigned char>(i);
-    for (int i = 'A'; i <= 'Z'; ++i)
-        t[i] = static_cast<unsigned char>(i + 32);
-    for (int i = 0xC0; i <= 0xDF; ++i)
-        t[i] = static_cast<unsigned char>(i + 32);
-    constexpr std::array<std::pair<int, int>, 14> pairs{{{0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A},
-        {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC},
-        {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}}};
-    for (auto [upper, lower] : pairs)
-        t[upper] = static_cast<unsigned char>(lower);
-    t[0xBD] = 0xBE;  // Ѕ
-    return t;
-}
-constexpr std::array<unsigned char, 256> foldTable = MakeFoldTable();
-
-std::string Fold(std::string_view cp1251)
-{
-    std::string out(cp1251);
-    for (char& c : out)
-        c = static_cast<char>(foldTable[static_cast<unsigned char>(c)]);
-    return out;
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Unquote(std::string_view s)
-{
-    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
-        return s.substr(1, s.size() - 2);
-    return s;
-}
 
 // A line end inside a key or value would split it into lines of its own (and could
 // forge keys), so it is written as a blank.
@@ -149,130 +39,9 @@ std::string Encode(std::string_view utf8) { return OneLine(Utf8ToCp1251(utf8)); 
 // both paths, or a name would be written one way and never found again.
 std::string NameOf(std::string_view utf8) { return std::string(Trim(Encode(utf8))); }
 
-std::string FoldedName(std::string_view utf8) { return Fold(NameOf(utf8)); }
-
-SystemFailure SystemError(const char* what, int err) { return {what, err}; }
+std::string FoldedName(std::string_view utf8) { return FoldCp1251(NameOf(utf8)); }
 
 }  // namespace
-
-// ---- public helpers --------------------------------------------------------------
-
-std::string WriteFailureReason(int err) { return SystemReason(err, FileAccess::Write); }
-
-void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
-
-IniWriteError::IniWriteError(const std::filesystem::path& fileName, const std::string& reason)
-    : std::runtime_error("Файл " + fileName.string() + " не записан: " + reason),
-      fileName_(fileName),
-      reason_(reason)
-{
-}
-
-namespace {
-// Anyone but root is refused a file marked read-only with "no permission"; the
-// operator is told what to change.
-std::string ReasonFor(const std::filesystem::path& fileName, SystemFailure failure)
-{
-    struct stat st {};
-    if ((failure.err == EACCES || failure.err == EPERM) && ::stat(fileName.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return std::string(ReadOnlyFileReason);
-    return WriteFailureReason(failure.err);
-}
-}  // namespace
-
-IniWriteError::IniWriteError(const std::filesystem::path& fileName, SystemFailure failure)
-    : IniWriteError(fileName, ReasonFor(fileName, failure))
-{
-    TellSystemDetail(fileName.string(), failure.call, failure.err);
-}
-
-std::string Cp1251ToUtf8(std::string_view bytes)
-{
-    if (IsAscii(bytes))
-        return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out += c;
-        else
-            AppendUtf8(out, Cp1251High[b - 0x80]);
-    }
-    return out;
-}
-
-std::string Utf8ToCp1251(std::string_view text, size_t* unheld)
-{
-    if (IsAscii(text))
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    const size_t n = text.size();
-    const auto lost = [&] {
-        out += '?';
-        if (unheld != nullptr)
-            ++*unheld;
-    };
-    while (i < n) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        uint32_t code = 0;
-        if (const size_t length = Utf8SequenceAt(text, i, &code); length > 0) {
-            const unsigned char b = code <= Cp1251Highest ? Cp1251Bytes[code] : 0;
-            if (b != 0)
-                out += static_cast<char>(b);
-            else
-                lost();
-            i += length;
-            continue;
-        }
-        // A broken spot: one damaged character, however many bytes it spans.
-        i += BrokenUtf8At(text, i);
-        lost();
-    }
-    return out;
-}
-
-namespace {
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-}  // namespace
-
-std::string_view WithoutByteOrderMark(std::string_view bytes)
-{
-    if (bytes.substr(0, Utf8Bom.size()) == Utf8Bom)
-        bytes.remove_prefix(Utf8Bom.size());
-    return bytes;
-}
-
-bool IsUtf8File(std::string_view bytes)
-{
-    const std::string_view body = WithoutByteOrderMark(bytes);
-    const Utf8Census census = CountUtf8(body);
-    // A tool may have put the mark before a file in Windows-1251: what follows it
-    // decides. After the mark, plain ASCII is UTF-8 as well.
-    if (body.size() != bytes.size() && census.sequences == 0 && census.broken == 0)
-        return true;
-    // A byte lost or flipped in UTF-8 breaks one letter and leaves the rest whole;
-    // Windows-1251 text forms well-formed sequences rarely and breaks nearly every
-    // word, so that its sequences never reach twice its broken spots.
-    return census.sequences > 0 && census.sequences >= 2 * census.broken;
-}
-
-std::string DecodeFileText(std::string_view bytes)
-{
-    const std::string_view body = WithoutByteOrderMark(bytes);
-    return IsUtf8File(bytes) ? MarkBrokenUtf8(body) : Cp1251ToUtf8(body);
-}
-
-bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
-{
-    return Fold(Utf8ToCp1251(utf8a)) == Fold(Utf8ToCp1251(utf8b));
-}
 
 std::string FormatIniFloat(double value)
 {
@@ -297,7 +66,7 @@ IniFile::Line IniFile::ParseLine(std::string raw)
         line.kind = LineKind::Key;
         line.name = std::string(Trim(t.substr(0, eq)));
     }
-    line.folded = Fold(line.name);
+    line.folded = FoldCp1251(line.name);
     line.raw = std::move(raw);
     return line;
 }
@@ -419,15 +188,6 @@ size_t IniFile::FindKey(size_t header, const std::string& foldedKey) const
     return npos;
 }
 
-namespace {
-std::string_view ValueOf(const std::string& raw)
-{
-    std::string_view v(raw);
-    v.remove_prefix(v.find('=') + 1);
-    return Unquote(Trim(v));
-}
-}  // namespace
-
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const
 {
@@ -548,7 +308,7 @@ void IniFile::AppendLines(std::string_view section, const std::vector<std::strin
     for (const std::string& line : lines)
         body.push_back(ParseLine(Encode(line)));
     const std::string sectionName = NameOf(section);
-    const size_t header = FindSection(Fold(sectionName));
+    const size_t header = FindSection(FoldCp1251(sectionName));
     if (header == npos) {
         AppendSection(sectionName, std::move(body));
         return;
@@ -637,8 +397,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const std::string sectionName = NameOf(section);
     const std::string keyName = NameOf(key);
     std::string encodedValue = Encode(value);
-    size_t header = FindSection(Fold(sectionName));
-    size_t i = FindKey(header, Fold(keyName));
+    size_t header = FindSection(FoldCp1251(sectionName));
+    size_t i = FindKey(header, FoldCp1251(keyName));
     if (i != npos) {
         // The key keeps the spelling it has in the file.
         lines_[i] = ParseLine(lines_[i].name + "=" + encodedValue);
@@ -701,7 +461,7 @@ void IniFile::WriteSectionLines(std::string_view section, const std::vector<std:
 
 void IniFile::ReplaceSection(const std::string& sectionName, std::vector<Line> body)
 {
-    const std::string folded = Fold(sectionName);
+    const std::string folded = FoldCp1251(sectionName);
     const size_t header = FindSection(folded);
     if (header == npos) {
         if (!body.empty())
@@ -721,97 +481,6 @@ void IniFile::ReplaceSection(const std::string& sectionName, std::vector<Line> b
     const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(header + 1);
     const auto at = lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(BodyEnd(header)));
     lines_.insert(at, body.begin(), body.end());
-}
-
-std::vector<IniFile::UntakenLine> IniFile::LinesNotGivenBack(const IniFile& saved) const
-{
-    // The saved file's lines by the section they stand under ("\x01" before the
-    // first): whole lines, and keys with their values. Each gives back one line of
-    // this file; a cursor per name skips the lines already given, so the whole
-    // comparison takes time in proportion to the two files.
-    struct Pool {
-        std::vector<size_t> at;
-        size_t next = 0;
-    };
-    const std::string before = "\x01";
-    std::unordered_map<std::string, Pool> whole, keyValues;
-    std::unordered_set<std::string> keys, sections;
-    std::vector<bool> given(saved.lines_.size(), false);
-    const auto keyOf = [](const std::string& section, const Line& line) { return section + '\n' + line.folded; };
-    const auto keyValueOf = [&](const std::string& section, const Line& line) {
-        return keyOf(section, line) + '\n' + std::string(ValueOf(line.raw));
-    };
-    std::string section = before;
-    for (size_t i = 0; i < saved.lines_.size(); ++i) {
-        const Line& line = saved.lines_[i];
-        if (line.kind == LineKind::Section) {
-            section = line.folded;
-            sections.insert(section);
-            continue;
-        }
-        if (Trim(line.raw).empty())
-            continue;
-        whole[section + '\n' + line.raw].at.push_back(i);
-        if (line.kind == LineKind::Key) {
-            keyValues[keyValueOf(section, line)].at.push_back(i);
-            keys.insert(keyOf(section, line));
-        }
-    }
-    const auto take = [&](std::unordered_map<std::string, Pool>& pools, const std::string& name) {
-        const auto it = pools.find(name);
-        if (it == pools.end())
-            return false;
-        Pool& pool = it->second;
-        while (pool.next < pool.at.size() && given[pool.at[pool.next]])
-            ++pool.next;
-        if (pool.next == pool.at.size())
-            return false;
-        given[pool.at[pool.next++]] = true;
-        return true;
-    };
-
-    std::vector<UntakenLine> result;
-    section = before;
-    std::string sectionName;  // as this file's header spells it
-    bool known = true;
-    std::unordered_set<std::string> met;  // keys met so far: a read takes the first
-    const auto meet = [&](const Line& line) { return line.kind == LineKind::Key && !met.insert(keyOf(section, line)).second; };
-    for (const Line& line : lines_) {
-        if (line.kind == LineKind::Section) {
-            section = line.folded;
-            sectionName = Cp1251ToUtf8(line.name);
-            known = sections.count(section) > 0;
-            if (!known)
-                result.push_back({UntakenLine::Form::UnknownSection, sectionName, {}, Cp1251ToUtf8(line.raw), true});
-            continue;
-        }
-        const bool again = section != before && meet(line);
-        if (Trim(line.raw).empty() || take(whole, section + '\n' + line.raw))
-            continue;
-        UntakenLine u;
-        u.section = sectionName;
-        u.line = Cp1251ToUtf8(line.raw);
-        if (section == before) {
-            u.form = line.kind == LineKind::Comment ? UntakenLine::Form::Comment : UntakenLine::Form::Stray;
-        } else if (!known) {
-            u.form = UntakenLine::Form::UnknownSection;
-        } else if (line.kind == LineKind::Comment) {
-            u.form = UntakenLine::Form::Comment;
-        } else if (line.kind != LineKind::Key) {
-            u.form = UntakenLine::Form::Stray;
-        } else {
-            const std::string keyValue = keyValueOf(section, line);
-            if (take(keyValues, keyValue))
-                continue;
-            u.form = again || keyValues.count(keyValue) > 0 ? UntakenLine::Form::Copy
-                     : keys.count(keyOf(section, line))      ? UntakenLine::Form::Value
-                                                             : UntakenLine::Form::Key;
-            u.key = Cp1251ToUtf8(line.name);
-            u.read = WasRead(sectionName, u.key);
-        }
-        result.push_back(std::move(u));
-    }
-    return result;
 }
 
 size_t IniFile::UnreadableLines() const
@@ -885,172 +554,6 @@ std::string IniFile::FileBytes() const
         out += "\r\n";
     }
     return out;
-}
-
-namespace {
-
-// The file a save replaces: a symbolic link is followed (a chain of them to its
-// end), so the link stays a link and the file it names is the one rewritten.
-std::filesystem::path SaveTarget(const std::filesystem::path& fileName)
-{
-    std::filesystem::path at = fileName;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)))
-            return at;
-        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
-        if (ec)
-            throw IniWriteError(fileName, SystemError("readlink", ec.value()));
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    throw IniWriteError(fileName, SystemError("readlink", ELOOP));
-}
-
-// The temporary files of a save are "<name>.<8 hex digits>~" beside the file, held
-// under a lock while the save runs.
-constexpr size_t TempSuffixDigits = 8;
-
-bool IsTempOf(const std::string& entry, const std::string& fileName)
-{
-    if (entry.size() != fileName.size() + TempSuffixDigits + 2 || entry.compare(0, fileName.size(), fileName) != 0 ||
-        entry[fileName.size()] != '.' || entry.back() != '~')
-        return false;
-    for (size_t i = fileName.size() + 1; i < entry.size() - 1; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(entry[i])) || std::isupper(static_cast<unsigned char>(entry[i])))
-            return false;
-    return true;
-}
-
-// A save killed between writing and renaming leaves its temporary file; the next
-// save of the file removes every such file that no running save holds.
-void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileName)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!IsTempOf(name, fileName))
-            continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat held {}, named {};
-        // Still the same file under that name once the lock is ours: its save is gone.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-            ::lstat(entry.path().c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev && S_ISREG(named.st_mode))
-            ::unlink(entry.path().c_str());
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
-WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
-    : target_(SaveTarget(fileName))
-{
-    dir_ = target_.parent_path();
-    if (dir_.empty())
-        dir_ = ".";
-    // The rename below would replace a file whatever its own permissions; one that may
-    // not be written (marked read-only) stays, as with the Windows functions. Its mode
-    // says so even where the access test does not: root may write anything.
-    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        throw IniWriteError(target_, SystemError("access", errno));
-    struct stat st {};
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw IniWriteError(target_, std::string(ReadOnlyFileReason));
-
-    RemoveLeftovers(dir_, target_.filename().string());
-
-    // The temporary file is created with the usual permissions (0666 less the umask)
-    // and then given the mode of the file it replaces.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(rd()));
-        temp_ = dir_ / (target_.filename().string() + suffix);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
-            throw IniWriteError(target_, SystemError("create", errno));
-    }
-    if (fd_ < 0)
-        throw IniWriteError(target_, SystemError("create", EEXIST));
-
-    // Held until the rename: another save's clean-up leaves a locked file alone.
-    if (::flock(fd_, LOCK_EX) != 0)
-        Fail("lock", errno);
-    if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0)
-        Fail("chmod", errno);
-    watched_ = detail::FileWatched(target_);
-}
-
-WholeFileWriter::~WholeFileWriter()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-}
-
-void WholeFileWriter::Fail(const char* what, int err)
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(temp_.c_str());
-    }
-    throw IniWriteError(target_, SystemError(what, err));
-}
-
-void WholeFileWriter::Write(std::string_view bytes)
-{
-    if (fd_ < 0)
-        throw IniWriteError(target_, SystemError("write", EBADF));
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail("write", errno);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (watched_)
-        written_.append(bytes);
-}
-
-void WholeFileWriter::Commit()
-{
-    if (fd_ < 0)
-        throw IniWriteError(target_, SystemError("write", EBADF));
-    if (::fsync(fd_) != 0)
-        Fail("sync", errno);
-    if (watched_)
-        detail::BeforeReplacing(target_);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
-        Fail("rename", errno);
-    if (watched_)
-        detail::AfterReplacing(target_, written_);
-    // The contents are on disk since the sync; closing only gives the lock up.
-    ::close(fd_);
-    fd_ = -1;
-    // Make the rename itself durable; a failure here no longer endangers the file.
-    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-}
-
-void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content)
-{
-    WholeFileWriter writer(fileName);
-    writer.Write(content);
-    writer.Commit();
 }
 
 void IniFile::UpdateFile() const

@@ -1,14 +1,21 @@
 // The ini file of the settings, project and ADC configuration files.
 //
 // Stands in for the Windows private-profile functions and Delphi's TIniFile: the
-// files stay byte-compatible with the files that earlier versions wrote
-// (Windows-1251 text, CRLF line ends), so they move freely between the two. The program side speaks UTF-8; the
-// conversion happens at this class's boundary.
+// files stay byte-compatible with the files that earlier versions wrote (Windows-1251
+// text, CRLF line ends), so they move freely between the two. The program side speaks
+// UTF-8; the conversion happens at this class's boundary.
 //
 // One object per file: it reads the file once, keeps every line (comments and
 // unknown lines included) in memory, applies reads and writes there, and writes the
 // whole file once when UpdateFile is called — atomically, through a temporary file
 // beside the target that is renamed over it.
+//
+// The layer, a file for each job: inifile (this model of lines, its reads and
+// writes), encoding (Windows-1251 and UTF-8), lines_given_back (which lines of a file
+// a save of what was read would not give back), keep_rule (how such a kept line is
+// written back), file_watch (what a reader knows of its file on disk) and whole_file
+// (the atomic save and what is told when it fails). This header brings them all but
+// the keep rule.
 #pragma once
 
 #include <filesystem>
@@ -19,63 +26,11 @@
 #include <utility>
 #include <vector>
 
+#include "encoding.h"
 #include "file_watch.h"
+#include "whole_file.h"
 
 namespace kord4 {
-
-// A system call of a save that failed, with its error number.
-struct SystemFailure {
-    const char* call;
-    int err;
-};
-
-// A settings or project file (or another file saved whole through SaveWholeFile)
-// that cannot be written. Store routines let it through to their caller, who tells
-// the user. what() is the whole sentence in Russian: "Файл <name> не записан:
-// <reason>".
-class IniWriteError : public std::runtime_error {
-public:
-    IniWriteError(const std::filesystem::path& fileName, const std::string& reason);
-    // The reason told from the error number (WriteFailureReason); the call and the
-    // system's own words go to standard error.
-    IniWriteError(const std::filesystem::path& fileName, SystemFailure failure);
-    const std::filesystem::path& FileName() const { return fileName_; }
-    // Why the file could not be written, in the operator's words (Russian, whatever
-    // the locale).
-    const std::string& Reason() const { return reason_; }
-
-private:
-    std::filesystem::path fileName_;
-    std::string reason_;
-};
-
-// Windows-1251 bytes to UTF-8. The one byte the code page leaves undefined (0x98)
-// becomes U+0098, as Windows converts it, and Utf8ToCp1251 gives the byte back.
-std::string Cp1251ToUtf8(std::string_view bytes);
-// UTF-8 to Windows-1251 bytes. A character the code page lacks, and a broken spot of
-// UTF-8 (bytes a damage left of one character, CountUtf8), becomes one "?", as the
-// Windows ANSI conversion does; `unheld`, when given, is increased by the number of
-// such characters.
-std::string Utf8ToCp1251(std::string_view text, size_t* unheld = nullptr);
-// The text of a file (settings, project, log, ADC configuration) as UTF-8, whichever
-// way it was saved. A UTF-8 byte-order mark is dropped, and the bytes after it decide
-// (IsUtf8File): UTF-8 is taken as it is, a character that a damaged byte broke read
-// as U+FFFD (which a save writes as "?" and counts); anything else is Windows-1251, as
-// the program writes every file, also behind a mark that a tool put before an older
-// program's file.
-std::string DecodeFileText(std::string_view bytes);
-// True when DecodeFileText takes the bytes as UTF-8: editors on Linux save so, with or
-// without the mark. Without it, only a text with something beyond ASCII whose
-// well-formed sequences are at least twice its broken spots (CountUtf8): UTF-8 that a
-// lost or flipped byte damaged stays UTF-8 with one broken character, while
-// Windows-1251 text never comes near.
-bool IsUtf8File(std::string_view bytes);
-// The bytes without the UTF-8 byte-order mark they may begin with.
-std::string_view WithoutByteOrderMark(std::string_view bytes);
-
-// Case-insensitive equality as the profile functions compare section and key
-// names: Latin and Cyrillic letters (Windows-1251 repertoire) fold to lower case.
-bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b);
 
 class IniFile {
 public:
@@ -270,52 +225,6 @@ private:
     bool unreadable_ = false;  // the file exists but could not be read
     size_t unheld_ = 0;        // characters of a UTF-8 file that Windows-1251 lacks
 };
-
-// Writes content as the whole of the file, as IniFile::UpdateFile writes an ini
-// file: a temporary file beside the target, flushed to disk and renamed over it, so
-// an interrupted save leaves the old file whole; a symbolic link followed; the
-// temporary files that killed saves of the same file left behind removed. Throws
-// IniWriteError when the file cannot be written (a read-only file included, for
-// root as well).
-void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content);
-
-// The same save for a file too large to hold in memory: written piece by piece into
-// the temporary file, which Commit puts in place of the file. A writer destroyed
-// without Commit, or whose write failed, removes its temporary file. Every failure
-// throws IniWriteError.
-class WholeFileWriter {
-public:
-    explicit WholeFileWriter(const std::filesystem::path& fileName);
-    ~WholeFileWriter();
-    WholeFileWriter(const WholeFileWriter&) = delete;
-    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
-
-    // The file the save replaces (a symbolic link followed).
-    const std::filesystem::path& Target() const { return target_; }
-    void Write(std::string_view bytes);
-    void Commit();
-
-private:
-    [[noreturn]] void Fail(const char* what, int err);
-
-    std::filesystem::path target_;
-    std::filesystem::path dir_;
-    std::filesystem::path temp_;
-    int fd_ = -1;
-    // What was written, kept only for a file a watch holds (FileWatch).
-    bool watched_ = false;
-    std::string written_;
-};
-
-// Why a write failed, as the operator is told it (SystemReason of a save): a full
-// disk, no permission, a disk protected from writing, the file-size limit, a folder
-// in the file's place, ...; in Russian whatever the locale.
-std::string WriteFailureReason(int err);
-
-// From here on a write beyond the process's file-size limit (ulimit -f) fails with
-// its error, which every save reports and cleans up after, instead of the signal
-// killing the program part-way through a file. Called once at start.
-void IgnoreFileSizeSignal();
 
 // A name used as a key (a thermometer's or calibrator's) in a form that reads back
 // as one key: a name that would start a section or a comment, hold "=" or a line

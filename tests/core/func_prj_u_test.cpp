@@ -1131,8 +1131,9 @@ TEST(LoadProject, AProtocolNamesAPointWithoutAKnownReferenceNotVerified)
         for (const auto& [cell, text] : cells)
             lines += text == U("Реперная температура") ? 1 : 0;
         EXPECT_EQ(lines, manual ? 1 : 0);
-        if (manual)
+        if (manual) {
             EXPECT_EQ(cells.at("B15"), U("Реперная температура"));
+        }
         const int R = manual ? 1 : 0;
         // Point 2's block at row 34 + R: its t эт and both sensors' outputs.
         EXPECT_EQ(cells.at(workbook::ToA1(R + 34, 4)), QStringLiteral("**********"));
