@@ -1,5 +1,6 @@
 // The ini file on real files in a temporary folder: what it reads, what it writes
 // back byte for byte (Windows-1251, CRLF), and how it fails.
+#include "file_bytes.h"
 #include "inifile.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@
 using kord4::FileWatch;
 using kord4::IniFile;
 using kord4::IniWriteError;
+using kord4::test::ReadBytes;
+using kord4::test::WriteBytes;
 
 namespace {
 
@@ -36,21 +39,6 @@ std::string Cp1251(const char* utf8)
     QStringEncoder enc("windows-1251");
     QByteArray bytes = enc.encode(QString::fromUtf8(utf8));
     return bytes.toStdString();
-}
-
-std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 class IniFileTest : public ::testing::Test {

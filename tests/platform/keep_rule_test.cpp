@@ -7,25 +7,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "file_bytes.h"
 #include "inifile.h"
 
 namespace kord4 {
 namespace {
 
-std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 TEST(KeepRule, AKeyGoesBehindASemicolonWhenWrittenOrReadAgainAndNothingIsCommentedTwice)
 {
