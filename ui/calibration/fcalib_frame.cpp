@@ -19,6 +19,7 @@
 
 #include "app_state.h"
 #include "call_and_wait.h"
+#include "close_signals.h"
 #include "data_u.h"
 #include "grid.h"
 #include "help.h"
@@ -624,6 +625,11 @@ void TfrmCalibFrame::showEvent(QShowEvent* event)
 
 bool TfrmCalibFrame::FormCloseQuery()
 {
+    // The system asked the program to end (SIGTERM, SIGINT): nobody may be there to
+    // read the warning, so a calibration is stopped at its next stop point and a
+    // parameter exchange finished, and the dialog closes.
+    if (JobRunning() && TerminationRequested(parentWidget()))
+        StopJob();
     if (JobRunning()) {
         State().prompts->Tell(this, U(WarningCaption),
                               U(jobState_.job == CalibJob::Calibration ? CalibratingWarning

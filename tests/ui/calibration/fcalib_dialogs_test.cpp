@@ -4,8 +4,13 @@
 // sections and ADC choices, and their pictures.
 #include <QDir>
 #include <QTest>
+#include <thread>
+#include <csignal>
+#include <atomic>
+#include <chrono>
 
 #include "calib_fixture.h"
+#include "close_signals.h"
 #include "help.h"
 
 namespace kord4::test {
@@ -175,6 +180,53 @@ TEST_F(DialogsTest, NoWayOfClosingEndsAJob)
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(m.prompts.messages.size(), 2u);
+    }
+}
+
+// SIGTERM or SIGINT while a calibration runs (a logout, a shutdown): the close that
+// the signal makes stops the job at its next stop point and the dialog closes, with
+// no warning that nobody is there to read.
+TEST_F(DialogsTest, ATerminationSignalStopsAJobAndClosesWithoutAWarning)
+{
+    const struct {
+        Which which;
+        int signal;
+    } cases[] = {{Which::Cable, SIGTERM}, {Which::Resistor, SIGINT}, {Which::Voltage, SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Name(c.which));
+        QWidget window;
+        ASSERT_TRUE(CloseOnTerminationSignals(&window));
+        window.show();
+        // Over the main window and modal, as the program shows it.
+        TfrmCalibFrame& shown = Dialog(c.which);
+        shown.setParent(&window, shown.windowFlags());
+        shown.setWindowModality(Qt::ApplicationModal);
+        TfrmCalibFrame& d = Ready(c.which);
+        m.prompts.messages.clear();
+        m.gate.Arm(0, 1);
+        m.prompts.answers.push_back(QMessageBox::Yes);
+        d.btnCalib->click();
+        ASSERT_TRUE(WaitUntil([&] { return m.gate.Arrived(); }));
+        // The instrument answers once the job was asked to stop; a close that never
+        // asks lets it go on after a while, so that the test fails instead of hanging.
+        std::atomic<bool> askedToStop{false};
+        std::thread instrument([&] {
+            for (int i = 0; i < 2000 && !askedToStop; ++i) {
+                askedToStop = d.JobState().stopRequested.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            m.gate.Release();
+        });
+        ::raise(c.signal);
+        const bool closed = WaitUntil([&] { return !d.isVisible() && !d.JobRunning(); });
+        instrument.join();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(askedToStop);
+        EXPECT_TRUE(m.prompts.messages.empty()) << m.prompts.messages.front().text.toStdString();
+        EXPECT_FALSE(state.instrument.Busy());
+        d.setParent(nullptr);
     }
 }
 
