@@ -21,26 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "file_bytes.h"
 #include "model_fixture.h"
 
 namespace kord4::test {
 
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
-
-inline std::string ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
-
-inline void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 // Qt's codec, so that the fixtures do not lean on the ini layer's own conversion.
 inline std::string ToCp1251(const QString& text)

@@ -20,7 +20,7 @@ inline std::string ReadBytes(const QString& path)
 inline void WriteBytes(const QString& path, const std::string& bytes)
 {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
