@@ -1,10 +1,13 @@
 #include "ktpr_u.h"
 
+#include <QRegularExpression>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "data_u.h"
 #include "inifile.h"
+#include "keep_rule.h"
 #include "text.h"
 
 namespace kord4 {
@@ -20,6 +23,15 @@ long double ReadReal(const IniFile& ini, const std::string& key, long double def
 std::string Indexed(const char* name, size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 std::string Real(long double v) { return GeneralText(v).toStdString(); }
+
+// A key of the section's own forms: the pair's parameters and the table's numbered
+// rows ("Tx[3]"), in any letter case, as a read finds them.
+bool OwnKey(std::string_view key)
+{
+    static const QRegularExpression own(QStringLiteral("^(cold&hot|x0|x1|r|formula|(tx|dt|deviation)\\[\\d+\\])$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return own.match(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())).trimmed()).hasMatch();
+}
 
 }  // namespace
 
@@ -69,7 +81,10 @@ void SaveKtprParams(const QString& fileName, const KtprParams& p)
         values.emplace_back(Indexed("Deviation", i + 1), Real(i < p.Deviation.size() ? p.Deviation[i] : NoValue));
     }
     IniFile ini(fileName.toStdString());
-    ini.WriteSectionValues(KtprSection, values);
+    // The dialog's keys are written anew, and a row deleted since takes its keys
+    // with it; any other line of the section stays, as the keep rule writes it.
+    RewriteSection(
+        ini, KtprSection, [&](IniFile& f) { f.WriteSectionValues(KtprSection, values); }, OwnKey);
     ini.UpdateFile();
 }
 

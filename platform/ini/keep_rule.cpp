@@ -45,7 +45,8 @@ void WriteSectionKeeping(IniFile& ini, std::string_view section,
     ini.WriteSectionLines(section, written);
 }
 
-void RewriteSection(IniFile& ini, std::string_view section, const std::function<void(IniFile&)>& write)
+void RewriteSection(IniFile& ini, std::string_view section, const std::function<void(IniFile&)>& write,
+                    const std::function<bool(std::string_view key)>& owns)
 {
     const std::vector<std::string> before = ini.SectionLines(section);
     ini.EraseSection(section);
@@ -55,8 +56,11 @@ void RewriteSection(IniFile& ini, std::string_view section, const std::function<
     std::vector<KeptLine> kept;
     for (const std::string& line : before) {
         const std::string key = IniFile::KeyOfLine(line);
-        if (key.empty() || written.erase(IniFile::ComparedName(key)) == 0)
-            kept.push_back({line, false});
+        if (!key.empty() && written.erase(IniFile::ComparedName(key)) > 0)
+            continue;
+        if (!key.empty() && owns && owns(key))
+            continue;
+        kept.push_back({line, false});
     }
     AppendKeptLines(ini, section, kept);
 }

@@ -48,7 +48,10 @@ void WriteSectionKeeping(IniFile& ini, std::string_view section,
 // and every line the section held that the write does not give back stays, under the
 // rule (a comment, a line that is no key, a key the write does not write, a second
 // copy of a key it writes). The first line of each key the write writes is the value
-// it replaces.
-void RewriteSection(IniFile& ini, std::string_view section, const std::function<void(IniFile&)>& write);
+// it replaces. `owns`, when given, names the keys of the write's own forms (a table's
+// numbered rows): one it no longer writes (a row deleted) goes with the write instead
+// of staying.
+void RewriteSection(IniFile& ini, std::string_view section, const std::function<void(IniFile&)>& write,
+                    const std::function<bool(std::string_view key)>& owns = {});
 
 }  // namespace kord4

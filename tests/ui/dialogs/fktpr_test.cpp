@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <algorithm>
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "grid.h"
 #include "help.h"
 #include "inifile.h"
+#include "ktpr_u.h"
 #include "look_u.h"
 #include "main_protocol.h"
 #include "protocol_fixture.h"
@@ -143,6 +145,60 @@ TEST(KtprDialog, SectionCases)
         else
             EXPECT_EQ(k.Cell(1, 0), QString::asprintf("%.5f", static_cast<double>(c.tx[0])));
         d.reject();
+    }
+}
+
+// The section is the dialog's, but not every line in it: a comment or a key of no
+// form of the dialog stays through a store, as the keep rule writes it, while a row
+// deleted since takes its keys along, so that no old row comes back.
+TEST(KtprDialog, AStoreKeepsTheLinesItDoesNotWrite)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // the section's lines
+        std::vector<std::string> kept;    // lines that stand after the store
+        std::vector<std::string> gone;    // keys no longer there
+    } cases[] = {
+        {"a comment", {";по данным поверки 2025 г.", "Formula=0"}, {";по данным поверки 2025 г."}, {}},
+        {"a key of no form of the dialog", {"Note=by hand", "Formula=0"}, {"Note=by hand"}, {}},
+        {"a second copy of a key it writes", {"X0=1", "x0=2"}, {}, {}},
+        {"rows deleted since",
+         {"Tx[1]=20", "dT[1]=5", "Deviation[1]=0.1", "Tx[2]=40", "DT[2]=6", "Deviation[2]=0.2"},
+         {},
+         {"Tx[2]", "dT[2]", "Deviation[2]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ktpr k;
+        const std::string path = k.S().SettingsPath().toStdString();
+        {
+            IniFile ini(path);
+            ini.WriteSectionLines(KtprSection, c.before);
+            ini.UpdateFile();
+        }
+        KtprParams p;
+        p.Formula = 0;
+        p.Tx = {20};
+        p.dT = {5};
+        p.Deviation = {0.1L};
+        SaveKtprParams(QString::fromStdString(path), p);
+
+        const IniFile after(path);
+        const std::vector<std::string> lines = after.SectionLines(KtprSection);
+        for (const std::string& line : c.kept)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const std::string& key : c.gone)
+            EXPECT_FALSE(after.ValueExists(KtprSection, key)) << key;
+        // Each key the store writes stands once.
+        for (const char* key : {"Cold&Hot", "X0", "X1", "R", "Formula", "Tx[1]", "dT[1]", "Deviation[1]"}) {
+            const auto count = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return SameNameIgnoringCase(IniFile::KeyOfLine(line), key);
+            });
+            EXPECT_EQ(count, 1) << key;
+        }
+        KtprParams back;
+        ASSERT_TRUE(LoadKtprParams(QString::fromStdString(path), back));
+        EXPECT_EQ(back.Tx, p.Tx);
     }
 }
 
