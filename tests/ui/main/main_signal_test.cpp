@@ -419,6 +419,48 @@ TEST_F(SignalTest, ChangedProtocolParametersAskNothing)
     EXPECT_TRUE(told.contains(U("КТПР"))) << told.toStdString();
 }
 
+// A question that no close raises (the operator's own command) ends on the signal
+// too, as its No (a question's No is its close button): nothing it asks about is
+// done, and the program ends.
+TEST_F(SignalTest, AnyQuestionUpEndsAsNo)
+{
+    const struct {
+        const char* name;
+        std::function<void(TfrmMain&)> ask;
+    } cases[] = {
+        {"Очистить таблицу настройки каналов?", [](TfrmMain& w) { w.btnChanClearClick(); }},
+        {"Удалить выбранную запись?",
+         [](TfrmMain& w) {
+             w.lbIzm1->setCurrentRow(0);
+             w.pmIzmClick(w.pmIzmDelete);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : ProjectFilesIn(docs))
+            QFile::remove(file);
+        TfrmMain& w = StartOnScreen();
+        RecordPoint(w);
+        screen.shown.clear();
+        Operator op({SignalComes}, SIGTERM);
+        testing::internal::CaptureStderr();
+        c.ask(w);
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(op.outlived);
+        EXPECT_EQ(screen.shown, QStringList{U(c.name)});
+        main.reset();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        // What the window held went to a new file, as it stood before the question.
+        const QStringList kept = ProjectFilesIn(docs);
+        ASSERT_EQ(kept.size(), 1) << kept.join(" ").toStdString();
+        EXPECT_NE(IniFile(kept[0].toStdString()).ReadString(ProjectChannelsSection, "Chan1", "").find("ТСП"),
+                  std::string::npos);
+        EXPECT_EQ(ReadBack(kept[0]).first, 1u);
+    }
+}
+
 // Two programs on one documents folder, both ended in the same second: two files,
 // each with what its window held.
 TEST_F(SignalTest, TwoEndsInOneSecondKeepBoth)
