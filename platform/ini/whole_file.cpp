@@ -186,27 +186,58 @@ void WholeFileWriter::Write(std::string_view bytes)
         written_.append(bytes);
 }
 
-void WholeFileWriter::Commit()
+void WholeFileWriter::Sync()
 {
     if (fd_ < 0)
         throw IniWriteError(target_, SystemError("write", EBADF));
-    if (::fsync(fd_) != 0)
+    if (!synced_ && ::fsync(fd_) != 0)
         Fail("sync", errno);
+    synced_ = true;
+}
+
+void WholeFileWriter::Finish()
+{
+    ::close(fd_);
+    fd_ = -1;
+    // A failure here no longer endangers the file.
+    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+void WholeFileWriter::Commit()
+{
+    Sync();
     if (watched_)
         detail::BeforeReplacing(target_);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         Fail("rename", errno);
     if (watched_)
         detail::AfterReplacing(target_, written_);
-    // The contents are on disk since the sync; closing only gives the lock up.
-    ::close(fd_);
-    fd_ = -1;
-    // Make the rename itself durable; a failure here no longer endangers the file.
-    const int dirFd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    Finish();
+}
+
+bool WholeFileWriter::CommitAsNew(const std::filesystem::path& name)
+{
+    Sync();
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+        int err = errno;
+        // A file system without an exclusive rename takes a hard link, which is as
+        // exclusive.
+        if (err == EINVAL || err == ENOSYS) {
+            err = ::link(temp_.c_str(), name.c_str()) == 0 ? 0 : errno;
+            if (err == 0)
+                ::unlink(temp_.c_str());
+        }
+        if (err == EEXIST)
+            return false;
+        if (err != 0)
+            Fail("rename", err);
     }
+    Finish();
+    return true;
 }
 
 void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content)

@@ -59,14 +59,23 @@ public:
     const std::filesystem::path& Target() const { return target_; }
     void Write(std::string_view bytes);
     void Commit();
+    // Puts the file in place under `name` only when no file has that name, also one
+    // that appears while the save runs: false then, the temporary file kept for
+    // another name. Never replaces a file.
+    bool CommitAsNew(const std::filesystem::path& name);
 
 private:
     [[noreturn]] void Fail(const char* what, int err);
+    void Sync();
+    // The contents are on disk since the sync: gives the lock up and makes the
+    // rename itself durable.
+    void Finish();
 
     std::filesystem::path target_;
     std::filesystem::path dir_;
     std::filesystem::path temp_;
     int fd_ = -1;
+    bool synced_ = false;
     // What was written, kept only for a file a watch holds (FileWatch).
     bool watched_ = false;
     std::string written_;

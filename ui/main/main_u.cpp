@@ -628,7 +628,8 @@ void TfrmMain::KeepUnsavedProject()
         tell(U("несохраненный проект не удалось записать - ") + QString::fromStdString(e.FileName().string()) +
              ": " + QString::fromStdString(e.Reason()));
     } catch (const std::exception& e) {
-        tell(U("несохраненный проект не удалось записать - ") + project + ": " + QString::fromLocal8Bit(e.what()));
+        tell(U("несохраненный проект не удалось записать - ") + project + ": " +
+             QString::fromStdString(ExceptionReason(e)));
     }
 }
 
