@@ -250,8 +250,7 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
         izm.cbIzm1->setCurrentIndex(izm.cbIzm1->count() > 0 ? found : -1);
     }
     if (izm.edIzm01_)
-        izm.edIzm01_->setValue(static_cast<double>(
-            StrictNumberOr(ini.ReadString(s, "TemperConst", "0.00000"), 0)));
+        izm.edIzm01_->setValue(ini.ReadFloat(s, "TemperConst", 0));
     if (izm.cbIzm2)
         FillCalibratorChooser(izm.cbIzm2, state);
     const QString calibrator = Q(ini.ReadString(s, "Calibrator", ""));

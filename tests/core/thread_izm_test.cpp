@@ -1051,6 +1051,45 @@ TEST(RunInstrument, ACurrentOutputIsReadThroughItsCableAndInvertedOnlyWithComplF
     }
 }
 
+// A cable's value is read as every number of a file: a decimal comma is a point, and
+// what is no finite number of a double's range reads as 0, through which the library
+// gives no reading: the channel shows "-" at every pass, never a current. Before,
+// the run read the value strictly: "100,0" read as 0 and showed "-", and "1e400" was
+// taken, then sent as the 6-byte real's stand-in 9999 Ω, so the channel showed a
+// current of 0.12 mA and its temperature.
+TEST(RunInstrument, ACableValueThatIsNoFiniteNumberNeverMeasures)
+{
+    const struct Case {
+        const char* value;
+        const char* current;
+        long double temperature;
+    } cases[] = {
+        {"100", "12.00000", 50}, {"1e2", "12.00000", 50}, {"100,0", "12.00000", 50},
+        {"nan", "-", NoValue},   {"inf", "-", NoValue},   {"-INFINITY", "-", NoValue},
+        {"1e400", "-", NoValue}, {"-1e400", "-", NoValue}, {"абв", "-", NoValue},
+        // Finite, and below the 6-byte real's smallest: 0.
+        {"1e-400", "-", NoValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        RunStandIns m;
+        AppState& s = m.State();
+        {
+            IniFile ini(s.SettingsPath().toStdString());
+            ini.WriteString(CableSection, "07", c.value);
+            ini.UpdateFile();
+        }
+        LoadCurrentCables(s);
+        m.SetSensor(4, "ток", "I", "4", "4-20мА", "0", "100", "250", "", "", QString::fromUtf8("каб. 07"));
+        // I = 1000 mV × 1.2 / 100 Ω = 12 mA, 50 °C of the range 0..100.
+        m.SetSums(3, {1200000, 1000000, 0});
+        RunFor(m, 4, 2);
+        EXPECT_EQ(m.Table().text(4, IzmColValue), c.current);
+        EXPECT_NEAR(static_cast<double>(m.Channel(4).temperature), static_cast<double>(c.temperature), 1e-6);
+        EXPECT_EQ(m.LastMessage(), Stopped);
+    }
+}
+
 // ---- what the run shows and stores --------------------------------------------------------
 
 class RecordingWindow : public LargeValueView {
