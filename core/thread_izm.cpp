@@ -19,6 +19,7 @@
 #include "inifile.h"
 #include "log_u.h"
 #include "reading_window_u.h"
+#include "reason.h"
 #include "settings_sections.h"
 #include "status_text.h"
 #include "term_u.h"
@@ -490,7 +491,9 @@ void ThreadIzm::run()
     try {
         message = Execute();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what()) + RowSuffix();
+        // In Russian as every failure is told; the system's or a library's own words
+        // go to standard error.
+        message = QString::fromUtf8(FailedText) + QString::fromStdString(ExceptionReason(e)) + RowSuffix();
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed() + RowSuffix();
     }

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "inifile.h"
 #include "log_u.h"
 #include "pointrez_u.h"
+#include "reason.h"
 #include "rez_u.h"
 #include "run_fixture.h"
 #include "type_s_table.h"
@@ -1541,8 +1544,10 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
 }
 
 // A control the run reads that no page registered ends the run before its first
-// reading, naming the control, instead of measuring with values nobody chose (a
-// window of 2, no drift limit).
+// reading, instead of measuring with values nobody chose (a window of 2, no drift
+// limit). The control's name is the program's own word: the operator reads that an
+// internal error ended the run, and standard error names the control (before, the
+// operator read the name).
 TEST(RunBindings, AControlNoPageRegisteredEndsTheRunNamingIt)
 {
     struct Case {
@@ -1571,11 +1576,66 @@ TEST(RunBindings, AControlNoPageRegisteredEndsTheRunNamingIt)
         RunStandIns m;
         Pt100Sensor(m, 1);
         c.unbind(m.State());
+        testing::internal::CaptureStderr();
         ThreadIzm& run = m.Start();
-        ASSERT_TRUE(m.WaitForEnd(run));
-        EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("не подключен элемент ") + c.name));
+        const bool ended = m.WaitForEnd(run);
+        const std::string detail = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("внутренняя ошибка программы")));
+        EXPECT_NE(detail.find(std::string("kord4: не подключен элемент ") + c.name + "\n"), std::string::npos)
+            << detail;
         EXPECT_EQ(m.Readings(1), 0);
         EXPECT_FALSE(m.State().instrument.Busy());
+    }
+}
+
+// An exception that ends a run is told through the Russian reasons, as every failure
+// is: the words of the system or of a library (English, whatever the locale) go to
+// standard error. Before, the operator read what() as it stood ("Измерение прервано,
+// ошибка: vector::_M_range_check: …").
+TEST(RunEndings, AnExceptionEndsTheRunInRussianItsOwnWordsOnStandardError)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* told;    // after "Измерение прервано, ошибка: "
+        const char* detail;  // the start of a line on standard error after "kord4: "; nullptr: nothing
+    };
+    const Case cases[] = {
+        {"the C++ library's words",
+         [] {
+             std::vector<int> none;
+             (void)none.at(3);
+         },
+         "внутренняя ошибка программы", "vector::_M_range_check: __n (which is 3) >= this->size() (which is 0)"},
+        {"an English runtime error", [] { throw std::runtime_error("chart unavailable"); },
+         "внутренняя ошибка программы", "chart unavailable"},
+        {"a system error", [] { throw std::system_error(EIO, std::generic_category(), "write chart"); },
+         "ошибка ввода-вывода (сбой диска или носителя)", "write chart: "},
+        {"no memory", [] { throw std::bad_alloc(); }, "недостаточно памяти", "std::bad_alloc"},
+        {"the program's own Russian words", [] { throw std::runtime_error("график недоступен"); },
+         "график недоступен", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        Pt100Sensor(m, 1);
+        m.State().AddGraphPoints = [&c](int, double, long double, long double, long double, long double) {
+            c.raise();
+        };
+        testing::internal::CaptureStderr();
+        ThreadIzm& run = m.Start();
+        const bool ended = m.WaitForEnd(run);
+        const std::string detail = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        const QString told = m.LastMessage();
+        EXPECT_EQ(told, FailedWith(QString::fromUtf8(c.told) + QString::fromUtf8(" при измерении (канал 01)")));
+        EXPECT_FALSE(HasLatinLetter(told.toStdString())) << told.toStdString();
+        if (c.detail != nullptr)
+            EXPECT_NE(detail.find(std::string("kord4: ") + c.detail), std::string::npos) << detail;
+        else
+            EXPECT_EQ(detail.find("kord4: "), std::string::npos) << detail;
+        ExpectIdlePage(m);
     }
 }
 
