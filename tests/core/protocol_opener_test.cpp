@@ -212,7 +212,7 @@ TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
             const pid_t opener = desktop.Pid("xdg-open.pid");
             EXPECT_EQ(StateOf(opener), ProcessState::Running);
             desktop.Stop();
-            EXPECT_TRUE(WaitUntil([&] { return StateOf(opener) == ProcessState::Gone; }));
+            EXPECT_TRUE(WaitUntil([&] { return desktop.OpenerEndedOnItsOwn(); }));
         }
     }
 }

@@ -68,10 +68,17 @@ public:
                          .arg(File(name + ".pid"), File("child.pid"), UntilStopped()));
     }
     // An xdg-open that runs the program in the foreground: it stays until the test
-    // lets it go, its process id in "xdg-open.pid".
+    // lets it go, its process id in "xdg-open.pid", and then leaves "xdg-open.done":
+    // one that was killed meanwhile never does.
     void StaysRunning()
     {
-        Script("xdg-open", QStringLiteral("echo $$ > '%1'\n%2").arg(File("xdg-open.pid"), UntilStopped()));
+        Script("xdg-open", QStringLiteral("echo $$ > '%1'\n%2touch '%3'\n")
+                               .arg(File("xdg-open.pid"), UntilStopped(), File("xdg-open.done")));
+    }
+    // An xdg-open of StaysRunning let go has ended on its own, and was reaped.
+    bool OpenerEndedOnItsOwn() const
+    {
+        return QFile::exists(File("xdg-open.done")) && StateOf(Pid("xdg-open.pid")) == ProcessState::Gone;
     }
     // Lets every waiting script end.
     void Stop() { Touch(QStringLiteral("stop")); }

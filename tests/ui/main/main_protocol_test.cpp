@@ -163,7 +163,7 @@ TEST_F(ProtocolCloseTest, CloseDuringTheDesktopsOpeningEndsAtOnce)
             // The user's spreadsheet program stays, and is reaped when it ends.
             EXPECT_EQ(StateOf(helper), ProcessState::Running);
             desktop.Stop();
-            EXPECT_TRUE(WaitUntil([&] { return StateOf(helper) == ProcessState::Gone; }));
+            EXPECT_TRUE(WaitUntil([&] { return desktop.OpenerEndedOnItsOwn(); }));
         }
         main.reset();
     }
