@@ -358,7 +358,7 @@ private:
     bool AskToSave();
     bool AskCloseCurrent();
     // The close's question about the modified project, and its save. When the system
-    // asks the program to end (SIGTERM, SIGINT), before or while it asks, what the
+    // asks the program to end (SIGTERM, SIGINT, SIGHUP), before or while it asks, what the
     // project holds goes to a new file instead. False when the window stays open.
     bool SaveAtClose();
     // A project the operator could not be asked about, written beside its own file

@@ -1,11 +1,16 @@
 // The built program as a process, offscreen, on a settings file that opens a
 // project or on a fresh installation: it stays up, and SIGTERM closes it as "Выход"
-// does, with no question left waiting.
+// does, with no question left waiting; so do SIGHUP and any mix of the termination
+// signals, from the moment the program has taken them over.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
+#include <vector>
 
 #include "main_fixture.h"
+#include "wait_until.h"
 
 namespace kord4::test {
 namespace {
@@ -56,6 +61,70 @@ TEST_F(MainTest, ProgramRunsAndEndsOnSigterm)
         EXPECT_EQ(Program("PrjLast"), c.last);
         EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u);
         EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), before) << "no file written";
+    }
+}
+
+// Whether the process runs a handler of its own for the signal (SigCgt of its status).
+bool Catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// A logout sends SIGTERM and SIGHUP at once, a closed terminal SIGHUP: the program
+// ends as "Выход" ends it (its settings written, status 0), also when they come as
+// soon as it has taken them over, while its window is still being built and the
+// last project opened.
+TEST_F(MainTest, ProgramEndsThroughItsCloseOnEveryTerminationSignal)
+{
+    const QString project = docs + U("/проект.prj");
+    WriteCp1251(project, "[Common]\nActivePage=2\n");
+    const struct {
+        const char* name;
+        std::vector<int> sent;  // back to back
+    } cases[] = {
+        {"SIGHUP", {SIGHUP}},
+        {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}},
+        {"SIGHUP and SIGTERM", {SIGHUP, SIGTERM}},
+        {"SIGINT, SIGHUP and SIGTERM", {SIGINT, SIGHUP, SIGTERM}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings("[Program]\nAutoLoadLast=1\nPrjLast=" + project + "\nAutoNew=0\n");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("HOME", root.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KORD4_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const qint64 pid = program.processId();
+        const bool taken = WaitUntil(
+            [&] { return Catches(pid, SIGTERM) && Catches(pid, SIGINT) && Catches(pid, SIGHUP); }, 15000);
+        EXPECT_TRUE(taken) << "the signals are not taken over";
+        if (taken)
+            for (const int signal : c.sent)
+                ::kill(static_cast<pid_t>(pid), signal);
+        else
+            program.terminate();
+        if (!program.waitForFinished(30000)) {
+            ADD_FAILURE() << "still running 30 s after the signals";
+            program.kill();
+            program.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        // The close wrote the settings: the built-in calibrators and the last project.
+        EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u);
+        EXPECT_EQ(Program("PrjLast"), project);
     }
 }
 
