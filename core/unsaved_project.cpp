@@ -47,6 +47,12 @@ std::string ProjectContent(IniFile project)
     return project.FileBytes();
 }
 
+bool FileHolds(const std::filesystem::path& file, std::string_view content)
+{
+    const IniFile held(file);
+    return !held.Unreadable() && ProjectContent(held) == content;
+}
+
 std::filesystem::path WriteUnsavedCopy(const QString& project, const QDateTime& when, std::string_view content,
                                        const QString& fallbackFolder)
 {

@@ -620,6 +620,10 @@ void TfrmMain::KeepUnsavedProject()
         const std::string content = ProjectContent(file);
         if (content == newProjectContent_)
             return;
+        // An opened or saved project whose file still holds it: showing another page
+        // is no work to keep, and every logout would leave a copy beside it.
+        if (s.ProjectWatch.Watches(project.toStdString()) && FileHolds(project.toStdString(), content))
+            return;
         const std::filesystem::path kept = WriteUnsavedCopy(project, s.clock->Wall(), file.FileBytes(), documentsDir_);
         tell(U("несохраненный проект записан в новый файл - ") + QString::fromStdString(kept.string()));
     } catch (const IniWriteError& e) {

@@ -1,8 +1,8 @@
 // The program ended by the system (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown, a
 // service manager, a closed terminal) with real dialogs on screen, offscreen: no
 // question of the close outlives the signal, the program ends, no file that stands
-// is replaced, and what the operator entered or recorded goes to a new file beside
-// the project.
+// is replaced, and what the operator entered or recorded and no file holds goes to
+// a new file beside the project.
 #include <QDialog>
 #include <QDirIterator>
 #include <QKeyEvent>
@@ -406,6 +406,95 @@ TEST_F(SignalTest, KeptWhenItHoldsMoreThanANewProject)
             }
         }
         main.reset();
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
+    }
+}
+
+// An opened or saved project, on a signal, is written to a copy only when its file
+// no longer holds what a save would write (the page shown aside): a page shown, or an
+// edit taken back, leaves nothing to keep, while the question at the close still
+// asks about it. A file that another program changed or removed since holds the
+// window's project no more: it is kept.
+TEST_F(SignalTest, AnOpenedProjectIsKeptOnlyWhenItsFileNoLongerHoldsIt)
+{
+    const auto otherPage = [](TfrmMain& w, const QString&) {
+        w.pcMain->setCurrentIndex(w.pcMain->currentIndex() == 0 ? 1 : 0);
+    };
+    const struct {
+        const char* name;
+        bool reopened;  // opened from its file after the save (else as the save left it)
+        std::function<void(TfrmMain&, const QString& project)> before;  // done to the file before it is opened
+        std::function<void(TfrmMain&, const QString& project)> after;
+        bool kept;
+    } cases[] = {
+        {"opened, another page shown", true, {}, otherPage, false},
+        {"saved, another page shown", false, {}, otherPage, false},
+        {"opened, the operator's name typed", true, {},
+         [this](TfrmMain& w, const QString&) { TypeName(w, U("Петров")); }, true},
+        {"opened, a name typed and taken back, another page shown", true, {},
+         [&](TfrmMain& w, const QString& project) {
+             TypeName(w, U("Петров"));
+             w.frmSettings->edSet01->clear();
+             otherPage(w, project);
+         },
+         false},
+        {"opened from a file in UTF-8 with LF line ends, another page shown", true,
+         [](TfrmMain&, const QString& project) {
+             QByteArray text = QByteArray::fromStdString(Cp1251ToUtf8(FileBytes(project).toStdString()));
+             WriteBytes(project, text.replace("\r\n", "\n"));
+         },
+         otherPage, false},
+        {"opened, another page shown, the file changed by another program since", true, {},
+         [&](TfrmMain& w, const QString& project) {
+             otherPage(w, project);
+             QByteArray other = FileBytes(project);
+             WriteBytes(project, other.replace("[Common]", "[Common]\r\nOther=1"));
+         },
+         true},
+        {"opened, another page shown, the file removed since", true, {},
+         [&](TfrmMain& w, const QString& project) {
+             otherPage(w, project);
+             QFile::remove(project);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lab = docs + U("/лаборатория");
+        const QString project = lab + U("/партия 12.prj");
+        QDir().mkpath(lab);
+        TfrmMain& w = StartOnScreen();
+        RecordPoint(w);
+        ASSERT_TRUE(SaveProject(State(), w, project, docs));
+        if (c.before)
+            c.before(w, project);
+        if (c.reopened) {
+            w.CloseProject();
+            LoadProject(State(), w, project);
+        }
+        ASSERT_EQ(State().PointList.size(), 1u);
+        c.after(w, project);
+        EXPECT_EQ(State().PrjState, 0) << "the close asks whether to save it";
+        const QByteArray projectBefore = FileBytes(project);
+        const QStringList before = ProjectFilesIn(lab) + ProjectFilesIn(docs);
+        testing::internal::CaptureStderr();
+        ::raise(SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+        main.reset();
+        EXPECT_EQ(FileBytes(project), projectBefore);
+        QStringList added = ProjectFilesIn(lab) + ProjectFilesIn(docs);
+        for (const QString& f : before)
+            added.removeAll(f);
+        EXPECT_EQ(added.size(), c.kept ? 1 : 0) << told.toStdString();
+        if (c.kept && added.size() == 1) {
+            EXPECT_TRUE(added[0].startsWith(lab + "/")) << added[0].toStdString();
+            EXPECT_TRUE(told.contains(added[0])) << told.toStdString();
+            EXPECT_TRUE(IniFile(added[0].toStdString()).ValueExists(ResultsSection, "Point1"));
+        } else if (!c.kept) {
+            EXPECT_FALSE(told.contains(".prj")) << told.toStdString();
+        }
         QDir(docs).removeRecursively();
         QDir().mkpath(docs);
     }
