@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 #include "main_fixture.h"
@@ -124,6 +127,58 @@ TEST_F(MainTest, ProgramEndsThroughItsCloseOnEveryTerminationSignal)
         EXPECT_EQ(program.exitCode(), 0);
         // The close wrote the settings: the built-in calibrators and the last project.
         EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u);
+        EXPECT_EQ(Program("PrjLast"), project);
+    }
+}
+
+// A logout while the program starts: the signals come the moment it opens its
+// settings file, while the window is being built (here with a long project to open
+// after it). They wait for the window and end the program through its close,
+// instead of their default action killing it before anything is kept.
+TEST_F(MainTest, ASignalWhileTheWindowIsBuiltEndsItThroughItsClose)
+{
+    const QString project = docs + U("/проект.prj");
+    QString points = "[Common]\nActivePage=2\n[Measure Results]\n";
+    for (int n = 1; n <= 2000; ++n)
+        points += QStringLiteral("Point%1=|25|0|\n").arg(n);
+    WriteCp1251(project, points);
+    const struct {
+        const char* name;
+        std::vector<int> sent;  // back to back
+    } cases[] = {
+        {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}},
+        {"SIGHUP", {SIGHUP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings("[Program]\nAutoLoadLast=1\nPrjLast=" + project + "\nAutoNew=0\n");
+        const int opens = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(inotify_add_watch(opens, QFile::encodeName(SettingsFile()).constData(), IN_OPEN), 0);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("HOME", root.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KORD4_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        pollfd opened{opens, POLLIN, 0};
+        const bool building = ::poll(&opened, 1, 30000) == 1;
+        ::close(opens);
+        EXPECT_TRUE(building) << "the settings file was never opened";
+        for (const int signal : c.sent)
+            ::kill(static_cast<pid_t>(program.processId()), signal);
+        if (!program.waitForFinished(30000)) {
+            ADD_FAILURE() << "still running 30 s after the signals";
+            program.kill();
+            program.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u) << "the close wrote the settings";
         EXPECT_EQ(Program("PrjLast"), project);
     }
 }
