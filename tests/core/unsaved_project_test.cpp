@@ -124,8 +124,9 @@ TEST(UnsavedCopy, TakesTheNextNameBesideTheProjectWhateverStandsAtTheFirst)
             ASSERT_EQ(mkfifo(at.constData(), 0644), 0);
             break;
         }
-        if (c.stands == Stands::LinkIntoAFolderThatMayNotBeWritten)
+        if (c.stands == Stands::LinkIntoAFolderThatMayNotBeWritten) {
             ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0555), 0);
+        }
         const QStringList labBefore = Listing(lab), elsewhereBefore = Listing(elsewhere),
                           otherBefore = Listing(otherFileSystem.path());
 
