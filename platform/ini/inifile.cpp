@@ -41,12 +41,11 @@ std::string NameOf(std::string_view utf8) { return std::string(Trim(Encode(utf8)
 
 std::string FoldedName(std::string_view utf8) { return FoldCp1251(NameOf(utf8)); }
 
-}  // namespace
+// A real as the file stores it: general format, 15 significant digits, "." as
+// separator.
+std::string FormatIniFloat(double value) { return FormatGeneral(value, 15); }
 
-std::string FormatIniFloat(double value)
-{
-    return FormatGeneral(value, 15);
-}
+}  // namespace
 
 // ---- IniFile ---------------------------------------------------------------------
 
@@ -355,6 +354,11 @@ std::unordered_set<std::string> IniFile::HeldKeys(std::string_view section) cons
 
 std::string IniFile::ComparedName(std::string_view name) { return FoldedName(name); }
 
+bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
+{
+    return FoldedName(utf8a) == FoldedName(utf8b);
+}
+
 std::vector<std::string> IniFile::RepeatedSections() const
 {
     // Each named once, as its first header spells it.
@@ -499,11 +503,13 @@ size_t IniFile::UnreadableLines() const
 
 std::string EscapeKeyName(std::string_view utf8)
 {
-    const auto special = [](char c) {
-        return c == '[' || c == '=' || c == ';' || c == '%' || c == '\r' || c == '\n';
-    };
+    // Anywhere in a name these would end the key, split the line or read as an escape;
+    // "[" and ";" only where a line starts, which a blank before them cannot be (it is
+    // escaped itself).
+    const auto special = [](char c) { return c == '=' || c == '%' || c == '\r' || c == '\n'; };
+    const auto starts = [](char c) { return c == '[' || c == ';'; };
     const bool plain = !utf8.empty() && !IsBlank(utf8.front()) && !IsBlank(utf8.back()) &&
-                       std::none_of(utf8.begin(), utf8.end(), special);
+                       !starts(utf8.front()) && std::none_of(utf8.begin(), utf8.end(), special);
     if (plain || utf8.empty())
         return std::string(utf8);
     std::string out;
@@ -512,7 +518,7 @@ std::string EscapeKeyName(std::string_view utf8)
     for (size_t i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         const bool end = first == std::string_view::npos || i < first || i > last;
-        if (special(c) || (IsBlank(c) && end)) {
+        if (special(c) || (IsBlank(c) && end) || (i == 0 && starts(c))) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
             out += hex;

@@ -11,11 +11,12 @@
 // beside the target that is renamed over it.
 //
 // The layer, a file for each job: inifile (this model of lines, its reads and
-// writes), encoding (Windows-1251 and UTF-8), lines_given_back (which lines of a file
+// writes), ini_text (the pieces of a line that the model and lines_given_back read
+// alike), encoding (Windows-1251 and UTF-8), lines_given_back (which lines of a file
 // a save of what was read would not give back), keep_rule (how such a kept line is
 // written back), file_watch (what a reader knows of its file on disk) and whole_file
 // (the atomic save and what is told when it fails). This header brings them all but
-// the keep rule.
+// the keep rule and ini_text.
 #pragma once
 
 #include <filesystem>
@@ -78,7 +79,8 @@ public:
     // their keys are read as those of one section, which a save writes once.
     std::vector<std::string> RepeatedSections() const;
     // Every line of the section (all of its sections) as it stands, blank lines left
-    // out: keys, comments and lines that are neither.
+    // out: keys, comments and lines that are neither. Like ReadSectionValues, it counts
+    // as reading every key of the section (WasRead).
     std::vector<std::string> SectionLines(std::string_view section) const;
     // Appends the lines as they stand at the end of the section's own lines (the
     // section appended when missing). Lines a write keeps beside the keys it writes
@@ -227,17 +229,18 @@ private:
 };
 
 // A name used as a key (a thermometer's or calibrator's) in a form that reads back
-// as one key: a name that would start a section or a comment, hold "=" or a line
-// break, or lose blanks at its ends has those characters written as "%" and two hex
-// digits ("[" "%5B", "=" "%3D", ";" "%3B", "%" "%25", blank "%20", tab "%09", line
-// breaks "%0D" "%0A"); any other name is written as it stands.
+// as one key: a "[" or ";" that would start a section or a comment (the name's first
+// character), an "=", a line break, a "%" (which a reader would take for an escape)
+// and blanks at its ends are written as "%" and two hex digits ("[" "%5B", "=" "%3D",
+// ";" "%3B", "%" "%25", blank "%20", tab "%09", line breaks "%0D" "%0A"); every
+// other character, a "[" or ";" further on included, as it stands.
 std::string EscapeKeyName(std::string_view utf8);
 // The name a key written by EscapeKeyName stands for; a key with no "%" and two hex
 // digits in it is the name itself.
 std::string UnescapeKeyName(std::string_view key);
 
-// Formats a real as the ini file stores it (general format, 15 significant digits,
-// "." as separator); exposed for the record texts, which use the same form.
-std::string FormatIniFloat(double value);
+// True when the file takes the two names (of sections or keys) for one, as
+// IniFile::ComparedName compares them: trimmed, letter case folded.
+bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b);
 
 }  // namespace kord4
