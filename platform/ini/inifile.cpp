@@ -1,13 +1,9 @@
 #include "inifile.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 #include "ini_text.h"
 #include "text.h"
@@ -70,35 +66,12 @@ IniFile::Line IniFile::ParseLine(std::string raw)
     return line;
 }
 
-namespace {
-// The whole file into content. False when something is there that cannot be read
-// (no permission, a folder, a read error); a missing file is no failure.
-bool ReadWholeFile(const std::filesystem::path& fileName, std::string& content)
-{
-    content.clear();
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            if (n < 0)
-                content.clear();
-            return n == 0;
-        }
-        content.append(buffer.data(), static_cast<size_t>(n));
-    }
-}
-}  // namespace
-
 IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName))
 {
-    std::string content;
-    unreadable_ = !ReadWholeFile(fileName_, content);
+    WholeFile file = ReadWholeFile(fileName_);
+    unreadable_ = file.found == WholeFile::Found::Unreadable;
+    failure_ = std::move(file.failure);
+    std::string content = std::move(file.bytes);
     // A text editor may have saved the file as UTF-8, with a byte-order mark or
     // (on Linux) without one. The lines are kept in Windows-1251, as they are
     // written; what that code page lacks, and a character a damaged byte broke,
@@ -564,9 +537,11 @@ std::string IniFile::FileBytes() const
 
 void IniFile::UpdateFile() const
 {
-    // What was read is not what the file holds, so writing it back would lose the file.
+    // What was read is not what the file holds, so writing it back would lose the file;
+    // what is no file at all is never replaced.
     if (unreadable_)
-        throw IniWriteError(fileName_, "файл не удалось прочитать, поэтому он не заменен");
+        throw IniWriteError(fileName_, failure_.notRegular ? failure_.reason
+                                                           : "файл не удалось прочитать, поэтому он не заменен");
     SaveWholeFile(fileName_, FileBytes());
 }
 

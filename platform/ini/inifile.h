@@ -14,9 +14,10 @@
 // writes), ini_text (the pieces of a line that the model and lines_given_back read
 // alike), encoding (Windows-1251 and UTF-8), lines_given_back (which lines of a file
 // a save of what was read would not give back), keep_rule (how such a kept line is
-// written back), file_watch (what a reader knows of its file on disk) and whole_file
-// (the atomic save and what is told when it fails). This header brings them all but
-// the keep rule and ini_text.
+// written back), file_read (the one opening and reader of a file's bytes, which takes
+// a regular file only), file_watch (what a reader knows of its file on disk) and
+// whole_file (the atomic save and what is told when it fails). This header brings
+// them all but the keep rule and ini_text.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "file_read.h"
 #include "file_watch.h"
 #include "whole_file.h"
 
@@ -35,8 +37,9 @@ namespace kord4 {
 
 class IniFile {
 public:
-    // Reads the file; a file that is missing or cannot be read reads as empty. One
-    // that exists but cannot be read is remembered: UpdateFile refuses to replace it.
+    // Reads the file (ReadWholeFile: a path that is no regular file is refused, never
+    // waited on); a file that is missing or cannot be read reads as empty. One that
+    // exists but cannot be read is remembered: UpdateFile refuses to replace it.
     explicit IniFile(std::filesystem::path fileName);
     // A file object that reads nothing and holds nothing: UpdateFile writes only what
     // was written into it, whatever the file held before (a save that rewrites the
@@ -164,8 +167,9 @@ public:
     // old file whole. A symbolic link is followed: the file it names is rewritten and
     // the link stays. Temporary files that killed saves of the same file left behind
     // are removed. Throws IniWriteError when the file cannot be written (a read-only
-    // file included, for root as well), or when it existed but could not be read (the
-    // save would replace contents it never saw).
+    // file included, for root as well), when it existed but could not be read (the
+    // save would replace contents it never saw), and when the path is no regular file
+    // (told as such, NotRegularFileReason).
     void UpdateFile() const;
 
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.
@@ -181,8 +185,11 @@ public:
     // so that the opening can tell that a save will not keep them.
     size_t UnheldCharacters() const { return unheld_; }
 
-    // The file exists but could not be read (no permission, a folder, a read error).
+    // The file exists but could not be read (no permission, a folder, a read error, a
+    // path that is no regular file).
     bool Unreadable() const { return unreadable_; }
+    // Why it could not be read, in the operator's words; empty otherwise.
+    const FileFailure& ReadFailure() const { return failure_; }
 
 private:
     IniFile() = default;
@@ -225,6 +232,7 @@ private:
     mutable std::unordered_set<std::string> readKeys_;      // folded section, '\n', folded key
     mutable std::unordered_set<std::string> readSections_;  // folded
     bool unreadable_ = false;  // the file exists but could not be read
+    FileFailure failure_;      // why
     size_t unheld_ = 0;        // characters of a UTF-8 file that Windows-1251 lacks
 };
 

@@ -5,11 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_read.h"
 #include "file_watch.h"
 #include "reason.h"
 
@@ -114,6 +116,10 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
     dir_ = target_.parent_path();
     if (dir_.empty())
         dir_ = ".";
+    // The rename would put the file in place of a named pipe or a device node, which
+    // is none of the program's files.
+    if (const std::optional<std::string> why = NotAFileToReplace(target_))
+        throw IniWriteError(target_, *why);
     // The rename below would replace a file whatever its own permissions; one that may
     // not be written (marked read-only) stays, as with the Windows functions. Its mode
     // says so even where the access test does not: root may write anything.
@@ -148,21 +154,20 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
     watched_ = detail::FileWatched(target_);
 }
 
-WholeFileWriter::~WholeFileWriter()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-}
+WholeFileWriter::~WholeFileWriter() { Drop(); }
 
-void WholeFileWriter::Fail(const char* what, int err)
+void WholeFileWriter::Drop()
 {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
         ::unlink(temp_.c_str());
     }
+}
+
+void WholeFileWriter::Fail(const char* what, int err)
+{
+    Drop();
     throw IniWriteError(target_, SystemError(what, err));
 }
 
@@ -210,6 +215,12 @@ void WholeFileWriter::Finish()
 void WholeFileWriter::Commit()
 {
     Sync();
+    // Once more at the last moment: one that took the file's place while it was
+    // written is not replaced either.
+    if (const std::optional<std::string> why = NotAFileToReplace(target_)) {
+        Drop();
+        throw IniWriteError(target_, *why);
+    }
     if (watched_)
         detail::BeforeReplacing(target_);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
