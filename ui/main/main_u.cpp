@@ -548,6 +548,11 @@ bool TfrmMain::ReplaceChangedFile(const QString& fileName)
     return replace;
 }
 
+void TfrmMain::TellNotOpened(const QString& fileName, const QString& reason)
+{
+    ReportWriteError(U("Проект не открыт"), fileName, reason);
+}
+
 // ---- the project commands -------------------------------------------------------------------
 
 void TfrmMain::ReportWriteError(const QString& what, const QString& file, const QString& reason)

@@ -151,6 +151,7 @@ public:
     void ShowPage(int index) override;
     QString ChooseProjectName() override;
     bool ReplaceChangedFile(const QString& fileName) override;
+    void TellNotOpened(const QString& fileName, const QString& reason) override;
 
     // ---- the lists and commands of the window (main_lists.cpp) ----
     // The thermometer and calibrator lists: item chosen, mouse button down, key
