@@ -258,6 +258,7 @@ TEST_F(MainTest, ASettingsFileThatCannotBeReadIsToldAtTheStart)
         ASSERT_TRUE(c.make()) << std::strerror(errno);
         prompts.messages.clear();
         prompts.questions.clear();
+        PipeWatchdog watchdog({file});
         {
             // Root reads any file: the start and the close run as any user would.
             const WithoutFileOverride asAnyone;
@@ -301,6 +302,8 @@ TEST_F(MainTest, ASettingsFileThatCannotBeReadIsToldAtTheStart)
                 << prompts.questions[1].text.toStdString();
             main.reset();
         }
+        watchdog.Stop();
+        EXPECT_FALSE(watchdog.Released()) << "waited on the named pipe";
         EXPECT_TRUE(c.stands()) << "replaced";
         ::chmod(file.c_str(), 0644);
     }

@@ -91,7 +91,7 @@ public:
 
 struct Row {
     const char* what;
-    bool saved;  // the operation writes the file
+    bool saved;  // the operation may write the file (the log adds to it)
     // The path the operation is given.
     std::function<QString(NotAFileTest& t)> path;
     // The window as the operation needs it (nothing where the operation is the start).
@@ -126,7 +126,7 @@ std::vector<Row> Rows()
              EXPECT_TRUE(WaitUntil([&] { return !t.prompts.messages.empty(); }));
          },
          BoxAndPane},
-        {"Записать в файл (журнал)", false, [](NotAFileTest& t) { return t.docs + U("/журнал.txt"); },
+        {"Записать в файл (журнал)", true, [](NotAFileTest& t) { return t.docs + U("/журнал.txt"); },
          [](NotAFileTest& t, const QString& path) {
              TfrmMain& w = t.StartWithProject();
              w.ShowPage(4);
