@@ -177,7 +177,12 @@ TEST_F(NotAFileTest, EveryFileOfTheProgramRefusesWhatIsNoRegularFileAtOnce)
                 const MemoryCeiling ceiling;
                 row.prepare(*this, path);
                 took.start();
-                row.act(*this, path);
+                // A read that met the ceiling fails this row, and the others still run.
+                try {
+                    row.act(*this, path);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "the operation threw: " << e.what();
+                }
             }
             const double toMessage = static_cast<double>(took.nsecsElapsed()) / 1e6;
             const QString shown = row.shown(*this);
