@@ -85,7 +85,7 @@ public:
         w.ShowPage(5);
         w.clbRez->item(0)->setCheckState(Qt::Checked);
     }
-    QString Pane() const { return main->spMessage->text(); }
+    QString Pane() const { return main ? main->spMessage->text() : QString(); }
     QString LastBox() const { return prompts.messages.empty() ? QString() : prompts.messages.back().text; }
 };
 
