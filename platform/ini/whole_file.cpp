@@ -95,7 +95,8 @@ void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileNa
         const std::string name = entry.path().filename().string();
         if (!IsTempOf(name, fileName))
             continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Never waits: a named pipe under such a name is no leftover.
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held {}, named {};

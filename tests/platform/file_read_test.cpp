@@ -231,5 +231,21 @@ TEST_F(FileReadTest, APipeThatTookTheFilesPlaceDuringASaveStays)
               QStringList{"journal.txt"});
 }
 
+// A named pipe under the name of a killed save's leftover ("<name>.<8 hex digits>~")
+// is no leftover: the next save neither waits on it nor removes it.
+TEST_F(FileReadTest, APipeNamedAsALeftoverHoldsNoSave)
+{
+    const std::string path = At("x.prj");
+    const std::string leftover = At("x.prj.0123abcd~");
+    WriteBytes(QString::fromStdString(path), "old\r\n");
+    ASSERT_TRUE(MakePipe(leftover));
+    PipeWatchdog watchdog({leftover});
+    EXPECT_NO_THROW(SaveWholeFile(path, "new\r\n"));
+    watchdog.Stop();
+    EXPECT_FALSE(watchdog.Released()) << "the save waited on the named pipe";
+    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), "new\r\n");
+    EXPECT_TRUE(IsPipe(leftover));
+}
+
 }  // namespace
 }  // namespace kord4::test
