@@ -99,9 +99,9 @@ public:
             item->setCheckState(Qt::Checked);
         }
         state->PrjFileName = shown.filePath("bench.prj");
-        excel.setOpener([this](const QString& path) {
+        excel.setOpener([this](const QString& path, QObject*, workbook::Application::Answer answer) {
             opened << path;
-            return workbook::Opening{};
+            answer(workbook::Opening{});
         });
     }
 

@@ -250,8 +250,7 @@ void ReadMeasuring(const IniFile& ini, AppState& state, ProjectForms& forms)
         izm.cbIzm1->setCurrentIndex(izm.cbIzm1->count() > 0 ? found : -1);
     }
     if (izm.edIzm01_)
-        izm.edIzm01_->setValue(static_cast<double>(
-            StrictNumberOr(ini.ReadString(s, "TemperConst", "0.00000"), 0)));
+        izm.edIzm01_->setValue(ini.ReadFloat(s, "TemperConst", 0));
     if (izm.cbIzm2)
         FillCalibratorChooser(izm.cbIzm2, state);
     const QString calibrator = Q(ini.ReadString(s, "Calibrator", ""));
@@ -331,9 +330,11 @@ struct LoadReport {
 };
 
 // A channel record as a save writes it: "|", twenty fields each followed by "|",
-// its codes whole numbers and its resistance a finite number; or the text a cleared
-// channel is given, which files written by hand hold. A record that is neither reads
-// with shifted or default fields, which the operator must be told of.
+// its codes whole numbers, its range and length empty or numbers (as the table
+// takes them when typed), and its resistance a number; or the text a cleared channel
+// is given, which files written by hand hold. A record that is neither reads with
+// shifted or default fields, or with a range no run or protocol can take, which the
+// operator must be told of.
 bool IsWholeChannelText(const QString& text)
 {
     if (text == QString::fromUtf8(DefaultChannelText))
@@ -347,8 +348,11 @@ bool IsWholeChannelText(const QString& text)
     for (const int i : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16})
         if (!ParseRecordInt(f[i].toStdString(), code))
             return false;
-    long double resistance = 0;
-    return ParseFiniteReal(f[19], resistance);
+    long double number = 0;
+    for (const int i : {12, 13, 14})
+        if (!f[i].isEmpty() && !ParseReal(f[i], number))
+            return false;
+    return ParseReal(f[19], number);
 }
 
 void CountChannels(const IniFile& ini, LoadReport& report)

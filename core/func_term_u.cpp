@@ -1,6 +1,7 @@
 #include "func_term_u.h"
 
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "inifile.h"
 #include "keep_rule.h"
 #include "term_u.h"
+#include "text.h"
 
 namespace kord4 {
 
@@ -429,6 +431,47 @@ bool LoadCalibrators(AppState& state, const QString& fileName, QStringList* dama
     return true;
 }
 
+namespace {
+
+// The numbers of the settings file outside the lists: a run, a protocol or a dialog
+// reads them when it needs them and takes its default for one that is no number,
+// unseen. The start reads them only to tell such a one.
+struct SettingsNumber {
+    const char* section;
+    const char* keys;     // the keys: a regular expression matched whole, letter case ignored
+    bool integer;         // a whole number, as ReadInteger and ReadBool read one; else a real
+    const char* caption;  // "%1": the key as the file spells it
+};
+const SettingsNumber SettingsNumbers[] = {
+    {CableSection, ".+", false, "токовый кабель «%1»"},
+    {KtprSection, "x0|x1|r|(tx|dt|deviation)\\[\\d+\\]", false, "протокол КТПР - %1"},
+    {KtprSection, "cold&hot|formula", true, "протокол КТПР - %1"},
+    {CalibCableSection, "average", false, "калибровка токовых кабелей - %1"},
+    {CalibCableSection, "currentcableactive", true, "калибровка токовых кабелей - %1"},
+    {CalibResistorSection, "exemplaryresvalue|average", false, "калибровка опорных сопротивлений - %1"},
+    {CalibVoltageSection, "exemplaryvoltagevalue|average", false, "калибровка опорных напряжений - %1"},
+    {ProgramSection, "autonew|autoload|autoloadlast|autoread|complfunc", true, "настройки программы - %1"},
+};
+
+void TellSettingsNumbers(const IniFile& settings, DamageCount& damage)
+{
+    for (const SettingsNumber& n : SettingsNumbers) {
+        const QRegularExpression keys(QStringLiteral("^(%1)$").arg(QString::fromUtf8(n.keys)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        for (const auto& [key, value] : settings.ReadSectionValuesOnce(n.section)) {
+            const QString name = QString::fromStdString(key);
+            if (!keys.match(name).hasMatch())
+                continue;
+            long long whole = 0;
+            long double real = 0;
+            if (n.integer ? !ParseRecordInt(value, whole) : !ParseRecordReal(value, real))
+                damage.Add(QString::fromUtf8(n.caption).arg(name));
+        }
+    }
+}
+
+}  // namespace
+
 SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading)
 {
     // What a close with no edit writes, into a copy of the file as read; the close
@@ -451,6 +494,7 @@ SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, con
     damage.unheld = settings.UnheldCharacters();
     for (const QString& record : reading.records)
         damage.records.Add(record);
+    TellSettingsNumbers(settings, damage.records);
     for (const std::string& section : settings.ReadSections())
         if (std::none_of(std::begin(SettingsSections), std::end(SettingsSections),
                          [&](const char* k) { return SameNameIgnoringCase(section, k); }))

@@ -86,7 +86,8 @@ struct SettingsDamage {
     std::vector<std::string> repeated;  // sections that stand more than once
     DamageCount sections;               // "[name]" of sections no part of the program reads
     DamageCount keys;                   // keys a close would not write back as they stood
-    DamageCount records;                // records and packs that did not read whole
+    DamageCount records;                // records and packs that did not read whole, and
+                                        // numbers of the other sections that are none
     size_t unheld = 0;                  // characters of a UTF-8 file that Windows-1251 lacks
 };
 // After the start's loads (LoadThermometers, LoadCalibrators, LoadADCConfigs from
@@ -96,7 +97,10 @@ struct SettingsDamage {
 // key line with whether a reader asked for it; every store of the section writes them
 // back under the keep rule (keep_rule.h). Comments are kept without a word;
 // everything else kept is damage, and so is a section that is none of
-// SettingsSections.
+// SettingsSections, and a value that is no number (nor finite) where a current
+// cable's value, the matched-pair protocol's parameters, a self-calibration's values
+// or a start-up option stand: the reader that uses it later would take its default
+// unseen.
 SettingsDamage KeepUntakenSettings(AppState& state, const IniFile& settings, const SettingsReading& reading);
 // The start's word on the settings file, e.g. "Файл настроек поврежден: пропущено строк
 // - 1; пропущено ключей - 1 (Prescribmd 3)"; each kind counted and its first few named.

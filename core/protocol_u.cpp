@@ -142,6 +142,8 @@ QString NotOpenedReason(const workbook::Opening& o)
         TellDetail(o.detail.toStdString());
     if (o.outcome == workbook::Opening::NoHandler)
         return QStringLiteral("в системе нет программы для таблиц .xlsx (установите LibreOffice Calc)");
+    if (o.outcome == workbook::Opening::NoAnswer)
+        return QStringLiteral("программа открытия файлов не ответила");
     return QStringLiteral("программа открытия файлов сообщила об ошибке");
 }
 
@@ -498,7 +500,11 @@ void ProtocolRun::MoveVerifier(int fromRow, int row, int column)
 
 workbook::Result ConnectExcel(workbook::Application& ExcelApp, bool) { return ExcelApp.Bind(); }
 
-workbook::Opening ShowExcel(workbook::Application& ExcelApp, const QString& path) { return ExcelApp.Open(path); }
+void ShowExcel(workbook::Application& ExcelApp, const QString& path, QObject* receiver,
+               workbook::Application::Answer answer)
+{
+    ExcelApp.Open(path, receiver, std::move(answer));
+}
 
 // ---- one press of "Протокол" ---------------------------------------------------------
 
@@ -636,12 +642,17 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
         return ProtocolOutcome::Failed;
     }
     state.ShowMessage(QStringLiteral("Протокол сохранён в файле ") + saved);
-    const workbook::Opening opened = ShowExcel(ExcelApp, saved);
-    if (opened.outcome == workbook::Opening::Opened)
-        return ProtocolOutcome::Written;
-    // Made and kept, only not on the screen: where to find it.
-    tell(QStringLiteral("Протокол сохранён в файле %1, но не открыт: %2").arg(saved, NotOpenedReason(opened)));
-    return ProtocolOutcome::NotOpened;
+    // Told only while the results page lives: the window may have closed by then.
+    ShowExcel(ExcelApp, saved, parent, [&state, parent, saved](const workbook::Opening& opened) {
+        if (opened.outcome == workbook::Opening::Opened)
+            return;
+        // Made and kept, only not on the screen: where to find it.
+        state.prompts->Tell(parent, QString::fromUtf8(MessageCaption),
+                            QStringLiteral("Протокол сохранён в файле %1, но не открыт: %2")
+                                .arg(saved, NotOpenedReason(opened)),
+                            QMessageBox::NoIcon);
+    });
+    return ProtocolOutcome::Written;
 }
 
 }  // namespace kord4

@@ -17,8 +17,7 @@ class AppState;
 
 // How one press of "Протокол" ended.
 enum class ProtocolOutcome {
-    Written,     // the protocol was filled, saved and opened
-    NotOpened,   // the protocol was filled and saved, but no program opened it
+    Written,     // the protocol was filled, saved and handed to the desktop to open
     Refused,     // a message told what is wrong with the selection or the template
     Cancelled,   // the matched-pair dialog was closed without "Протокол"
     NoProtocol,  // the first selected channel is of no kind a protocol is made for
@@ -32,18 +31,21 @@ using KtprDialog = std::function<void()>;
 // The spreadsheet program as the main window holds it (ExcelApp). Binding the
 // workbook layer cannot fail and never goes stale; ForceNew changes nothing.
 workbook::Result ConnectExcel(workbook::Application& ExcelApp, bool ForceNew);
-// Opens the saved protocol for the user.
-workbook::Opening ShowExcel(workbook::Application& ExcelApp, const QString& path);
+// Opens the saved protocol for the user and returns at once; how that went comes to
+// `answer` later, while `receiver` lives.
+void ShowExcel(workbook::Application& ExcelApp, const QString& path, QObject* receiver,
+               workbook::Application::Answer answer);
 
 // One press of "Протокол" (main thread): checks the selection, asks for the
 // matched-pair parameters when "КТПР" is ticked, fills a workbook from the kind's
 // template into ExcelBook, saves it where it lasts and opens it. The file goes into
 // the folder of the open project (a new project's is the documents folder) as
 // "<project>-<kind>-<yyyyMMdd-HHmmss>.xlsx" (kind resistance, ktpr, thermocouple or
-// current; "-2", "-3", … rather than replace a file) and the message pane names it;
-// a protocol no program opened is told with its file. Messages go through
-// state.prompts. The button is disabled while it runs. A workbook that could not be
-// filled or saved leaves no file.
+// current; "-2", "-3", … rather than replace a file) and the message pane names it.
+// The opening is not waited for: a protocol no program opened is told with its file
+// when the desktop's answer comes, over the results page while it lives. Messages go
+// through state.prompts. The button is disabled while it runs. A workbook that could
+// not be filled or saved leaves no file.
 ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
                             std::shared_ptr<workbook::Workbook>& ExcelBook,
                             const KtprDialog& showKtprDialog);

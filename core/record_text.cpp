@@ -1,6 +1,5 @@
 #include "record_text.h"
 
-#include <cmath>
 #include <vector>
 
 #include "data_u.h"
@@ -51,19 +50,10 @@ bool ParseReal(const QString& text, long double& value)
     return ParseRecordReal(text.toStdString(), value);
 }
 
-bool ParseFiniteReal(const QString& text, long double& value)
-{
-    long double v = 0;
-    if (!ParseReal(text, v) || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
 long double RealOrNoValue(const QString& field)
 {
     long double v = 0;
-    if (field.isNull() || !ParseFiniteReal(field, v))
+    if (field.isNull() || !ParseReal(field, v))
         return NoValue;
     return v;
 }

@@ -95,13 +95,10 @@ QString CutField(QString& rest, QChar separator);
 
 // A decimal integer of a record kept modulo 256 ("-1" gives 255, "256" gives 0).
 bool ParseByte(const QString& text, uint8_t& value);
-// A real of a record ("." as separator, general format as written).
+// A real of a record as ParseRecordReal reads it: finite, "NAN", "INF" and
+// "1E400" refused.
 bool ParseReal(const QString& text, long double& value);
-
-// A finite real of a record: "NAN", "INF" and "-INF" are no measured value.
-bool ParseFiniteReal(const QString& text, long double& value);
-// A finite real of a record; NoValue for a missing (null) field, one that is no
-// number, "NAN" or "INF".
+// A real of a record; NoValue for a missing (null) field and one that does not read.
 long double RealOrNoValue(const QString& field);
 
 // Values joined by ";" in the general format with 15 significant digits.

@@ -149,7 +149,7 @@ long double PlausibleOrNoValue(Quantity quantity, long double value)
 long double RecordedReal(const QString& field, Quantity quantity, bool& whole)
 {
     long double v = 0;
-    if (field.isNull() || !ParseFiniteReal(field, v) || !Plausible(quantity, v)) {
+    if (field.isNull() || !ParseReal(field, v) || !Plausible(quantity, v)) {
         whole = false;
         return NoValue;
     }

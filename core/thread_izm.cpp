@@ -19,6 +19,7 @@
 #include "inifile.h"
 #include "log_u.h"
 #include "reading_window_u.h"
+#include "reason.h"
 #include "settings_sections.h"
 #include "status_text.h"
 #include "term_u.h"
@@ -83,9 +84,11 @@ Control* Bound(Control* control, const char* name)
     return control;
 }
 
+// A range text comes from the channel table or a project's channel record: read
+// as every number of a file is, as the protocols read it too.
 bool RangeNumber(const QString& text, long double& value)
 {
-    return ParseStrictNumber(text.toStdString(), value);
+    return ParseRecordReal(text.toStdString(), value);
 }
 
 }  // namespace
@@ -429,13 +432,15 @@ void ThreadIzm::TakeSnapshot()
         chans_.push_back(c);
     }
 
-    // The shunts of the current cables; a missing settings file gives none.
+    // The shunts of the current cables; a missing settings file gives none. A value
+    // that is no number reads as 0, which the library refuses to divide by: such a
+    // cable never measures.
     cables_.clear();
     const IniFile ini(s.SettingsPath().toStdString());
     for (const auto& [key, value] : ini.ReadSectionValuesOnce(CableSection)) {
         CableValue c;
         c.key = QString::fromStdString(key);
-        if (!ParseStrictNumber(ini.ReadString(CableSection, key, ""), c.value))
+        if (!ParseRecordReal(ini.ReadString(CableSection, key, ""), c.value))
             c.value = 0;
         cables_.push_back(c);
     }
@@ -486,7 +491,9 @@ void ThreadIzm::run()
     try {
         message = Execute();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(FailedText) + QString::fromUtf8(e.what()) + RowSuffix();
+        // In Russian as every failure is told; the system's or a library's own words
+        // go to standard error.
+        message = QString::fromUtf8(FailedText) + QString::fromStdString(ExceptionReason(e)) + RowSuffix();
     } catch (...) {
         message = QString::fromUtf8(FailedText).trimmed() + RowSuffix();
     }

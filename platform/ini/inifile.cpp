@@ -173,13 +173,12 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 namespace {
-// The whole text as a number of type T, one optional sign; nothing else.
-template <typename T>
-std::optional<T> NumberOf(std::string_view t)
+// The whole text as an int, one optional sign; nothing else.
+std::optional<int> IntegerOf(std::string_view t)
 {
     if (!t.empty() && t.front() == '+' && (t.size() == 1 || t[1] != '-'))
         t.remove_prefix(1);
-    T value{};
+    int value = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size())
         return std::nullopt;
@@ -189,7 +188,7 @@ std::optional<T> NumberOf(std::string_view t)
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
-    return NumberOf<int>(ReadString(section, key, "")).value_or(defaultValue);
+    return IntegerOf(ReadString(section, key, "")).value_or(defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
@@ -199,7 +198,8 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key, double defaultValue) const
 {
-    return NumberOf<double>(DecimalCommaAsPoint(ReadString(section, key, ""))).value_or(defaultValue);
+    long double value = 0;
+    return ParseRecordReal(ReadString(section, key, ""), value) ? static_cast<double>(value) : defaultValue;
 }
 
 bool IniFile::SectionExists(std::string_view section) const

@@ -58,8 +58,11 @@ public:
     int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
     // An integer other than 0 is true; a value that is no integer gives the default.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
-    // "." is the decimal separator whatever the locale, and a decimal comma reads as
-    // it ("0,01", as a Russian hand writes it); anything else gives the default.
+    // A number as ParseRecordReal reads every number of the files: "." is the decimal
+    // separator whatever the locale, and a decimal comma reads as it ("0,01", as a
+    // Russian hand writes it). Anything else gives the default, "nan", "inf" and a
+    // number beyond a double's range ("1e400") included; one too small ("1e-400")
+    // reads as 0.
     double ReadFloat(std::string_view section, std::string_view key, double defaultValue) const;
 
     bool SectionExists(std::string_view section) const;

@@ -1,6 +1,5 @@
 #include "text.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +56,14 @@ size_t NumeralLength(std::string_view t)
 bool ConvertNumeral(std::string_view numeral, long double& value)
 {
     const std::string s(numeral);
-    errno = 0;
     char* end = nullptr;
     const long double v = std::strtold(s.c_str(), &end);
     if (end != s.c_str() + s.size())
         return false;
-    // An exponent beyond the 80-bit range is no number the program could use.
-    if (errno == ERANGE && std::isinf(v))
+    // A number of the files and tables fits a double, as the spin boxes and the ini
+    // layer's reals keep it: beyond that ("1E400") it would turn infinite there. One
+    // too small reads as the nearest the 80-bit real holds, 0 at the least.
+    if (!std::isfinite(static_cast<double>(v)))
         return false;
     value = v;
     return true;
@@ -243,19 +243,7 @@ std::string MarkBrokenUtf8(std::string_view bytes)
 bool ParseRecordReal(std::string_view whole, long double& value)
 {
     const std::string pointed = DecimalCommaAsPoint(TrimBlanks(whole));
-    std::string_view text = pointed;
-    if (text == "NAN" || text == "nan") {
-        value = std::numeric_limits<long double>::quiet_NaN();
-        return true;
-    }
-    if (text == "INF" || text == "+INF" || text == "inf") {
-        value = std::numeric_limits<long double>::infinity();
-        return true;
-    }
-    if (text == "-INF" || text == "-inf") {
-        value = -std::numeric_limits<long double>::infinity();
-        return true;
-    }
+    const std::string_view text = pointed;
     const size_t n = NumeralLength(text);
     if (n == 0 || n != text.size())
         return false;

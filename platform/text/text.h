@@ -18,7 +18,9 @@ namespace kord4 {
 // the thermometer editor): fixed notation while the value is at least 1E-5 in
 // magnitude and has no more than `digits` digits before the point, scientific
 // otherwise; no trailing zeros, the exponent unpadded ("0.5", "1E-6", "1E15",
-// "-5.775E-7"). Not finite: "NAN", "INF", "-INF".
+// "-5.775E-7"). Not finite: "NAN", "INF", "-INF", which no reader of a file takes
+// back; every number the program writes into a file is finite (read so, typed so,
+// or a point's 9999 in its place).
 std::string FormatGeneral(long double value, int digits = 15);
 
 // Fixed notation with `decimals` decimals, right-aligned with blanks to at least
@@ -29,16 +31,20 @@ std::string FormatFixed(long double value, int decimals, int width = 0);
 // optional sign, digits with at most one ".", an optional exponent ("E" or "e",
 // an optional sign and digits), nothing after them. An empty text, "-", "." and
 // "1e" are not numbers; neither is "12,5" (the caller replaces a comma first where
-// it allows one).
+// it allows one), nor "nan", "inf" or one beyond a double's range ("1E400"): what
+// is typed is written to a file, and every number read from one is finite. A number
+// too small for the 80-bit real ("1E-5000") reads as 0.
 bool ParseStrictNumber(std::string_view text, long double& value);
 // The strict number, or the caller's default for anything else.
 long double StrictNumberOr(std::string_view text, long double defaultValue);
 
-// A real as the record texts and files hold it: blanks around it allowed, an
-// optional sign, digits with at most one "." (".5" and "5." included), an optional
-// exponent; "NAN", "INF" and "-INF" as FormatGeneral writes them. A decimal comma
-// reads as the point (DecimalCommaAsPoint): a file edited by a Russian hand holds
-// "25,5".
+// A real as the record texts and files hold it, the one reader of a number in a
+// file: blanks around it allowed, an optional sign, digits with at most one "."
+// (".5" and "5." included), an optional exponent. A decimal comma reads as the
+// point (DecimalCommaAsPoint): a file edited by a Russian hand holds "25,5". What is
+// no finite number of a double's range ("NAN", "inf", "Infinity", "1E400") is
+// refused, and the caller takes its default; the program writes no such text, and
+// a point's value that a reading cannot give is its 9999 ("no value").
 bool ParseRecordReal(std::string_view text, long double& value);
 // The text with its decimal comma as a point: the one "," of a text without "."
 // becomes "."; any other text comes back as it stands ("1,2,3", "1.2,3").

@@ -2,7 +2,7 @@
 // that makes, holds the pending copy of, and shows workbooks.
 #include "workbook_model.h"
 
-#include <QProcess>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
@@ -524,9 +524,12 @@ const QString& Workbook::templatePath() const { return model_->templatePath; }
 
 // ---------------------------------------------------------------- Application
 
-Application::Application() : opener_(&Application::OpenOnDesktop), clipboard_(std::make_shared<Clipboard>()) {}
+Application::Application()
+    : opener_(DesktopOpener()), clipboard_(std::make_shared<Clipboard>()), openings_(std::make_unique<QObject>())
+{
+}
 
-Application::~Application() = default;
+Application::~Application() { EndOpenings(); }
 
 void Application::setOpener(Opener opener) { opener_ = std::move(opener); }
 
@@ -547,45 +550,40 @@ Result Application::NewWorkbook(const QString& templatePath, std::shared_ptr<Wor
 
 void Application::EndCopy() { *clipboard_ = Clipboard(); }
 
-Opening Application::Open(const QString& path) const
+void Application::Open(const QString& path, QObject* receiver, Answer answer)
 {
-    if (!opener_) return {Opening::NoHandler, QString()};
-    return opener_(path);
+    auto* opening = new QObject(openings_.get());
+    QObject* root = openings_.get();
+    auto answered = std::make_shared<bool>(false);
+    Answer once = [root, alive = QPointer<QObject>(opening), to = QPointer<QObject>(receiver),
+                   hasReceiver = receiver != nullptr, answered, answer = std::move(answer)](const Opening& o) {
+        if (*answered || !alive)
+            return;
+        *answered = true;
+        // Told from the event loop, never from inside the opener: the answer may show a
+        // modal message, and the opener's own code must not lie under it.
+        QMetaObject::invokeMethod(
+            root,
+            [alive, to, hasReceiver, answer, o] {
+                if (!alive)
+                    return;  // ended meanwhile
+                delete alive.data();
+                if (!hasReceiver || to)
+                    answer(o);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!opener_) {
+        once({Opening::NoHandler, QString()});
+        return;
+    }
+    opener_(path, opening, std::move(once));
 }
 
-Opening Application::OpenOnDesktop(const QString& path)
+void Application::EndOpenings()
 {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QString::fromLatin1(XlsxMimeType)});
-    if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit)
-        return {Opening::NoHandler, QStringLiteral("xdg-mime: %1").arg(query.errorString())};
-    if (QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().isEmpty())
-        return {Opening::NoHandler, QString()};
-
-    auto* opener = new QProcess;
-    opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->start(QStringLiteral("xdg-open"), {path});
-    if (!opener->waitForStarted(10000)) {
-        Opening failed{Opening::Failed, QStringLiteral("xdg-open: %1").arg(opener->errorString())};
-        delete opener;
-        return failed;
-    }
-    if (!opener->waitForFinished(3000)) {
-        // Left to run with the program; it goes when the program ends.
-        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-        return {Opening::Opened, QString()};
-    }
-    Opening done;
-    if (opener->exitStatus() != QProcess::NormalExit || opener->exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(opener->readAllStandardError()).trimmed();
-        done = {Opening::Failed, opener->exitStatus() != QProcess::NormalExit
-                                     ? QStringLiteral("xdg-open: %1").arg(opener->errorString())
-                                 : !said.isEmpty() ? said
-                                                   : QStringLiteral("xdg-open: exit status %1").arg(opener->exitCode())};
-    }
-    delete opener;
-    return done;
+    const QObjectList openings = openings_->children();
+    qDeleteAll(openings);
 }
 
 }  // namespace kord4::workbook

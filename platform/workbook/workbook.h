@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+
 namespace kord4::workbook {
 
 // The size of a worksheet in the .xlsx format.
@@ -146,6 +148,7 @@ struct Opening {
         Opened,     // a program has it
         NoHandler,  // the desktop knows no program for spreadsheets
         Failed,     // the desktop's opener could not start or reported a failure
+        NoAnswer,   // a helper of the desktop did not answer in its time
     };
     Outcome outcome = Opened;
     // What went wrong in the opener's own words ("xdg-open: exit status 4"), for
@@ -160,23 +163,37 @@ inline constexpr const char* XlsxMimeType = "application/vnd.openxmlformats-offi
 // copy and opens saved workbooks for the user.
 class Application {
 public:
-    // Opens a saved workbook for the user and tells how that went.
-    using Opener = std::function<Opening(const QString& path)>;
+    // How an opening went; called once, on the thread that asked for the opening.
+    using Answer = std::function<void(const Opening&)>;
+    // Starts opening a saved workbook for the user and answers when it knows how
+    // that went, at once or later from the event loop. Whatever it keeps while it
+    // works lives under `opening`, which is deleted once the answer is told or the
+    // opening is ended; an answer given after that is dropped.
+    using Opener = std::function<void(const QString& path, QObject* opening, Answer answer)>;
 
-    // Opens with OpenOnDesktop.
+    // How long a helper of the desktop has to answer, in milliseconds: xdg-mime reads
+    // a few small files, and xdg-open hands the file on or starts the program.
+    static constexpr int DesktopAnswerMs = 10000;
+
+    // Opens with DesktopOpener().
     Application();
+    // Ends the openings under way (EndOpenings).
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     void setOpener(Opener opener);
 
-    // The desktop's way: no program is set for .xlsx files when
-    // `xdg-mime query default` names none (or cannot be run); otherwise `xdg-open`
-    // opens the file, and a start that fails or an exit status other than 0 is a
-    // failure. An opener still running after a few seconds runs the program itself
-    // in the foreground (a desktop without its own opener): the file is open.
-    static Opening OpenOnDesktop(const QString& path);
+    // The desktop's way, without ever waiting for it: `xdg-mime query default` is
+    // asked for the program of .xlsx files; naming none, failing or not starting is
+    // NoHandler, and no answer within queryMs is NoAnswer. Then `xdg-open` opens the
+    // file: a start that fails or an exit status other than 0 within openMs is
+    // Failed, and an xdg-open still running after openMs runs the program itself in
+    // the foreground (a desktop without its own opener): the file is open. Each
+    // helper runs in a session of its own. An opening ended before its answer kills
+    // its xdg-mime (and whatever that started), but leaves a started xdg-open to run
+    // on its own: it may already be the user's spreadsheet.
+    static Opener DesktopOpener(int queryMs = DesktopAnswerMs, int openMs = DesktopAnswerMs);
 
     // Nothing to bind to: the layer is always there.
     Result Bind();
@@ -185,13 +202,19 @@ public:
     Result NewWorkbook(const QString& templatePath, std::shared_ptr<Workbook>& out);
     // The pending copy ends (CutCopyMode := false).
     void EndCopy();
-    // Opens a saved workbook for the user through the opener.
-    Opening Open(const QString& path) const;
+    // Opens a saved workbook for the user through the opener and returns at once.
+    // The answer comes later, from the event loop, and only while the receiver (when
+    // one is given) and this application live and the opening was not ended.
+    void Open(const QString& path, QObject* receiver, Answer answer);
+    // Ends every opening under way: none answers after this.
+    void EndOpenings();
 
 private:
     Opener opener_;
     std::shared_ptr<Clipboard> clipboard_;
     int nextId_ = 1;
+    // The parent of the openings under way.
+    std::unique_ptr<QObject> openings_;
 };
 
 }  // namespace kord4::workbook

@@ -344,11 +344,14 @@ TEST(LoadProject, ReadsEveryPointKeyAndTellsWhatItHadToSkip)
          ". Файл поврежден: повторенных разделов - 2 ([Common], [Measure Results]), пропущено ключей - 1 (ActivePage)", "",
          {";ActivePage=3"}},
         {"CR-only line ends", results + "Point1On=1\rPoint1=@1\rPoint2=@2\r", {1, 2}, {true, false}, "", ""},
+        // The shifted fields bind the channel to a thermometer "100.5" and give it the
+        // range "-50}100", which a save keeps as the table shows it: no run or protocol
+        // can take it, so every opening tells it until it is mended (before, the saved
+        // file opened with nothing told).
         {"a flipped \"|\" in a channel", "[Channels]\r\nChan1=" + channel + "\r\nChan3=" + shifted + "\r\n", {}, {},
-         // The shifted fields bind the channel to a thermometer "100.5".
          ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3), каналов с эталонным термометром, которого "
          "нет в настройках, - 1 (Chan3 «100.5»)",
-         "", {";Chan3=" + shifted}},
+         ". Файл поврежден: каналов прочитано не полностью - 1 (Chan3)", {";Chan3=" + shifted}},
         {"\"Point2\" read as \"Poiot2\"", results + "Point1=@1\r\nPoiot2=@2\r\n", {1}, {false},
          ". Файл поврежден: пропущено ключей - 1 (Poiot2)", "", {";Poiot2=@2"}},
         {"unknown keys of the measuring sections and a comment",

@@ -8,9 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "fake_desktop.h"
 #include "file_rights.h"
 #include "protocol_fixture.h"
 #include "reason.h"
+#include "wait_until.h"
 
 namespace kord4::test {
 namespace {
@@ -38,60 +40,62 @@ void TwoPoints(ProtocolStandIns& m)
     }
 }
 
-// The scripts a case puts on the PATH instead of the desktop's.
-void WriteScript(const QString& path, const QString& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("#!/bin/sh\n" + text).toUtf8());
-    f.close();
-    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-// PATH holds only the given folder while the object lives.
-class OnlyOnPath {
-public:
-    explicit OnlyOnPath(const QString& folder) : saved_(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(folder)); }
-    ~OnlyOnPath() { qputenv("PATH", saved_); }
-    OnlyOnPath(const OnlyOnPath&) = delete;
-    OnlyOnPath& operator=(const OnlyOnPath&) = delete;
-
-private:
-    QByteArray saved_;
-};
+// What xdg-mime does when asked for the program of .xlsx files.
+enum class Query { Names, NamesNone, Absent, Fails, Hangs };
+// What xdg-open does with the file.
+enum class Open { Exits, Absent, Complains, Stays };
 
 struct OpenerCase {
     const char* name;
-    const char* handler;  // what `xdg-mime query default` prints; nullptr: no xdg-mime
-    int openerExit;       // xdg-open's exit status; -1: no xdg-open
+    Query query;
+    Open open;
+    int openerExit;  // Open::Exits, Open::Complains: its exit status
     bool folderWritable;
     ProtocolOutcome outcome;
-    bool kept;            // the protocol lies in the project's folder
-    const char* told;     // the message box starts so, "%1" the file or the folder; "" none
+    workbook::Opening::Outcome answer;  // the desktop's answer, when the protocol was kept
+    bool kept;         // the protocol lies in the project's folder
+    const char* told;  // the message box starts so, "%1" the file or the folder; "" none
 };
 
+// The command hands the protocol to the desktop and returns; the desktop's answer
+// is told when it comes, in the operator's words. The helpers' time is short only
+// where a helper never answers by itself (a query that hangs, an xdg-open that
+// stays), so that no case hangs on how fast the machine is.
 TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
 {
+    const char* const NoProgram =
+        "Протокол сохранён в файле %1, но не открыт: в системе нет программы для таблиц .xlsx (установите "
+        "LibreOffice Calc)";
+    const char* const OpenerFailed = "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке";
+    using O = workbook::Opening;
     const OpenerCase cases[] = {
-        {"opened", "libreoffice-calc.desktop", 0, true, ProtocolOutcome::Written, true, ""},
-        {"no program for .xlsx", "", 0, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: в системе нет программы для таблиц .xlsx (установите "
-         "LibreOffice Calc)"},
-        {"no xdg-mime to ask", nullptr, 0, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: в системе нет программы для таблиц .xlsx (установите "
-         "LibreOffice Calc)"},
+        {"opened", Query::Names, Open::Exits, 0, true, ProtocolOutcome::Written, O::Opened, true, ""},
+        {"no program for .xlsx", Query::NamesNone, Open::Exits, 0, true, ProtocolOutcome::Written, O::NoHandler, true,
+         NoProgram},
+        {"no xdg-mime to ask", Query::Absent, Open::Exits, 0, true, ProtocolOutcome::Written, O::NoHandler, true,
+         NoProgram},
+        {"xdg-mime fails at once", Query::Fails, Open::Exits, 0, true, ProtocolOutcome::Written, O::NoHandler, true,
+         NoProgram},
+        // Before, the window waited 10 s and then told that no program opens
+        // spreadsheets.
+        {"xdg-mime does not answer", Query::Hangs, Open::Exits, 0, true, ProtocolOutcome::Written, O::NoAnswer, true,
+         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов не ответила"},
         // The opener's own words go to standard error: before, "(xdg-open: no method
         // available for opening '…')", "(xdg-open: exit status 4)" and Qt's text of a
         // program that did not start followed the sentence.
-        {"the opener fails", "libreoffice-calc.desktop", 3, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке"},
-        {"the opener fails silently", "libreoffice-calc.desktop", 4, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке"},
-        {"no opener to run", "libreoffice-calc.desktop", -1, true, ProtocolOutcome::NotOpened, true,
-         "Протокол сохранён в файле %1, но не открыт: программа открытия файлов сообщила об ошибке"},
+        {"the opener fails", Query::Names, Open::Complains, 3, true, ProtocolOutcome::Written, O::Failed, true,
+         OpenerFailed},
+        {"the opener fails silently", Query::Names, Open::Exits, 4, true, ProtocolOutcome::Written, O::Failed, true,
+         OpenerFailed},
+        {"no opener to run", Query::Names, Open::Absent, 0, true, ProtocolOutcome::Written, O::Failed, true,
+         OpenerFailed},
+        // A desktop without an opener of its own: xdg-open runs the program in the
+        // foreground, and it has the file.
+        {"xdg-open runs the program", Query::Names, Open::Stays, 0, true, ProtocolOutcome::Written, O::Opened, true,
+         ""},
         // Before, "протокол не сохранён в папке … (cannot write into the folder …:
         // Permission denied)", the system's words in the locale's language.
-        {"folder not writable", "libreoffice-calc.desktop", 0, false, ProtocolOutcome::Failed, false,
+        {"folder not writable", Query::Names, Open::Exits, 0, false, ProtocolOutcome::Failed, O::Opened, false,
          "Ошибка! Протокол не сформирован: в папку %1 нельзя записать: нет прав на запись"},
     };
     for (const OpenerCase& oc : cases) {
@@ -99,21 +103,55 @@ TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
         ProtocolStandIns m;
         QStringList pane;
         m.State().ShowMessage = [&pane](const QString& text) { pane << text; };
-        m.excel.setOpener(&workbook::Application::OpenOnDesktop);
+        // The desktop's answers as they leave the desktop's opener, on their way to
+        // the command's own.
+        std::vector<workbook::Opening> answers;
+        const int queryMs = oc.query == Query::Hangs ? 300 : 120000;
+        const int openMs = oc.open == Open::Stays ? 300 : 120000;
+        m.excel.setOpener([desktop = workbook::Application::DesktopOpener(queryMs, openMs), &answers](
+                              const QString& path, QObject* opening, workbook::Application::Answer answer) {
+            desktop(path, opening, [&answers, answer](const workbook::Opening& o) {
+                answers.push_back(o);
+                answer(o);
+            });
+        });
         TwoPoints(m);
 
-        QTemporaryDir bin;
-        const QString asked = bin.filePath("asked");
-        if (oc.handler != nullptr)
-            WriteScript(bin.filePath("xdg-mime"), QStringLiteral("echo '%1'\n").arg(oc.handler));
-        if (oc.openerExit == 3)
-            WriteScript(bin.filePath("xdg-open"),
-                        QStringLiteral("printf '%s' \"$1\" > '%1'\necho \"xdg-open: no method available for opening "
-                                       "'$1'\" >&2\nexit 3\n")
-                            .arg(asked));
-        else if (oc.openerExit >= 0)
-            WriteScript(bin.filePath("xdg-open"),
-                        QStringLiteral("printf '%s' \"$1\" > '%1'\nexit %2\n").arg(asked).arg(oc.openerExit));
+        FakeDesktop desktop;
+        const QString asked = desktop.File("asked");
+        switch (oc.query) {
+        case Query::Names:
+            desktop.Script("xdg-mime", "echo 'libreoffice-calc.desktop'\n");
+            break;
+        case Query::NamesNone:
+            desktop.Script("xdg-mime", "echo ''\n");
+            break;
+        case Query::Fails:
+            desktop.Script("xdg-mime", "exit 1\n");
+            break;
+        case Query::Hangs:
+            desktop.Hanging("xdg-mime");
+            break;
+        case Query::Absent:
+            break;
+        }
+        switch (oc.open) {
+        case Open::Exits:
+            desktop.Script("xdg-open", QStringLiteral("printf '%s' \"$1\" > '%1'\nexit %2\n").arg(asked).arg(oc.openerExit));
+            break;
+        case Open::Complains:
+            desktop.Script("xdg-open",
+                           QStringLiteral("printf '%s' \"$1\" > '%1'\necho \"xdg-open: no method available for opening "
+                                          "'$1'\" >&2\nexit %2\n")
+                               .arg(asked)
+                               .arg(oc.openerExit));
+            break;
+        case Open::Stays:
+            desktop.StaysRunning();
+            break;
+        case Open::Absent:
+            break;
+        }
 
         const QString folder = m.shown.filePath(U("проекты"));
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -121,19 +159,25 @@ TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
         const QString expected = folder + U("/Партия 7-resistance-20260312-140500.xlsx");
 
         ProtocolOutcome outcome;
-        {
-            OnlyOnPath path(bin.path());
-            if (oc.folderWritable) {
-                outcome = m.Record();
-            } else {
-                ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-                WithoutFileOverride rights;
-                outcome = m.Record();
-            }
+        if (oc.folderWritable) {
+            outcome = m.Record();
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            WithoutFileOverride rights;
+            outcome = m.Record();
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
         EXPECT_EQ(outcome, oc.outcome);
+        EXPECT_TRUE(m.State().rez.btnRezProtocol->isEnabled());
+        if (oc.kept) {
+            // The command has returned; the desktop answers later.
+            EXPECT_TRUE(m.Told().isEmpty()) << m.Told().join("; ").toStdString();
+            ASSERT_TRUE(WaitUntil([&] { return !answers.empty(); }));
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(answers.size(), 1u);
+            EXPECT_EQ(answers.front().outcome, oc.answer);
+        }
+
         EXPECT_EQ(QFileInfo::exists(expected), oc.kept);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                   oc.kept ? QStringList{QFileInfo(expected).fileName()} : QStringList{});
@@ -153,12 +197,23 @@ TEST(ProtocolOpener, OutcomesTellTheOperatorWhereTheProtocolIs)
             EXPECT_FALSE(HasLatinLetter(words.toStdString())) << m.Told().front().toStdString();
         }
         // The opener was handed the saved file itself.
-        if (oc.kept && oc.handler != nullptr && *oc.handler != '\0' && oc.openerExit >= 0) {
+        if (oc.kept && (oc.open == Open::Exits || oc.open == Open::Complains) && oc.query == Query::Names) {
             QFile f(asked);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(QString::fromUtf8(f.readAll()), expected);
         }
-        EXPECT_TRUE(m.State().rez.btnRezProtocol->isEnabled());
+        if (oc.query == Query::Hangs) {
+            // The silent query is ended with what it started, and reaped.
+            EXPECT_TRUE(WaitUntil([&] { return StateOf(desktop.Pid("xdg-mime.pid")) == ProcessState::Gone; }));
+            EXPECT_TRUE(WaitUntil([&] { return StateOf(desktop.Pid("child.pid")) != ProcessState::Running; }));
+        }
+        if (oc.open == Open::Stays) {
+            // Left to run with the program, and reaped when that ends.
+            const pid_t opener = desktop.Pid("xdg-open.pid");
+            EXPECT_EQ(StateOf(opener), ProcessState::Running);
+            desktop.Stop();
+            EXPECT_TRUE(WaitUntil([&] { return desktop.OpenerEndedOnItsOwn(); }));
+        }
     }
 }
 

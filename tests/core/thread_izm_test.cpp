@@ -7,11 +7,14 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "inifile.h"
 #include "log_u.h"
 #include "pointrez_u.h"
+#include "reason.h"
 #include "rez_u.h"
 #include "run_fixture.h"
 #include "type_s_table.h"
@@ -1051,6 +1054,45 @@ TEST(RunInstrument, ACurrentOutputIsReadThroughItsCableAndInvertedOnlyWithComplF
     }
 }
 
+// A cable's value is read as every number of a file: a decimal comma is a point, and
+// what is no finite number of a double's range reads as 0, through which the library
+// gives no reading: the channel shows "-" at every pass, never a current. Before,
+// the run read the value strictly: "100,0" read as 0 and showed "-", and "1e400" was
+// taken, then sent as the 6-byte real's stand-in 9999 Ω, so the channel showed a
+// current of 0.12 mA and its temperature.
+TEST(RunInstrument, ACableValueThatIsNoFiniteNumberNeverMeasures)
+{
+    const struct Case {
+        const char* value;
+        const char* current;
+        long double temperature;
+    } cases[] = {
+        {"100", "12.00000", 50}, {"1e2", "12.00000", 50}, {"100,0", "12.00000", 50},
+        {"nan", "-", NoValue},   {"inf", "-", NoValue},   {"-INFINITY", "-", NoValue},
+        {"1e400", "-", NoValue}, {"-1e400", "-", NoValue}, {"абв", "-", NoValue},
+        // Finite, and below the 6-byte real's smallest: 0.
+        {"1e-400", "-", NoValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        RunStandIns m;
+        AppState& s = m.State();
+        {
+            IniFile ini(s.SettingsPath().toStdString());
+            ini.WriteString(CableSection, "07", c.value);
+            ini.UpdateFile();
+        }
+        LoadCurrentCables(s);
+        m.SetSensor(4, "ток", "I", "4", "4-20мА", "0", "100", "250", "", "", QString::fromUtf8("каб. 07"));
+        // I = 1000 mV × 1.2 / 100 Ω = 12 mA, 50 °C of the range 0..100.
+        m.SetSums(3, {1200000, 1000000, 0});
+        RunFor(m, 4, 2);
+        EXPECT_EQ(m.Table().text(4, IzmColValue), c.current);
+        EXPECT_NEAR(static_cast<double>(m.Channel(4).temperature), static_cast<double>(c.temperature), 1e-6);
+        EXPECT_EQ(m.LastMessage(), Stopped);
+    }
+}
+
 // ---- what the run shows and stores --------------------------------------------------------
 
 class RecordingWindow : public LargeValueView {
@@ -1502,8 +1544,10 @@ TEST(RunStopping, DestroyingARunningRunStopsAndJoinsIt)
 }
 
 // A control the run reads that no page registered ends the run before its first
-// reading, naming the control, instead of measuring with values nobody chose (a
-// window of 2, no drift limit).
+// reading, instead of measuring with values nobody chose (a window of 2, no drift
+// limit). The control's name is the program's own word: the operator reads that an
+// internal error ended the run, and standard error names the control (before, the
+// operator read the name).
 TEST(RunBindings, AControlNoPageRegisteredEndsTheRunNamingIt)
 {
     struct Case {
@@ -1532,11 +1576,66 @@ TEST(RunBindings, AControlNoPageRegisteredEndsTheRunNamingIt)
         RunStandIns m;
         Pt100Sensor(m, 1);
         c.unbind(m.State());
+        testing::internal::CaptureStderr();
         ThreadIzm& run = m.Start();
-        ASSERT_TRUE(m.WaitForEnd(run));
-        EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("не подключен элемент ") + c.name));
+        const bool ended = m.WaitForEnd(run);
+        const std::string detail = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(m.LastMessage(), FailedWith(QString::fromUtf8("внутренняя ошибка программы")));
+        EXPECT_NE(detail.find(std::string("kord4: не подключен элемент ") + c.name + "\n"), std::string::npos)
+            << detail;
         EXPECT_EQ(m.Readings(1), 0);
         EXPECT_FALSE(m.State().instrument.Busy());
+    }
+}
+
+// An exception that ends a run is told through the Russian reasons, as every failure
+// is: the words of the system or of a library (English, whatever the locale) go to
+// standard error. Before, the operator read what() as it stood ("Измерение прервано,
+// ошибка: vector::_M_range_check: …").
+TEST(RunEndings, AnExceptionEndsTheRunInRussianItsOwnWordsOnStandardError)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* told;    // after "Измерение прервано, ошибка: "
+        const char* detail;  // the start of a line on standard error after "kord4: "; nullptr: nothing
+    };
+    const Case cases[] = {
+        {"the C++ library's words",
+         [] {
+             std::vector<int> none;
+             (void)none.at(3);
+         },
+         "внутренняя ошибка программы", "vector::_M_range_check: __n (which is 3) >= this->size() (which is 0)"},
+        {"an English runtime error", [] { throw std::runtime_error("chart unavailable"); },
+         "внутренняя ошибка программы", "chart unavailable"},
+        {"a system error", [] { throw std::system_error(EIO, std::generic_category(), "write chart"); },
+         "ошибка ввода-вывода (сбой диска или носителя)", "write chart: "},
+        {"no memory", [] { throw std::bad_alloc(); }, "недостаточно памяти", "std::bad_alloc"},
+        {"the program's own Russian words", [] { throw std::runtime_error("график недоступен"); },
+         "график недоступен", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStandIns m;
+        Pt100Sensor(m, 1);
+        m.State().AddGraphPoints = [&c](int, double, long double, long double, long double, long double) {
+            c.raise();
+        };
+        testing::internal::CaptureStderr();
+        ThreadIzm& run = m.Start();
+        const bool ended = m.WaitForEnd(run);
+        const std::string detail = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended);
+        const QString told = m.LastMessage();
+        EXPECT_EQ(told, FailedWith(QString::fromUtf8(c.told) + QString::fromUtf8(" при измерении (канал 01)")));
+        EXPECT_FALSE(HasLatinLetter(told.toStdString())) << told.toStdString();
+        if (c.detail != nullptr)
+            EXPECT_NE(detail.find(std::string("kord4: ") + c.detail), std::string::npos) << detail;
+        else
+            EXPECT_EQ(detail.find("kord4: "), std::string::npos) << detail;
+        ExpectIdlePage(m);
     }
 }
 

@@ -702,6 +702,40 @@ TEST_F(AdcDialogTest, FileThatIsNoPackLeavesTheConfigurationAndSaysSo)
     }
 }
 
+// A pack holds whole numbers only: a token spelt as a number no reading can give
+// ("nan", "inf", "1e400"), or as a real at all ("1e-400", "6.0"), is damage wherever
+// it stands (a step flag, the used-step count, a block byte), refused with the
+// configuration as it was. It was so before; the row shows the rule holds here too.
+TEST_F(AdcDialogTest, ATokenThatIsNoWholeNumberRefusesTheFile)
+{
+    const std::string good = VariedConfig().GetPack();
+    // The token at a position: 0 the first step flag, 6 the used-step count, 10 a
+    // byte of the block.
+    const auto spoiled = [&](int token, const char* text) {
+        size_t from = 1;
+        for (int i = 0; i < token; ++i)
+            from = good.find('|', from) + 1;
+        std::string pack = good;
+        pack.replace(from, good.find('|', from) - from, text);
+        return QByteArray("[KORD ADC Configuration]\r\nADCCfg=") + QByteArray::fromStdString(pack) + "\r\n";
+    };
+    for (const int token : {0, 6, 10}) {
+        for (const char* text : {"nan", "inf", "1e400", "-inf", "INFINITY", "-1e400", "1e-400", "6.0", "1e0"}) {
+            SCOPED_TRACE(std::to_string(token) + ": " + text);
+            reports.clear();
+            cfg = TADCCfg{};
+            const std::string before = cfg.GetPack();
+            Show(0);
+            const QString path = WriteFile("number.adc", spoiled(token, text));
+            EXPECT_FALSE(dlg.LoadFromFile(path));
+            EXPECT_EQ(cfg.GetPack(), before);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_TRUE(reports[0].contains("Файл не содержит конфигурации АЦП")) << reports[0].toStdString();
+            dlg.hide();
+        }
+    }
+}
+
 // Files with more or other lines than the dialog writes: a file that still holds
 // its pack whole loads it, and a save into it gives back every line as it stood; one
 // whose key or section no longer reads is refused and told, and a save into it

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -259,6 +260,24 @@ TEST_F(IniFileTest, TypedReadsFallBackToTheDefaultOnBadText)
         {"1,5", 77, true, 1.5},  // a decimal comma, as a Russian hand writes it
         {"1,5,0", 77, true, -1},
         {"99999999999", 77, true, 99999999999.0},
+        // Not a finite number: the default. Before, "nan", "inf" and "infinity" in
+        // any case and sign read as themselves ("1e400" already gave the default).
+        {"nan", 77, true, -1},
+        {"NAN", 77, true, -1},
+        {"-nan", 77, true, -1},
+        {"inf", 77, true, -1},
+        {"-inf", 77, true, -1},
+        {"+INF", 77, true, -1},
+        {"INFINITY", 77, true, -1},
+        {"-Infinity", 77, true, -1},
+        {"1e400", 77, true, -1},
+        {"-1e400", 77, true, -1},
+        {"1,8e308", 77, true, -1},
+        {"0x10", 77, true, -1},
+        // Too small for a double: 0, a finite number (before, the default).
+        {"1e-400", 77, true, 0},
+        {"-1e-400", 77, true, 0},
+        {"4.9e-324", 77, true, 4.9e-324},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -266,6 +285,42 @@ TEST_F(IniFileTest, TypedReadsFallBackToTheDefaultOnBadText)
         EXPECT_EQ(f.ReadInteger("A", "k", 77), c.integer);
         EXPECT_EQ(f.ReadBool("A", "k", true), c.boolean);
         EXPECT_EQ(f.ReadFloat("A", "k", -1), c.real);
+    }
+}
+
+// Seeded numerals, finite and not, as values of a file: ReadFloat gives what the C
+// library reads of the same text (the comma as a point) when a double holds it, and
+// the default for everything else.
+TEST_F(IniFileTest, SeededNumbersReadFiniteOrAsTheDefault)
+{
+    std::mt19937 random(52);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const words[] = {"nan", "NaN", "inf", "-INF", "infinity", "-Infinity", "INFINITY"};
+    std::string file = "[A]\r\n";
+    std::vector<std::pair<std::string, std::optional<double>>> values;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        std::optional<double> expected;
+        if (pick(5) == 0) {
+            text = words[pick(static_cast<int>(std::size(words)))];
+        } else {
+            text = (pick(3) == 0 ? "-" : "") + std::to_string(pick(100000)) + "." + std::to_string(pick(1000)) +
+                   "e" + std::to_string(pick(700) - 350);
+            const long double read = std::strtold(text.c_str(), nullptr);
+            if (std::isfinite(static_cast<double>(read)))
+                expected = static_cast<double>(read);
+            if (pick(3) == 0)
+                text[text.find('.')] = ',';
+        }
+        file += "k" + std::to_string(i) + "=" + text + "\r\n";
+        values.emplace_back(text, expected);
+    }
+    IniFile f = Open(file);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i].first);
+        const double read = f.ReadFloat("A", "k" + std::to_string(i), -1);
+        EXPECT_TRUE(std::isfinite(read));
+        EXPECT_EQ(read, values[i].second.value_or(-1));
     }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "text.h"
@@ -62,16 +64,27 @@ TEST(FormatGeneral, Cases)
         EXPECT_EQ(FormatGeneral(c.value, c.digits), c.text) << c.text;
 }
 
-// What FormatGeneral writes, the record reader reads back to the same text.
+// What FormatGeneral writes of a number a file may hold, the record reader reads
+// back to the same text; what it writes of one beyond a double's range, or not
+// finite, no reader takes back (no model the program writes from holds one).
 TEST(FormatGeneral, ReadBackGivesTheSameText)
 {
     const long double values[] = {0, 100, 1E15L, 0.00001L, 0.000001L, -5.775E-7L, 1.0L / 3,
-                                  123456.789012345L, 1E-4000L, 1E4000L, -2.5E-300L};
+                                  123456.789012345L, 1E-4000L, -2.5E-300L, 1.7E308L, -1.7E308L};
     for (long double v : values) {
         const std::string text = FormatGeneral(v);
         long double back = 0;
         ASSERT_TRUE(ParseRecordReal(text, back)) << text;
         EXPECT_EQ(FormatGeneral(back), text);
+    }
+    const long double refused[] = {1E4000L, -1E400L, 1.8E308L, std::numeric_limits<long double>::infinity(),
+                                   -std::numeric_limits<long double>::infinity(),
+                                   std::numeric_limits<long double>::quiet_NaN()};
+    for (long double v : refused) {
+        const std::string text = FormatGeneral(v);
+        long double back = -42;
+        EXPECT_FALSE(ParseRecordReal(text, back)) << text;
+        EXPECT_EQ(back, -42) << text;
     }
 }
 
@@ -136,6 +149,16 @@ TEST(ParseStrictNumber, Cases)
         {"inf", false, 0},
         {"nan", false, 0},
         {"1e99999", false, 0},  // beyond the 80-bit range
+        // Beyond a double's range: typed, it would be written into a file that no
+        // reader takes back. Before, "1e400" was taken.
+        {"1e400", false, 0},
+        {"-1e400", false, 0},
+        {"1.8e308", false, 0},
+        {"1.7e308", true, 1.7e308L},
+        // Too small for a double, it is still finite: the 80-bit real holds 1e-400,
+        // and 1e-99999 reads as 0.
+        {"1e-400", true, 1e-400L},
+        {"1e-99999", true, 0},
     };
     for (const ReaderCase& c : cases) {
         long double v = -42;
@@ -174,11 +197,85 @@ TEST(ParseRecordReal, Cases)
         EXPECT_EQ(ParseRecordReal(c.text, v), c.isNumber) << '"' << c.text << '"';
         EXPECT_EQ(v, c.isNumber ? c.value : -42) << c.text;
     }
-    long double v = 0;
-    ASSERT_TRUE(ParseRecordReal("NAN", v));
-    EXPECT_TRUE(std::isnan(v));
-    ASSERT_TRUE(ParseRecordReal("-INF", v));
-    EXPECT_TRUE(std::isinf(v) && v < 0);
+}
+
+// A number of a file is finite and within a double's range, or no number: the
+// caller's default. Before, "NAN", "INF" and "-INF" (as FormatGeneral writes them)
+// read as themselves, and so did "1E400", in every file.
+TEST(ParseRecordReal, NoTextReadsAsANumberThatIsNotFinite)
+{
+    const ReaderCase cases[] = {
+        {"nan", false, 0},         {"NAN", false, 0},          {"NaN", false, 0},     {"-nan", false, 0},
+        {"nan(1)", false, 0},      {"inf", false, 0},          {"INF", false, 0},     {"+INF", false, 0},
+        {"-inf", false, 0},        {"-INF", false, 0},         {"infinity", false, 0}, {"INFINITY", false, 0},
+        {"-Infinity", false, 0},   {" inf ", false, 0},        {"1e400", false, 0},   {"-1e400", false, 0},
+        {"1E4000", false, 0},      {"1,8e308", false, 0},      {"1e99999", false, 0},
+        // Too small a number is a number: 1e-400 as the 80-bit real holds it (0 as a
+        // double), 1e-99999 as 0.
+        {"1e-400", true, 1e-400L}, {"-1e-400", true, -1e-400L}, {"1e-99999", true, 0}, {"1,7e308", true, 1.7e308L},
+    };
+    for (const ReaderCase& c : cases) {
+        long double v = -42;
+        EXPECT_EQ(ParseRecordReal(c.text, v), c.isNumber) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.isNumber ? c.value : -42) << c.text;
+    }
+}
+
+// Seeded numerals, finite and not: a digit string with a point and an exponent of
+// any size, in any sign and letter case, now and then spelt as a comma; and the
+// spellings of "not a number" and "infinity". Each reads as strtold reads the same
+// text exactly when a double holds that value, and as nothing otherwise; the typed
+// reader agrees wherever no comma or blank stands in the text.
+TEST(ParseRecordReal, SeededNumeralsReadAsFiniteNumbersOrNotAtAll)
+{
+    std::mt19937 random(52);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* const words[] = {"nan", "NaN", "NAN", "inf", "INF", "Inf", "infinity", "INFINITY", "Infinity"};
+    int finite = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        if (pick(2) == 0)
+            text += pick(2) == 0 ? "-" : "+";
+        const bool word = pick(6) == 0;
+        if (word) {
+            text += words[pick(static_cast<int>(std::size(words)))];
+        } else {
+            for (int d = 1 + pick(20); d > 0; --d)
+                text += static_cast<char>('0' + pick(10));
+            if (pick(2) == 0) {
+                text += '.';
+                for (int d = pick(20); d > 0; --d)
+                    text += static_cast<char>('0' + pick(10));
+            }
+            if (pick(3) > 0) {
+                text += pick(2) == 0 ? 'e' : 'E';
+                if (pick(2) == 0)
+                    text += pick(2) == 0 ? "-" : "+";
+                // Mostly within a double's range, now and then far beyond it.
+                text += std::to_string(pick(4) == 0 ? pick(6000) : pick(330));
+            }
+        }
+        std::string pointed = text;
+        if (const size_t point = pointed.find('.'); point != std::string::npos && pick(4) == 0)
+            text[point] = ',';
+        SCOPED_TRACE(text);
+        const long double expected = std::strtold(pointed.c_str(), nullptr);
+        const bool number = !word && std::isfinite(static_cast<double>(expected));
+        long double v = -42;
+        ASSERT_EQ(ParseRecordReal(text, v), number);
+        if (number) {
+            EXPECT_EQ(v, expected);
+            ++finite;
+        } else {
+            EXPECT_EQ(v, -42);
+            ++refused;
+        }
+        long double typed = -42;
+        if (text.find(',') == std::string::npos)
+            EXPECT_EQ(ParseStrictNumber(text, typed), number);
+    }
+    EXPECT_GT(finite, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 struct IntCase {

@@ -4,9 +4,11 @@
 // expected table.
 #include "workbook.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -157,9 +159,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         templatePath = dir.filePath("protocol.xlsx");
         PackTemplate(templatePath);
-        app.setOpener([this](const QString& path) {
+        app.setOpener([this](const QString& path, QObject*, wb::Application::Answer answer) {
             opened.push_back(path);
-            return openerAnswer;
+            answer(openerAnswer);
         });
     }
 
@@ -722,10 +724,13 @@ TEST_F(WorkbookTest, SaveNewNeverReplacesAFileAndOpenTellsTheOpenersAnswer)
     EXPECT_TRUE(none.isEmpty());
 
     openerAnswer = {wb::Opening::Failed, QStringLiteral("xdg-open: exit status 4")};
-    const wb::Opening o = app.Open(second);
-    EXPECT_EQ(o.outcome, wb::Opening::Failed);
-    EXPECT_EQ(o.detail, QStringLiteral("xdg-open: exit status 4"));
+    std::vector<wb::Opening> answers;
+    app.Open(second, nullptr, [&answers](const wb::Opening& o) { answers.push_back(o); });
     EXPECT_EQ(opened, std::vector<QString>{second});
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front().outcome, wb::Opening::Failed);
+    EXPECT_EQ(answers.front().detail, QStringLiteral("xdg-open: exit status 4"));
 
     if (!ReaderPython().isEmpty()) {
         auto report = ReadBack({second}).front();
@@ -752,6 +757,79 @@ std::string ReadEntry(const QString& path, const char* entry)
     zip_discard(za);
     return data;
 }
+
+// An opening's answer comes from the event loop, never from inside Open, once, and
+// only while its receiver, its application and the opening itself live: an answer
+// that would come after the window has closed is dropped. What the opener kept under
+// the opening goes with it.
+TEST(WorkbookOpening, AnswerComesOnceFromTheEventLoopWhileItsReceiverLives)
+{
+    enum class Then { Nothing, AnsweredAgain, EndOpenings, ReceiverGone, ApplicationGone };
+    const struct {
+        const char* name;
+        Then then;
+        bool answeredFirst;  // the opener answered before `then`, else after it
+        int told;
+    } cases[] = {
+        {"answered", Then::Nothing, true, 1},
+        {"answered twice", Then::AnsweredAgain, true, 1},
+        {"openings ended before the answer", Then::EndOpenings, false, 0},
+        {"openings ended with the answer on its way", Then::EndOpenings, true, 0},
+        {"receiver gone before the answer", Then::ReceiverGone, false, 0},
+        {"receiver gone with the answer on its way", Then::ReceiverGone, true, 0},
+        {"application gone before the answer", Then::ApplicationGone, false, 0},
+        {"application gone with the answer on its way", Then::ApplicationGone, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = std::make_unique<wb::Application>();
+        wb::Application::Answer held;
+        QPointer<QObject> kept;
+        app->setOpener([&](const QString&, QObject* opening, wb::Application::Answer answer) {
+            held = std::move(answer);
+            kept = new QObject(opening);
+        });
+        auto receiver = std::make_unique<QObject>();
+        int told = 0;
+        app->Open(QStringLiteral("p.xlsx"), receiver.get(), [&told](const wb::Opening&) { ++told; });
+        ASSERT_TRUE(held);
+        if (c.answeredFirst)
+            held(wb::Opening{});
+        EXPECT_EQ(told, 0);
+        switch (c.then) {
+        case Then::Nothing:
+            break;
+        case Then::AnsweredAgain:
+            QCoreApplication::sendPostedEvents();
+            held(wb::Opening{});
+            break;
+        case Then::EndOpenings:
+            app->EndOpenings();
+            break;
+        case Then::ReceiverGone:
+            receiver.reset();
+            break;
+        case Then::ApplicationGone:
+            app.reset();
+            break;
+        }
+        if (!c.answeredFirst)
+            held(wb::Opening{});
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(told, c.told);
+        EXPECT_TRUE(kept.isNull());
+    }
+
+    wb::Application app;
+    app.setOpener(nullptr);
+    std::vector<wb::Opening> answers;
+    app.Open(QStringLiteral("p.xlsx"), nullptr, [&answers](const wb::Opening& o) { answers.push_back(o); });
+    EXPECT_TRUE(answers.empty());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.front().outcome, wb::Opening::NoHandler) << "no opener: no program";
+}
+
 
 // A template saved as a spreadsheet template (.xltx) without shared strings or a
 // dimension, with a calculation chain: the written file is an ordinary workbook with

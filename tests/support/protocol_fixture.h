@@ -194,9 +194,9 @@ public:
         s.UpdateCommands = [&s] { s.rez.btnRezProtocol->setEnabled(Allowed(s, Command::Protocol)); };
 
         s.PrjFileName = shown.filePath(QStringLiteral("поверка.prj"));
-        excel.setOpener([this](const QString& path) {
+        excel.setOpener([this](const QString& path, QObject*, workbook::Application::Answer answer) {
             opened << path;
-            return opening;
+            answer(opening);
         });
     }
 

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app_state.h"
@@ -256,6 +257,13 @@ void TfrmCalibFrame::BuildFrame(QLayout* inputs, const QString& resultLabel, QWi
     buttons->addWidget(btnClose);
     top->addLayout(buttons);
     top->addWidget(spCalib);
+}
+
+void TfrmCalibFrame::ShowAverage(double read)
+{
+    // Clamped before it is rounded: qRound of a number beyond an int is undefined.
+    spin2->setValue(qRound(std::clamp(read, static_cast<double>(spin2->minimum()),
+                                      static_cast<double>(spin2->maximum()))));
 }
 
 void TfrmCalibFrame::SetStatus(const QString& text) { spCalib->setText(text); }

@@ -268,6 +268,8 @@ protected:
     // started) while one runs or the instrument is in use.
     bool StartJob(CalibJob kind, std::function<void()> procedure);
 
+    // The number of averagings the settings file gave, rounded within spin2's range.
+    void ShowAverage(double read);
     // Status pane text.
     void SetStatus(const QString& text);
     // The grid as wide as its columns (and a vertical scroll bar, when it may need one).

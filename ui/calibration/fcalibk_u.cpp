@@ -361,7 +361,7 @@ bool TfrmCalibK::LoadState()
     if (cb1->count() > 0)
         cb1->setCurrentIndex(active);
     ShowSelection();
-    spin2->setValue(qRound(ini.ReadFloat(CalibCableSection, "Average", 1.0)));
+    ShowAverage(ini.ReadFloat(CalibCableSection, "Average", 1.0));
     StateChanged = false;
     return true;
 }

@@ -251,7 +251,7 @@ bool TfrmCalibReference::LoadState()
     if (ini.Unreadable())
         return false;
     edit1->SetValue(ini.ReadFloat(section_, exemplaryKey_, 0.0));
-    spin2->setValue(qRound(ini.ReadFloat(section_, "Average", 1.0)));
+    ShowAverage(ini.ReadFloat(section_, "Average", 1.0));
     StateChanged = false;
     return true;
 }

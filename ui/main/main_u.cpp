@@ -923,6 +923,10 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Nobody is there to read how a protocol's opening went, and its message must not
+    // come up in the middle of the close.
+    if (TerminationRequested(this))
+        ExcelApp.EndOpenings();
     if (tornDown_ || FormClose()) {
         event->accept();
         if (quitOnClose_)
@@ -936,6 +940,8 @@ void TfrmMain::TearDown()
 {
     AppState& s = *state_;
     tornDown_ = true;
+    // A protocol's opening answers to the results page, which goes below.
+    ExcelApp.EndOpenings();
     if (clockTimer_)
         clockTimer_->stop();
     // A help window of its own stays open no longer than the program's main window.

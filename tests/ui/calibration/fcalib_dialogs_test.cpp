@@ -12,6 +12,7 @@
 #include "calib_fixture.h"
 #include "close_signals.h"
 #include "help.h"
+#include "text.h"
 
 namespace kord4::test {
 namespace {
@@ -513,6 +514,59 @@ TEST_F(DialogsTest, ReferenceDialogsKeepTheirValuesInTheirSections)
         EXPECT_EQ(d.spin2->value(), 12);
         EXPECT_FALSE(d.StateChanged);
         d.close();
+    }
+}
+
+// The numbers the dialogs read from their sections of the settings file: what is
+// no finite number of a double's range is the reader's default (the exemplary value
+// and a cable's value 0, the averagings 1), and the averagings are rounded within
+// the spin box's range 1..100. Before, "nan" and "inf" were read (the exemplary
+// value showed "NAN", and qRound of NaN or of 1e300, undefined, chose the
+// averagings), and "1e-400" gave the default.
+TEST_F(DialogsTest, TheirNumbersReadFiniteOrAsTheirDefaults)
+{
+    struct Case {
+        const char* text;
+        const char* value;  // the exemplary value and the cable's value as read; nullptr: not looked at
+        int average;
+    };
+    const Case cases[] = {
+        {"nan", "0", 1},          {"-NaN", "0", 1},        {"inf", "0", 1},    {"-inf", "0", 1},
+        {"INFINITY", "0", 1},     {"1e400", "0", 1},       {"-1e400", "0", 1}, {"1e-400", "0", 1},
+        {"1e300", nullptr, 100},  {"-1e300", nullptr, 1},  {"250", "250", 100}, {"7,4", "7.4", 7},
+        {"12.5", "12.5", 13},
+    };
+    const std::pair<Which, const char*> dialogs[] = {{Which::Resistor, "ExemplaryResValue"},
+                                                     {Which::Voltage, "ExemplaryVoltageValue"},
+                                                     {Which::Cable, nullptr}};
+    for (const auto& [which, exemplary] : dialogs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(Name(which)) + ": " + c.text);
+            const char* section = which == Which::Cable      ? CalibCableSection
+                                  : which == Which::Resistor ? CalibResistorSection
+                                                             : CalibVoltageSection;
+            SetCableValues({{"01", c.text}});
+            {
+                IniFile ini(state.SettingsPath().toStdString());
+                ini.WriteString(section, "Average", c.text);
+                if (exemplary != nullptr)
+                    ini.WriteString(section, exemplary, c.text);
+                ini.UpdateFile();
+            }
+            TfrmCalibFrame& d = Dialog(which);
+            Show(d);
+            EXPECT_EQ(d.spin2->value(), c.average);
+            if (c.value != nullptr && which == Which::Cable) {
+                long double shown = -1;
+                ASSERT_TRUE(ParseStrictNumber(K().asgCalib->text(1, 1).toStdString(), shown));
+                long double expected = 0;
+                ASSERT_TRUE(ParseRecordReal(c.value, expected));
+                EXPECT_EQ(static_cast<double>(shown), static_cast<double>(expected)) << K().asgCalib->text(1, 1).toStdString();
+            } else if (c.value != nullptr) {
+                EXPECT_EQ(static_cast<TfrmCalibReference&>(d).edit1->text(), c.value);
+            }
+            d.close();
+        }
     }
 }
 

@@ -192,9 +192,9 @@ TEST_F(EndToEndTest, TwoSensorsVerifiedAtTwoPoints)
     ASSERT_EQ(w.pcMain->currentIndex(), 0);
     ASSERT_TRUE(State().TermList.empty());
     QString shownWorkbook;
-    w.ExcelApp.setOpener([&shownWorkbook](const QString& path) {
+    w.ExcelApp.setOpener([&shownWorkbook](const QString& path, QObject*, workbook::Application::Answer answer) {
         shownWorkbook = path;
-        return workbook::Opening{};
+        answer(workbook::Opening{});
     });
 
     // ---- 2. The settings page: port and connection, verifier, conditions, log file ----

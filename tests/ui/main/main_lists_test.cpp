@@ -621,9 +621,9 @@ TEST_F(ListsTest, ProtocolFileTakesTheModeTheUmaskGives)
         SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << c.umask);
         TfrmMain& w = StartSaved();
         QString shown;
-        w.ExcelApp.setOpener([&shown](const QString& path) {
+        w.ExcelApp.setOpener([&shown](const QString& path, QObject*, workbook::Application::Answer answer) {
             shown = path;
-            return workbook::Opening{};
+            answer(workbook::Opening{});
         });
         w.ShowPage(4);
         Click(w.btnIzmWrite);
