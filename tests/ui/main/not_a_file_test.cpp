@@ -140,7 +140,9 @@ std::vector<Row> Rows()
              TfrmMain& w = t.StartWithProject();
              t.PointForProtocol(w);
              t.State().programDir = t.root.path() + U("/программа");
-             w.ExcelApp.setOpener([](const QString&) { return workbook::Opening{}; });
+             w.ExcelApp.setOpener([](const QString&, QObject*, workbook::Application::Answer answer) {
+                 answer(workbook::Opening{});
+             });
          },
          [](NotAFileTest& t, const QString&) { Click(t.main->btnRezProtocol); },
          [](NotAFileTest& t) { return t.LastBox(); }},
