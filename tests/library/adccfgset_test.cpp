@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -880,10 +881,13 @@ TEST_F(AdcDialogTest, APathThatIsNoRegularFileIsRefusedAtOnce)
         const std::string before = cfg.GetPack();
         chosenFile = path;
         kord4::test::PipeWatchdog watchdog({p});
+        QElapsedTimer took;
         {
             const kord4::test::MemoryCeiling ceiling;
+            took.start();
             (c.save ? dlg.tbSave : dlg.tbLoad)->trigger();
         }
+        std::cout << c.name << ": " << static_cast<double>(took.nsecsElapsed()) / 1e6 << " ms to the message\n";
         watchdog.Stop();
         EXPECT_FALSE(watchdog.Released()) << "waited on the named pipe";
         ASSERT_EQ(reports.size(), 1u);
