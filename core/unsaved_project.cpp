@@ -29,7 +29,8 @@ std::filesystem::path WriteInto(const std::filesystem::path& folder, const QStri
                                 std::string_view content)
 {
     const std::filesystem::path first = folder / CopyFileName(project, when, 1);
-    WholeFileWriter writer(first);
+    // Made in the folder it goes to, whatever stands at the first name.
+    WholeFileWriter writer(first, WholeFileWriter::NewFile{});
     writer.Write(content);
     for (int number = 1; number <= 999; ++number) {
         const std::filesystem::path target = number == 1 ? first : folder / CopyFileName(project, when, number);
@@ -45,6 +46,12 @@ std::string ProjectContent(IniFile project)
 {
     project.DeleteKey(ProjectCommonSection, "ActivePage");
     return project.FileBytes();
+}
+
+bool FileHolds(const std::filesystem::path& file, std::string_view content)
+{
+    const IniFile held(file);
+    return !held.Unreadable() && ProjectContent(held) == content;
 }
 
 std::filesystem::path WriteUnsavedCopy(const QString& project, const QDateTime& when, std::string_view content,

@@ -127,6 +127,13 @@ void FileWatch::Forget()
     changed_ = false;
 }
 
+bool FileWatch::Watches(const std::filesystem::path& fileName) const
+{
+    const std::string name = WatchName(fileName);
+    const std::lock_guard<std::mutex> hold(FileWatchRegistry::Get().lock);
+    return !name_.empty() && name == name_;
+}
+
 bool FileWatch::ChangedElsewhere(const std::filesystem::path& fileName) const
 {
     const std::string name = WatchName(fileName);

@@ -31,6 +31,8 @@ public:
     void Wrote(const std::filesystem::path& fileName, std::string_view bytes);
     // Watches nothing any more.
     void Forget();
+    // True when this watch is on that file (a symbolic link followed).
+    bool Watches(const std::filesystem::path& fileName) const;
 
     // True when the file's bytes now differ from what this watch knows, or a save of
     // this program replaced it after such a change. A file this watch does not watch

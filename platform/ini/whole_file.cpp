@@ -135,6 +135,22 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
 
     // The temporary file is created with the usual permissions (0666 less the umask)
     // and then given the mode of the file it replaces.
+    CreateTemp();
+    if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0)
+        Fail("chmod", errno);
+    watched_ = detail::FileWatched(target_);
+}
+
+WholeFileWriter::WholeFileWriter(const std::filesystem::path& name, NewFile) : target_(name)
+{
+    dir_ = target_.parent_path();
+    if (dir_.empty())
+        dir_ = ".";
+    CreateTemp();
+}
+
+void WholeFileWriter::CreateTemp()
+{
     std::random_device rd;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         char suffix[16];
@@ -150,9 +166,6 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
     // Held until the rename: another save's clean-up leaves a locked file alone.
     if (::flock(fd_, LOCK_EX) != 0)
         Fail("lock", errno);
-    if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0)
-        Fail("chmod", errno);
-    watched_ = detail::FileWatched(target_);
 }
 
 WholeFileWriter::~WholeFileWriter() { Drop(); }

@@ -52,6 +52,13 @@ void SaveWholeFile(const std::filesystem::path& fileName, std::string_view conte
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(const std::filesystem::path& fileName);
+    // A writer of a new file, put in place only by CommitAsNew under `name` or another
+    // name in its folder: the temporary file is made in that folder, and whatever
+    // stands at `name` (a read-only file, a symbolic link, a dangling one) is neither
+    // followed nor refused, since nothing is ever replaced. The file gets the usual
+    // permissions (0666 less the umask).
+    struct NewFile {};
+    WholeFileWriter(const std::filesystem::path& name, NewFile);
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -64,6 +71,8 @@ public:
     bool CommitAsNew(const std::filesystem::path& name);
 
 private:
+    // The temporary file "<target's name>.<8 hex digits>~" in dir_, locked.
+    void CreateTemp();
     [[noreturn]] void Fail(const char* what, int err);
     // Closes and removes the temporary file.
     void Drop();

@@ -271,8 +271,9 @@ TEST(ParseRecordReal, SeededNumeralsReadAsFiniteNumbersOrNotAtAll)
             ++refused;
         }
         long double typed = -42;
-        if (text.find(',') == std::string::npos)
+        if (text.find(',') == std::string::npos) {
             EXPECT_EQ(ParseStrictNumber(text, typed), number);
+        }
     }
     EXPECT_GT(finite, 1000);
     EXPECT_GT(refused, 1000);

@@ -622,9 +622,9 @@ void TfrmCalibFrame::showEvent(QShowEvent* event)
 
 bool TfrmCalibFrame::FormCloseQuery()
 {
-    // The system asked the program to end (SIGTERM, SIGINT): nobody may be there to
-    // read the warning, so a calibration is stopped at its next stop point and a
-    // parameter exchange finished, and the dialog closes.
+    // The system asked the program to end (SIGTERM, SIGINT, SIGHUP): nobody may be
+    // there to read the warning, so a calibration is stopped at its next stop point
+    // and a parameter exchange finished, and the dialog closes.
     if (JobRunning() && TerminationRequested(parentWidget()))
         StopJob();
     if (JobRunning()) {

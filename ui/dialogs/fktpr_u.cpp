@@ -403,12 +403,10 @@ void TfrmKTPR::done(int result)
         // window) has nobody to answer: the settings file keeps what it holds.
         QWidget* window = parentWidget();
         auto answer = QMessageBox::No;
-        if (!TerminationRequested(window)) {
-            const EndedByTermination endedBySignal(window);
+        if (!TerminationRequested(window))
             answer = state_.prompts->Ask(this, U("Подтверждение"),
                                          U("Параметры были изменены. Сохранить изменения?"),
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        }
         if (TerminationRequested(window)) {
             answer = QMessageBox::No;
             std::fprintf(stderr, "%s\n",

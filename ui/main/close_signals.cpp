@@ -1,11 +1,11 @@
 #include "close_signals.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -34,7 +34,6 @@ class TerminationWatch : public QObject {
 public:
     explicit TerminationWatch(QObject* window) : QObject(window) { setObjectName(WatchName); }
     bool requested = false;
-    int endedByTermination = 0;  // EndedByTermination objects alive
 };
 
 TerminationWatch* WatchOf(const QWidget* window)
@@ -44,29 +43,27 @@ TerminationWatch* WatchOf(const QWidget* window)
                              : nullptr;
 }
 
-// A modal dialog open over the window is closed first, as its own close button
-// would (a question that has no such answer stays until the operator answers,
-// unless its asker said a termination may end it): freeing the window under a
-// dialog's own event loop would pull the pages from under it.
+// A modal dialog open over the window is closed first, as its own close button would
+// close it: freeing the window under a dialog's own event loop would pull the pages
+// from under it. Every dialog of the program ends on that (a question as its No or
+// Cancel, a self-calibration dialog once its job has stopped), so the window follows.
 void CloseWhenFree(const QPointer<QWidget>& window)
 {
     if (!window)
         return;
     if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != window) {
         modal->close();
-        const TerminationWatch* watch = WatchOf(window);
-        if (auto* dialog = qobject_cast<QDialog*>(modal);
-            dialog != nullptr && dialog->isVisible() && watch != nullptr && watch->endedByTermination > 0)
-            dialog->reject();
         QTimer::singleShot(50, window, [window] { CloseWhenFree(window); });
         return;
     }
     window->close();
 }
 
+const int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 }  // namespace
 
-bool CloseOnTerminationSignals(QWidget* window)
+bool TakeTerminationSignals()
 {
     if (wakeFds[0] < 0) {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeFds) != 0)
@@ -74,6 +71,29 @@ bool CloseOnTerminationSignals(QWidget* window)
         ::fcntl(wakeFds[0], F_SETFL, O_NONBLOCK);
         ::fcntl(wakeFds[1], F_SETFL, O_NONBLOCK);
     }
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : TerminationSignals) {
+        struct sigaction now {};
+        if (::sigaction(signal, nullptr, &now) != 0)
+            return false;
+        // Whoever started the program with the signal ignored meant it to outlive it.
+        if (now.sa_handler == SIG_IGN || now.sa_handler == OnTerminationSignal)
+            continue;
+        if (::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool CloseOnTerminationSignals(QWidget* window)
+{
+    if (!TakeTerminationSignals())
+        return false;
+    // Bytes already waiting (a signal while the window was built) wake it at its
+    // first turn of the event loop.
     auto* notifier = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, window);
     auto* watch = WatchOf(window);
     if (watch == nullptr)
@@ -86,29 +106,13 @@ bool CloseOnTerminationSignals(QWidget* window)
         watch->requested = true;
         CloseWhenFree(target);
     });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    return true;
 }
 
 bool TerminationRequested(const QWidget* window)
 {
     const TerminationWatch* watch = WatchOf(window);
     return watch != nullptr && watch->requested;
-}
-
-EndedByTermination::EndedByTermination(QWidget* window) : window_(window)
-{
-    if (TerminationWatch* watch = WatchOf(window_))
-        ++watch->endedByTermination;
-}
-
-EndedByTermination::~EndedByTermination()
-{
-    if (TerminationWatch* watch = WatchOf(window_))
-        --watch->endedByTermination;
 }
 
 }  // namespace kord4

@@ -17,6 +17,10 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything that takes time: a logout's SIGTERM and SIGHUP while the window
+    // is built (it may open the last project) end the program through its close once
+    // the window exists, not by their default action.
+    kord4::TakeTerminationSignals();
     // A save that reaches the file-size limit fails with its error and is cleaned
     // up and reported, rather than killing the program mid-write.
     kord4::IgnoreFileSizeSignal();

@@ -551,7 +551,6 @@ bool TfrmMain::ReplaceChangedFile(const QString& fileName)
     // window saved is not replaced unasked.
     bool replace = false;
     if (!TerminationRequested(this)) {
-        const EndedByTermination endedBySignal(this);
         replace = state_->prompts->Ask(this, U(Attention),
                                        U("Файл ") + fileName +
                                            U(" изменен другой программой или другим окном после того, как "
@@ -620,7 +619,6 @@ bool TfrmMain::AskToSave()
 bool TfrmMain::SaveAtClose()
 {
     if (!TerminationRequested(this)) {
-        const EndedByTermination endedBySignal(this);
         // Yes with the save done, or the operator's No: the close goes on.
         if (AskToSave())
             return true;
@@ -644,6 +642,10 @@ void TfrmMain::KeepUnsavedProject()
         const IniFile file = ProjectFile(s, *this, project.toStdString());
         const std::string content = ProjectContent(file);
         if (content == newProjectContent_)
+            return;
+        // An opened or saved project whose file still holds it: showing another page
+        // is no work to keep, and every logout would leave a copy beside it.
+        if (s.ProjectWatch.Watches(project.toStdString()) && FileHolds(project.toStdString(), content))
             return;
         const std::filesystem::path kept = WriteUnsavedCopy(project, s.clock->Wall(), file.FileBytes(), documentsDir_);
         tell(U("несохраненный проект записан в новый файл - ") + QString::fromStdString(kept.string()));
@@ -801,7 +803,7 @@ bool TfrmMain::StoreSettings()
 {
     AppState& s = *state_;
     const QString settingsFile = s.SettingsPath();
-    // The system asked the program to end (SIGTERM, SIGINT), before or while a
+    // The system asked the program to end (SIGTERM, SIGINT, SIGHUP), before or while a
     // question about the settings is up: nobody may be there to answer, so it ends
     // without the settings and says so where a service manager or terminal keeps it.
     const auto endWithoutSettings = [](const QString& file, const QString& reason) {
@@ -819,7 +821,6 @@ bool TfrmMain::StoreSettings()
         const QString reason = U(SettingsChangedElsewhereReason);
         if (TerminationRequested(this))
             return endWithoutSettings(settingsFile, reason);
-        const EndedByTermination endedBySignal(this);
         const auto answer = s.prompts->Ask(
             this, U(ApplicationTitle),
             U("Файл настроек изменен другой программой (или другим окном этой программы) после того, "
@@ -855,7 +856,6 @@ bool TfrmMain::StoreSettings()
         ShowMessage(U("Настройки не сохранены - ") + file + ": " + reason);
         if (TerminationRequested(this))
             return endWithoutSettings(file, reason);
-        const EndedByTermination endedBySignal(this);
         const auto answer = s.prompts->Ask(
             this, U(ApplicationTitle),
             U("Не удалось записать файл настроек: списки термометров и калибраторов, "
@@ -882,7 +882,6 @@ bool TfrmMain::FormClose()
 
     // A close the system asked for stops the exchange unasked.
     if (ExchangeOn(s) == 1 && !TerminationRequested(this)) {
-        const EndedByTermination endedBySignal(this);
         if (s.prompts->Ask(this, U(Attention), U(StopExchangeQuestion), QMessageBox::Yes | QMessageBox::No,
                            QMessageBox::Yes) != QMessageBox::Yes &&
             !TerminationRequested(this))

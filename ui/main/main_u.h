@@ -360,11 +360,12 @@ private:
     bool AskToSave();
     bool AskCloseCurrent();
     // The close's question about the modified project, and its save. When the system
-    // asks the program to end (SIGTERM, SIGINT), before or while it asks, what the
+    // asks the program to end (SIGTERM, SIGINT, SIGHUP), before or while it asks, what the
     // project holds goes to a new file instead. False when the window stays open.
     bool SaveAtClose();
     // A project the operator could not be asked about, written beside its own file
-    // unless it holds no more than a new project; what became of it on standard error.
+    // unless it holds no more than a new project or its file, opened or last saved,
+    // still holds it; what became of it on standard error.
     void KeepUnsavedProject();
     void OpenCommand();
     // Every worker that uses the instrument, the channels or the pages stopped and

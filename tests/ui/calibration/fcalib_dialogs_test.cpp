@@ -184,15 +184,16 @@ TEST_F(DialogsTest, NoWayOfClosingEndsAJob)
     }
 }
 
-// SIGTERM or SIGINT while a calibration runs (a logout, a shutdown): the close that
-// the signal makes stops the job at its next stop point and the dialog closes, with
-// no warning that nobody is there to read.
+// SIGTERM, SIGINT or SIGHUP while a calibration runs (a logout, a shutdown): the
+// close that the signal makes stops the job at its next stop point and the dialog
+// closes, with no warning that nobody is there to read.
 TEST_F(DialogsTest, ATerminationSignalStopsAJobAndClosesWithoutAWarning)
 {
     const struct {
         Which which;
         int signal;
-    } cases[] = {{Which::Cable, SIGTERM}, {Which::Resistor, SIGINT}, {Which::Voltage, SIGTERM}};
+    } cases[] = {
+        {Which::Cable, SIGTERM}, {Which::Resistor, SIGINT}, {Which::Voltage, SIGTERM}, {Which::Resistor, SIGHUP}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Name(c.which));
         QWidget window;
@@ -221,8 +222,8 @@ TEST_F(DialogsTest, ATerminationSignalStopsAJobAndClosesWithoutAWarning)
         ::raise(c.signal);
         const bool closed = WaitUntil([&] { return !d.isVisible() && !d.JobRunning(); });
         instrument.join();
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
         EXPECT_TRUE(closed);
         EXPECT_TRUE(askedToStop);
         EXPECT_TRUE(m.prompts.messages.empty()) << m.prompts.messages.front().text.toStdString();

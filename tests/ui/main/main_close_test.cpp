@@ -337,8 +337,8 @@ TEST_F(CloseTest, TerminationSignalClosesAsExitDoes)
     EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 5000));
     EXPECT_EQ(State().Closing, 1);
     EXPECT_EQ(Program("PrjLast"), project);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
 }
 
 // A dialog open over the window is closed first; the window then closes after it.
@@ -364,8 +364,8 @@ TEST_F(CloseTest, TerminationSignalDuringAModalDialog)
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 5000));
     EXPECT_EQ(State().Closing, 1);
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
 }
 
 // A settings file that cannot be written during a close the system asked for: the
@@ -426,8 +426,8 @@ TEST_F(CloseTest, TerminationWithSettingsFileThatCannotBeWritten)
         EXPECT_EQ(FileBytes(SettingsFile()), before);
         EXPECT_NE(told.find(SettingsFile().toStdString()), std::string::npos) << told;
         EXPECT_NE(QString::fromStdString(told).indexOf(U("без сохранения настроек")), -1) << told;
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
         main.reset();
     }
 }
@@ -815,8 +815,8 @@ TEST_F(CloseTest, SettingsFileAnotherProgramChangedIsReplacedOnlyWhenAsked)
         const std::string told = testing::internal::GetCapturedStderr();
         prompts.onAsk = nullptr;
         if (c.signal != 0) {
-            std::signal(SIGTERM, SIG_DFL);
-            std::signal(SIGINT, SIG_DFL);
+            for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(signal, SIG_DFL);
         }
         EXPECT_EQ(State().Closing, 1);
         EXPECT_EQ(questionUp, c.duringQuestion);

@@ -1,14 +1,22 @@
 // The built program as a process, offscreen, on a settings file that opens a
 // project, on a fresh installation, or on a settings file that is no regular file: it
-// stays up, and SIGTERM closes it as "Выход" does, with no question left waiting.
+// stays up, and SIGTERM closes it as "Выход" does, with no question left waiting; so
+// do SIGHUP and any mix of the termination signals, from the moment the program has
+// taken them over.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 #include "main_fixture.h"
 #include "not_a_file.h"
@@ -63,6 +71,122 @@ TEST_F(MainTest, ProgramRunsAndEndsOnSigterm)
         EXPECT_EQ(Program("PrjLast"), c.last);
         EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u);
         EXPECT_EQ(QDir(root.path()).entryList(QDir::Files), before) << "no file written";
+    }
+}
+
+// Whether the process runs a handler of its own for the signal (SigCgt of its status).
+bool Catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// A logout sends SIGTERM and SIGHUP at once, a closed terminal SIGHUP: the program
+// ends as "Выход" ends it (its settings written, status 0), also when they come as
+// soon as it has taken them over, while its window is still being built and the
+// last project opened.
+TEST_F(MainTest, ProgramEndsThroughItsCloseOnEveryTerminationSignal)
+{
+    const QString project = docs + U("/проект.prj");
+    WriteCp1251(project, "[Common]\nActivePage=2\n");
+    const struct {
+        const char* name;
+        std::vector<int> sent;  // back to back
+    } cases[] = {
+        {"SIGHUP", {SIGHUP}},
+        {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}},
+        {"SIGHUP and SIGTERM", {SIGHUP, SIGTERM}},
+        {"SIGINT, SIGHUP and SIGTERM", {SIGINT, SIGHUP, SIGTERM}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings("[Program]\nAutoLoadLast=1\nPrjLast=" + project + "\nAutoNew=0\n");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("HOME", root.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KORD4_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const qint64 pid = program.processId();
+        const bool taken = WaitUntil(
+            [&] { return Catches(pid, SIGTERM) && Catches(pid, SIGINT) && Catches(pid, SIGHUP); }, 15000);
+        EXPECT_TRUE(taken) << "the signals are not taken over";
+        if (taken)
+            for (const int signal : c.sent)
+                ::kill(static_cast<pid_t>(pid), signal);
+        else
+            program.terminate();
+        if (!program.waitForFinished(30000)) {
+            ADD_FAILURE() << "still running 30 s after the signals";
+            program.kill();
+            program.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        // The close wrote the settings: the built-in calibrators and the last project.
+        EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u);
+        EXPECT_EQ(Program("PrjLast"), project);
+    }
+}
+
+// A logout while the program starts: the signals come the moment it opens its
+// settings file, while the window is being built (here with a long project to open
+// after it). They wait for the window and end the program through its close,
+// instead of their default action killing it before anything is kept.
+TEST_F(MainTest, ASignalWhileTheWindowIsBuiltEndsItThroughItsClose)
+{
+    const QString project = docs + U("/проект.prj");
+    QString points = "[Common]\nActivePage=2\n[Measure Results]\n";
+    for (int n = 1; n <= 2000; ++n)
+        points += QStringLiteral("Point%1=|25|0|\n").arg(n);
+    WriteCp1251(project, points);
+    const struct {
+        const char* name;
+        std::vector<int> sent;  // back to back
+    } cases[] = {
+        {"SIGTERM and SIGHUP", {SIGTERM, SIGHUP}},
+        {"SIGHUP", {SIGHUP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings("[Program]\nAutoLoadLast=1\nPrjLast=" + project + "\nAutoNew=0\n");
+        const int opens = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(inotify_add_watch(opens, QFile::encodeName(SettingsFile()).constData(), IN_OPEN), 0);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("HOME", root.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(KORD4_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        pollfd opened{opens, POLLIN, 0};
+        const bool building = ::poll(&opened, 1, 30000) == 1;
+        ::close(opens);
+        EXPECT_TRUE(building) << "the settings file was never opened";
+        for (const int signal : c.sent)
+            ::kill(static_cast<pid_t>(program.processId()), signal);
+        if (!program.waitForFinished(30000)) {
+            ADD_FAILURE() << "still running 30 s after the signals";
+            program.kill();
+            program.waitForFinished(5000);
+            continue;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u) << "the close wrote the settings";
+        EXPECT_EQ(Program("PrjLast"), project);
     }
 }
 

@@ -1,7 +1,8 @@
-// The program ended by the system (SIGTERM, SIGINT: a logout, a shutdown, a service
-// manager) with real dialogs on screen, offscreen: no question of the close
-// outlives the signal, the program ends, no file that stands is replaced, and what
-// the operator entered or recorded goes to a new file beside the project.
+// The program ended by the system (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown, a
+// service manager, a closed terminal) with real dialogs on screen, offscreen: no
+// question of the close outlives the signal, the program ends, no file that stands
+// is replaced, and what the operator entered or recorded and no file holds goes to
+// a new file beside the project.
 #include <QDialog>
 #include <QDirIterator>
 #include <QKeyEvent>
@@ -12,9 +13,13 @@
 #include <QSaveFile>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <random>
+#include <thread>
 #include <sys/stat.h>
 
 #include "close_signals.h"
@@ -58,11 +63,12 @@ public:
 };
 
 // The operator at the dialogs that come up, in turn: presses a button, or instead
-// the signal comes while that dialog is up. A dialog still up 10 s after the signal
-// outlived it: it is ended here, so that a failing case ends.
+// the signals come, back to back, while that dialog is up. A dialog still up 10 s
+// after the signals outlived them: it is ended here, so that a failing case ends.
 class Operator {
 public:
-    Operator(std::vector<Button> steps, int signal) : steps_(std::move(steps)), signal_(signal)
+    Operator(std::vector<Button> steps, std::vector<int> raised)
+        : steps_(std::move(steps)), raised_(std::move(raised))
     {
         QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
         poll_.start(10);
@@ -70,7 +76,8 @@ public:
     void SignalNow()
     {
         since_.start();
-        ::raise(signal_);
+        for (const int signal : raised_)
+            ::raise(signal);
     }
     bool outlived = false;
     int seen = 0;  // dialogs that came up
@@ -103,7 +110,7 @@ private:
 
     std::vector<Button> steps_;
     size_t next_ = 0;
-    int signal_;
+    std::vector<int> raised_;
     QPointer<QWidget> current_;
     QElapsedTimer since_;
     QTimer poll_;
@@ -125,13 +132,16 @@ protected:
     {
         simulator.SetParameter(1, 0, 150.0L);
         setenv(QX_ExtraPortsVariable, simulator.PortName().c_str(), 1);
+        // As a program started from the desktop finds them, whatever started the tests.
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
     }
     ~SignalTest() override
     {
         main.reset();
         unsetenv(QX_ExtraPortsVariable);
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
     }
 
     // A fresh installation (a new project at every start, which the close writes back
@@ -214,30 +224,40 @@ TEST_F(SignalTest, NoQuestionOutlivesASignalAndNothingIsReplaced)
     const struct {
         const char* name;
         Holds holds;
-        int signal;
+        std::vector<int> raised;      // signals raised back to back
         bool byExit;                  // the operator closes with "Выход" (else the signal closes)
         std::vector<Button> steps;    // at each dialog of the close in turn
         bool changedElsewhere = false;  // another program rewrote the project file meanwhile
         bool readOnlyFolder = false;  // the project's folder may not be written
         Kept kept = Kept::Nothing;
     } cases[] = {
-        {"a fresh start, SIGTERM", Holds::NewProject, SIGTERM, false, {}},
-        {"a fresh start, SIGINT", Holds::NewProject, SIGINT, false, {}},
-        {"a fresh start, SIGTERM while the project question is up", Holds::NewProject, SIGTERM, true,
+        {"a fresh start, SIGTERM", Holds::NewProject, {SIGTERM}, false, {}},
+        {"a fresh start, SIGINT", Holds::NewProject, {SIGINT}, false, {}},
+        {"a fresh start, SIGTERM while the project question is up", Holds::NewProject, {SIGTERM}, true,
          {SignalComes}},
-        {"a recorded point, SIGTERM", Holds::RecordedPoint, SIGTERM, false, {}, false, false, Kept::InDocuments},
-        {"a recorded point, SIGINT while the project question is up", Holds::RecordedPoint, SIGINT, true,
+        {"a recorded point, SIGTERM", Holds::RecordedPoint, {SIGTERM}, false, {}, false, false, Kept::InDocuments},
+        {"a recorded point, SIGINT while the project question is up", Holds::RecordedPoint, {SIGINT}, true,
          {SignalComes}, false, false, Kept::InDocuments},
-        {"a recorded point, Yes, SIGTERM while the name chooser is up", Holds::RecordedPoint, SIGTERM, true,
+        {"a recorded point, Yes, SIGTERM while the name chooser is up", Holds::RecordedPoint, {SIGTERM}, true,
          {QMessageBox::Yes, SignalComes}, false, false, Kept::InDocuments},
-        {"an opened project edited, SIGTERM", Holds::OpenedAndEdited, SIGTERM, false, {}, false, false,
+        {"an opened project edited, SIGTERM", Holds::OpenedAndEdited, {SIGTERM}, false, {}, false, false,
          Kept::BesideProject},
         {"an opened project another program changed, Yes, SIGINT while the change question is up",
-         Holds::OpenedAndEdited, SIGINT, true, {QMessageBox::Yes, SignalComes}, true, false, Kept::BesideProject},
+         Holds::OpenedAndEdited, {SIGINT}, true, {QMessageBox::Yes, SignalComes}, true, false, Kept::BesideProject},
         {"an opened project in a folder that may not be written, Yes, SIGTERM while the failure is told",
-         Holds::OpenedAndEdited, SIGTERM, true, {QMessageBox::Yes, SignalComes}, false, true, Kept::InDocuments},
-        {"a run, SIGTERM", Holds::Run, SIGTERM, false, {}, false, false, Kept::InDocuments},
-        {"a run, SIGTERM while the exchange question is up", Holds::Run, SIGTERM, true, {SignalComes}, false,
+         Holds::OpenedAndEdited, {SIGTERM}, true, {QMessageBox::Yes, SignalComes}, false, true, Kept::InDocuments},
+        {"a fresh start, SIGHUP", Holds::NewProject, {SIGHUP}, false, {}},
+        {"a recorded point, SIGHUP", Holds::RecordedPoint, {SIGHUP}, false, {}, false, false, Kept::InDocuments},
+        {"a recorded point, SIGTERM and SIGHUP at once", Holds::RecordedPoint, {SIGTERM, SIGHUP}, false, {}, false,
+         false, Kept::InDocuments},
+        {"a recorded point, SIGTERM and SIGHUP at once while the project question is up", Holds::RecordedPoint,
+         {SIGTERM, SIGHUP}, true, {SignalComes}, false, false, Kept::InDocuments},
+        {"an opened project edited, SIGTERM and SIGHUP at once", Holds::OpenedAndEdited, {SIGTERM, SIGHUP}, false,
+         {}, false, false, Kept::BesideProject},
+        {"a run, SIGTERM and SIGHUP at once", Holds::Run, {SIGTERM, SIGHUP}, false, {}, false, false,
+         Kept::InDocuments},
+        {"a run, SIGTERM", Holds::Run, {SIGTERM}, false, {}, false, false, Kept::InDocuments},
+        {"a run, SIGTERM while the exchange question is up", Holds::Run, {SIGTERM}, true, {SignalComes}, false,
          false, Kept::InDocuments},
     };
     for (const auto& c : cases) {
@@ -278,7 +298,7 @@ TEST_F(SignalTest, NoQuestionOutlivesASignalAndNothingIsReplaced)
             chmod(QFile::encodeName(lab).constData(), 0555);
 
         testing::internal::CaptureStderr();
-        Operator op(c.steps, c.signal);
+        Operator op(c.steps, c.raised);
         {
             const WithoutFileOverride asAnyone;
             if (c.byExit)
@@ -391,6 +411,95 @@ TEST_F(SignalTest, KeptWhenItHoldsMoreThanANewProject)
     }
 }
 
+// An opened or saved project, on a signal, is written to a copy only when its file
+// no longer holds what a save would write (the page shown aside): a page shown, or an
+// edit taken back, leaves nothing to keep, while the question at the close still
+// asks about it. A file that another program changed or removed since holds the
+// window's project no more: it is kept.
+TEST_F(SignalTest, AnOpenedProjectIsKeptOnlyWhenItsFileNoLongerHoldsIt)
+{
+    const auto otherPage = [](TfrmMain& w, const QString&) {
+        w.pcMain->setCurrentIndex(w.pcMain->currentIndex() == 0 ? 1 : 0);
+    };
+    const struct {
+        const char* name;
+        bool reopened;  // opened from its file after the save (else as the save left it)
+        std::function<void(TfrmMain&, const QString& project)> before;  // done to the file before it is opened
+        std::function<void(TfrmMain&, const QString& project)> after;
+        bool kept;
+    } cases[] = {
+        {"opened, another page shown", true, {}, otherPage, false},
+        {"saved, another page shown", false, {}, otherPage, false},
+        {"opened, the operator's name typed", true, {},
+         [this](TfrmMain& w, const QString&) { TypeName(w, U("Петров")); }, true},
+        {"opened, a name typed and taken back, another page shown", true, {},
+         [&](TfrmMain& w, const QString& project) {
+             TypeName(w, U("Петров"));
+             w.frmSettings->edSet01->clear();
+             otherPage(w, project);
+         },
+         false},
+        {"opened from a file in UTF-8 with LF line ends, another page shown", true,
+         [](TfrmMain&, const QString& project) {
+             QByteArray text = QByteArray::fromStdString(Cp1251ToUtf8(FileBytes(project).toStdString()));
+             WriteBytes(project, text.replace("\r\n", "\n"));
+         },
+         otherPage, false},
+        {"opened, another page shown, the file changed by another program since", true, {},
+         [&](TfrmMain& w, const QString& project) {
+             otherPage(w, project);
+             QByteArray other = FileBytes(project);
+             WriteBytes(project, other.replace("[Common]", "[Common]\r\nOther=1"));
+         },
+         true},
+        {"opened, another page shown, the file removed since", true, {},
+         [&](TfrmMain& w, const QString& project) {
+             otherPage(w, project);
+             QFile::remove(project);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lab = docs + U("/лаборатория");
+        const QString project = lab + U("/партия 12.prj");
+        QDir().mkpath(lab);
+        TfrmMain& w = StartOnScreen();
+        RecordPoint(w);
+        ASSERT_TRUE(SaveProject(State(), w, project, docs));
+        if (c.before)
+            c.before(w, project);
+        if (c.reopened) {
+            w.CloseProject();
+            LoadProject(State(), w, project);
+        }
+        ASSERT_EQ(State().PointList.size(), 1u);
+        c.after(w, project);
+        EXPECT_EQ(State().PrjState, 0) << "the close asks whether to save it";
+        const QByteArray projectBefore = FileBytes(project);
+        const QStringList before = ProjectFilesIn(lab) + ProjectFilesIn(docs);
+        testing::internal::CaptureStderr();
+        ::raise(SIGTERM);
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+        main.reset();
+        EXPECT_EQ(FileBytes(project), projectBefore);
+        QStringList added = ProjectFilesIn(lab) + ProjectFilesIn(docs);
+        for (const QString& f : before)
+            added.removeAll(f);
+        EXPECT_EQ(added.size(), c.kept ? 1 : 0) << told.toStdString();
+        if (c.kept && added.size() == 1) {
+            EXPECT_TRUE(added[0].startsWith(lab + "/")) << added[0].toStdString();
+            EXPECT_TRUE(told.contains(added[0])) << told.toStdString();
+            EXPECT_TRUE(IniFile(added[0].toStdString()).ValueExists(ResultsSection, "Point1"));
+        } else if (!c.kept) {
+            EXPECT_FALSE(told.contains(".prj")) << told.toStdString();
+        }
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
+    }
+}
+
 // The matched-pair protocol's parameter dialog, edited and open over the window: the
 // signal closes it without its question, and the settings file keeps its parameters.
 TEST_F(SignalTest, ChangedProtocolParametersAskNothing)
@@ -398,7 +507,7 @@ TEST_F(SignalTest, ChangedProtocolParametersAskNothing)
     TfrmMain& w = StartOnScreen();
     const QByteArray settingsBefore = FileBytes(SettingsFile());
     auto* dialog = new TfrmKTPR(State(), &w);
-    Operator op({}, SIGTERM);
+    Operator op({}, {SIGTERM});
     // An edit once the dialog is up (it reads its parameters as it opens), then the signal.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -442,7 +551,7 @@ TEST_F(SignalTest, AnyQuestionUpEndsAsNo)
         TfrmMain& w = StartOnScreen();
         RecordPoint(w);
         screen.shown.clear();
-        Operator op({SignalComes}, SIGTERM);
+        Operator op({SignalComes}, {SIGTERM});
         testing::internal::CaptureStderr();
         c.ask(w);
         EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
@@ -450,14 +559,167 @@ TEST_F(SignalTest, AnyQuestionUpEndsAsNo)
         EXPECT_FALSE(op.outlived);
         EXPECT_EQ(screen.shown, QStringList{U(c.name)});
         main.reset();
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGINT, SIG_DFL);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
         // What the window held went to a new file, as it stood before the question.
         const QStringList kept = ProjectFilesIn(docs);
         ASSERT_EQ(kept.size(), 1) << kept.join(" ").toStdString();
         EXPECT_NE(IniFile(kept[0].toStdString()).ReadString(ProjectChannelsSection, "Chan1", "").find("ТСП"),
                   std::string::npos);
         EXPECT_EQ(ReadBack(kept[0]).first, 1u);
+    }
+}
+
+// A session's end sends SIGTERM and SIGHUP at once, a terminal adds SIGINT: whatever
+// mix comes, in whatever order, sent from another thread while the window closes,
+// the program ends once and writes one copy. Every order of the three, then seeded
+// mixes with repeats.
+TEST_F(SignalTest, AnyMixOfSignalsWritesOneCopy)
+{
+    std::vector<std::vector<int>> mixes;
+    std::vector<int> order{SIGHUP, SIGINT, SIGTERM};
+    std::sort(order.begin(), order.end());
+    do
+        mixes.push_back(order);
+    while (std::next_permutation(order.begin(), order.end()));
+    std::mt19937 random(20260105);
+    for (int i = 0; i < 6; ++i) {
+        std::vector<int> mix(std::uniform_int_distribution<size_t>(2, 8)(random));
+        for (int& signal : mix)
+            signal = order[std::uniform_int_distribution<size_t>(0, order.size() - 1)(random)];
+        mixes.push_back(mix);
+    }
+    for (const std::vector<int>& mix : mixes) {
+        std::string name;
+        for (const int signal : mix)
+            name += std::string(sigabbrev_np(signal)) + " ";
+        SCOPED_TRACE(name);
+        TfrmMain& w = StartOnScreen();
+        RecordPoint(w);
+        const QStringList before = ProjectFilesIn(docs);
+        testing::internal::CaptureStderr();
+        // raise() runs the handler before it returns: every signal is in once joined.
+        std::thread sender([&mix] {
+            for (const int signal : mix)
+                ::raise(signal);
+        });
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        sender.join();
+        // What came after the close is read by this window, not by the next one.
+        QCoreApplication::processEvents();
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+        main.reset();
+        QStringList added = ProjectFilesIn(docs);
+        for (const QString& f : before)
+            added.removeAll(f);
+        ASSERT_EQ(added.size(), 1) << told.toStdString();
+        EXPECT_EQ(told.count(U("несохраненный проект записан в новый файл")), 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(added[0])) << told.toStdString();
+        EXPECT_TRUE(IniFile(added[0].toStdString()).ValueExists(ResultsSection, "Point1"));
+        QFile::remove(added[0]);
+    }
+}
+
+// A program started with SIGHUP ignored (nohup, a background job) keeps it ignored,
+// as such programs conventionally do; SIGTERM still ends it and keeps the work.
+TEST_F(SignalTest, ASignalIgnoredAtTheStartStaysIgnored)
+{
+    std::signal(SIGHUP, SIG_IGN);
+    TfrmMain& w = StartOnScreen();
+    RecordPoint(w);
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGHUP, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::raise(SIGHUP);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    testing::internal::CaptureStderr();
+    ::raise(SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+    testing::internal::GetCapturedStderr();
+    main.reset();
+    EXPECT_EQ(ProjectFilesIn(docs).size(), 1);
+}
+
+// Every kind of dialog the program shows ends on a signal as its close button ends
+// it, so the window follows and the program never waits for an operator who is
+// gone: the window's own dialogs, the file chooser, the colour chooser, the
+// self-calibration and ADC dialogs of the library, and a question with buttons of its
+// own over the ADC dialog. For each, the signal comes while the innermost one is up.
+TEST_F(SignalTest, EveryKindOfDialogEndsOnASignal)
+{
+    const struct {
+        const char* name;
+        std::function<void(TfrmMain&)> open;          // shows the dialog and waits for it
+        std::function<void(QWidget* dialog)> inside;  // opens the next one over it
+    } cases[] = {
+        {"Настройка", [](TfrmMain& w) { w.MenuFileClick(w.miFile06); }, {}},
+        {"О программе", [](TfrmMain& w) { w.MenuHelpClick(w.miHelp02); }, {}},
+        {"Открыть проект",
+         [](TfrmMain& w) {
+             w.CloseProject();
+             w.MenuFileClick(w.miFile02);
+         },
+         {}},
+        {"the colour of a graph channel",
+         [](TfrmMain& w) { w.frmGrafik->ChanPopupClick(0, Qt::ControlModifier); }, {}},
+        {"self-calibration of the reference resistors", [](TfrmMain& w) { w.MenuCalibClick(w.miCalibItems[0]); },
+         {}},
+        {"the ADC configuration", [](TfrmMain& w) { w.ADCMenuClick(w.miADCItems[0]); }, {}},
+        {"Сбросить текущую конфигурацию АЦП? over the ADC configuration",
+         [](TfrmMain& w) { w.ADCMenuClick(w.miADCItems[0]); },
+         [](QWidget* dialog) {
+             for (QAction* action : dialog->findChildren<QAction*>())
+                 if (action->text() == U("Очистить")) {
+                     action->trigger();
+                     return;
+                 }
+             ADD_FAILURE() << "no Очистить";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmMain& w = StartOnScreen();
+        const int depth = c.inside ? 2 : 1;
+        std::vector<QPointer<QWidget>> seen;
+        QElapsedTimer since;
+        bool outlived = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            const bool up = modal != nullptr && modal->isVisible();
+            if (since.isValid()) {
+                // Still up 10 s after the signals: ended here, so that a failing case ends.
+                if (up && since.elapsed() > 10000) {
+                    outlived = true;
+                    if (auto* dialog = qobject_cast<QDialog*>(modal))
+                        dialog->reject();
+                }
+                return;
+            }
+            if (!up || std::find(seen.begin(), seen.end(), modal) != seen.end())
+                return;
+            seen.push_back(modal);
+            if (static_cast<int>(seen.size()) < depth) {
+                QTimer::singleShot(0, modal, [&c, modal] { c.inside(modal); });
+            } else {
+                since.start();
+                ::raise(SIGTERM);
+                ::raise(SIGHUP);
+            }
+        });
+        poll.start(10);
+        testing::internal::CaptureStderr();
+        c.open(w);
+        EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
+        poll.stop();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(outlived);
+        EXPECT_EQ(static_cast<int>(seen.size()), depth);
+        EXPECT_EQ(State().Closing, 1);
+        main.reset();
+        QDir(docs).removeRecursively();
+        QDir().mkpath(docs);
     }
 }
 
@@ -469,7 +731,7 @@ TEST_F(SignalTest, TwoEndsInOneSecondKeepBoth)
         TfrmMain& w = StartOnScreen();
         RecordPoint(w);
         TypeName(w, U(name));
-        Operator op({}, SIGTERM);
+        Operator op({}, {SIGTERM});
         op.SignalNow();
         ASSERT_TRUE(WaitUntil([&] { return w.isHidden(); }, 15000));
         main.reset();
