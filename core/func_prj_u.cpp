@@ -792,6 +792,11 @@ bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName)
     // never loses anything.
     state.ProjectWatch.Take(path);
     const IniFile ini(path);
+    if (ini.Unreadable() && ini.ReadFailure().notRegular) {
+        state.ProjectWatch.Forget();
+        forms.TellNotOpened(fileName, QString::fromStdString(ini.ReadFailure().reason));
+        return false;
+    }
 
     forms.LoadCommon(ini);
     if (state.set.edSet12)

@@ -59,6 +59,8 @@ public:
     // Whether a save may replace the file, which another program or another window
     // of this one has written since the project read or saved it.
     virtual bool ReplaceChangedFile(const QString& fileName) = 0;
+    // An opening refused the file (a named pipe, a device): the operator is told why.
+    virtual void TellNotOpened(const QString& fileName, const QString& reason) = 0;
 };
 
 // The main window's caption, with the project's file name when one is open.
@@ -90,7 +92,9 @@ IniFile ProjectFile(AppState& state, ProjectForms& forms, const std::filesystem:
 // запись"). A file that is missing or cannot be read gives every section its
 // defaults, and the message says so. Every line of the file that a save of what was
 // read would not give back as it stood is told and kept in PrjKept for every later
-// save. Always true.
+// save. A path that is no regular file (a named pipe, a device) is no project: it is
+// refused before anything could wait on it, TellNotOpened says why, nothing is
+// opened and the answer is false; else true.
 bool LoadProject(AppState& state, ProjectForms& forms, const QString& fileName);
 
 }  // namespace kord4

@@ -213,15 +213,19 @@ std::string IniPath(const AppState& state, const QString& fileName)
 
 std::optional<int> KeyNumber(std::string_view key, std::string_view prefix)
 {
-    if (key.size() <= prefix.size() || key.size() > prefix.size() + 6 ||
-        !SameNameIgnoringCase(key.substr(0, prefix.size()), prefix))
+    if (key.size() <= prefix.size() || key.size() > prefix.size() + 6)
         return std::nullopt;
+    const std::string_view digits = key.substr(prefix.size());
     int n = 0;
-    for (const char c : key.substr(prefix.size())) {
+    for (const char c : digits) {
         if (c < '0' || c > '9')
             return std::nullopt;
         n = n * 10 + (c - '0');
     }
+    // The whole key against the name a lookup of that number asks for: the prefix's
+    // blank is one blank, as the file compares it.
+    if (!SameNameIgnoringCase(key, std::string(prefix) + std::string(digits)))
+        return std::nullopt;
     return n;
 }
 

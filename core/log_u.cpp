@@ -197,13 +197,31 @@ struct LogHead {
     bool utf8 = false;
 };
 
-ReadResult ReadLogHead(const QString& fileName, LogHead& head)
+
+const QString Unreadable = QStringLiteral("файл не удается прочитать");
+
+// The log opened for reading as every file of the program is (OpenRegularFile): a
+// named pipe or a device in its place is refused with its own reason, never waited on
+// or read without end. False with the reason in `failure`; `missing` tells a file not
+// there.
+bool OpenLog(const QString& fileName, QFile& file, QString& failure, bool* missing = nullptr)
 {
-    QFile file(fileName);
-    if (!file.exists())
-        return ReadResult::Missing;
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
+    FileFailure why;
+    const int fd = OpenRegularFile(QFile::encodeName(fileName).toStdString(), O_RDONLY, why, missing);
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0)
+        ::close(fd);
+    failure = why.notRegular ? QString::fromStdString(why.reason) : Unreadable;
+    return false;
+}
+
+ReadResult ReadLogHead(const QString& fileName, LogHead& head, QString& failure)
+{
+    QFile file;
+    bool missing = false;
+    if (!OpenLog(fileName, file, failure, &missing))
+        return missing ? ReadResult::Missing : ReadResult::Failed;
     head.size = file.size();
     // A log's header is a few hundred bytes; a file without a ruler near its start
     // is read further, up to the whole of it.
@@ -264,8 +282,6 @@ ReadResult ReadLogHead(const QString& fileName, LogHead& head)
     return ReadResult::Ok;
 }
 
-const QString Unreadable = QStringLiteral("файл не удается прочитать");
-
 // A new log at once, as the settings files are saved: an interrupted save leaves
 // no half a header. Empty when written, else why not.
 QString WriteLogLines(const QString& fileName, const QStringList& lines)
@@ -298,11 +314,11 @@ QString AppendLogLines(const QString& fileName, const QStringList& lines)
     struct stat st {};
     if (::stat(name.constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return readOnly;
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    FileFailure why;
+    const int fd = OpenRegularFile(name.toStdString(), O_WRONLY | O_APPEND, why);
     if (fd < 0)
-        return reason("open", errno);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return why.notRegular ? QString::fromStdString(why.reason) : reason("open", why.err);
+    if (::fstat(fd, &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         ::close(fd);
         return readOnly;
     }
@@ -363,9 +379,10 @@ qint64 CutLineStart(QFile& file)
 QString RewriteLog(const QString& fileName, qsizetype insertAt, const QString& termLine,
                    const QStringList& block, bool utf8, size_t& unheld)
 {
-    QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly))
-        return Unreadable;
+    QFile in;
+    QString failure;
+    if (!OpenLog(fileName, in, failure))
+        return failure;
     qint64 cutStart = CutLineStart(in);
     if (!in.seek(0))
         return Unreadable;
@@ -498,10 +515,8 @@ SaveOutcome SaveBlock(const LogSave& save, qint64 rewriteLimit, bool& deferred)
     // read is never written: the save would put a fresh header in place of
     // everything logged so far.
     LogHead head;
-    if (ReadLogHead(save.fileName, head) == ReadResult::Failed) {
-        outcome.failure = Unreadable;
+    if (ReadLogHead(save.fileName, head, outcome.failure) == ReadResult::Failed)
         return outcome;
-    }
     if (head.lines.isEmpty()) {
         outcome.failure = WriteLogLines(save.fileName, save.header + save.block);
         return outcome;

@@ -575,7 +575,9 @@ ProtocolOutcome RecordExcel(AppState& state, workbook::Application& ExcelApp,
 
     const QString kind = KindName(ktpr, group);
     const QString templatePath = state.programDir + "/plug-ins/" + kind + ".xlsx";
-    if (!QFileInfo(templatePath).isFile())
+    // Anything else at the template's name (a folder, a named pipe) is told with its
+    // reason when the template is read.
+    if (!QFileInfo::exists(templatePath))
         return refuse("Ошибка! Не найден шаблон протокола!");
 
     std::shared_ptr<workbook::Workbook> book;

@@ -510,9 +510,17 @@ bool TfADCCfgSet::LoadFromFile(const QString& fileName)
         return false;
     std::string pack;
     try {
-        pack = IniFile(LocalPath(fileName)).ReadString(FileSection, FileKey, "");
+        const IniFile ini(LocalPath(fileName));
+        // A file that exists but cannot be read (a named pipe or a device among them,
+        // refused without a wait) is told with its reason, not as a file without a pack.
+        if (ini.Unreadable()) {
+            prompts.report(this, "Не удалось прочитать конфигурацию АЦП из файла:\n" + fileName + "\nПричина: " +
+                                     QString::fromStdString(ini.ReadFailure().reason));
+            return false;
+        }
+        pack = ini.ReadString(FileSection, FileKey, "");
     } catch (const std::exception&) {
-        pack.clear();  // unreadable: reported below like any file without a pack
+        pack.clear();  // reported below like any file without a pack
     }
     // The pack is taken only as GetPack writes it, so what loads is what a save gives
     // back: a damaged file (a flipped step flag included, outside the checksum) is

@@ -172,15 +172,4 @@ bool IsUtf8File(std::string_view bytes)
     return census.sequences > 0 && census.sequences >= 2 * census.broken;
 }
 
-std::string DecodeFileText(std::string_view bytes)
-{
-    const std::string_view body = WithoutByteOrderMark(bytes);
-    return IsUtf8File(bytes) ? MarkBrokenUtf8(body) : Cp1251ToUtf8(body);
-}
-
-bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
-{
-    return FoldCp1251(Utf8ToCp1251(utf8a)) == FoldCp1251(Utf8ToCp1251(utf8b));
-}
-
 }  // namespace kord4

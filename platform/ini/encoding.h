@@ -15,25 +15,17 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // Windows ANSI conversion does; `unheld`, when given, is increased by the number of
 // such characters.
 std::string Utf8ToCp1251(std::string_view text, size_t* unheld = nullptr);
-// The text of a file (settings, project, log, ADC configuration) as UTF-8, whichever
-// way it was saved. A UTF-8 byte-order mark is dropped, and the bytes after it decide
-// (IsUtf8File): UTF-8 is taken as it is, a character that a damaged byte broke read
-// as U+FFFD (which a save writes as "?" and counts); anything else is Windows-1251, as
-// the program writes every file, also behind a mark that a tool put before an older
-// program's file.
-std::string DecodeFileText(std::string_view bytes);
-// True when DecodeFileText takes the bytes as UTF-8: editors on Linux save so, with or
-// without the mark. Without it, only a text with something beyond ASCII whose
-// well-formed sequences are at least twice its broken spots (CountUtf8): UTF-8 that a
-// lost or flipped byte damaged stays UTF-8 with one broken character, while
-// Windows-1251 text never comes near.
+// True when a file's bytes (settings, project, ADC configuration, a log's header) are
+// to be read as UTF-8, as editors on Linux save, with or without a byte-order mark;
+// anything else is Windows-1251, as the program writes every file, also behind a mark
+// that a tool put before an older program's file. After a mark, plain ASCII counts as
+// UTF-8. Without it, only a text with something beyond ASCII whose well-formed
+// sequences are at least twice its broken spots (CountUtf8): UTF-8 that a lost or
+// flipped byte damaged stays UTF-8 with one broken character, while Windows-1251 text
+// never comes near.
 bool IsUtf8File(std::string_view bytes);
 // The bytes without the UTF-8 byte-order mark they may begin with.
 std::string_view WithoutByteOrderMark(std::string_view bytes);
-
-// Case-insensitive equality as the profile functions compare section and key
-// names: Latin and Cyrillic letters (Windows-1251 repertoire) fold to lower case.
-bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b);
 
 // Windows-1251 bytes with every letter folded to lower case (Latin and Cyrillic), the
 // form in which names are compared.

@@ -1,12 +1,10 @@
 #include "file_watch.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "file_read.h"
 
 namespace kord4 {
 
@@ -86,36 +84,11 @@ struct FileWatchRegistry {
 
 FileWatch::Known FileWatch::Read(const std::filesystem::path& fileName)
 {
+    WholeFile now = ReadWholeFile(fileName);
     Known k;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        k.unreadable = errno != ENOENT && errno != ENOTDIR;
-        return k;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        k.unreadable = true;
-        return k;
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            k.unreadable = true;
-            return k;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    k.bytes = std::move(bytes);
+    if (now.found == WholeFile::Found::Bytes)
+        k.bytes = std::move(now.bytes);
+    k.unreadable = now.found == WholeFile::Found::Unreadable;
     return k;
 }
 
@@ -164,8 +137,15 @@ bool FileWatch::Watches(const std::filesystem::path& fileName) const
 bool FileWatch::ChangedElsewhere(const std::filesystem::path& fileName) const
 {
     const std::string name = WatchName(fileName);
-    const Known now = Read(fileName);
     FileWatchRegistry& r = FileWatchRegistry::Get();
+    {
+        // Only a file this watch holds is read: a save under a new name reads nothing
+        // of what stands there.
+        const std::lock_guard<std::mutex> hold(r.lock);
+        if (name_.empty() || name != name_)
+            return false;
+    }
+    const Known now = Read(fileName);
     const std::lock_guard<std::mutex> hold(r.lock);
     if (name_.empty() || name != name_)
         return false;

@@ -1,5 +1,5 @@
-// The pieces of an ini line (Windows-1251 bytes) that the model, the compare of what
-// a save gives back and the keep rule read alike.
+// The pieces of an ini line (Windows-1251 bytes) that the model and the compare of
+// what a save gives back (lines_given_back) read alike.
 #pragma once
 
 #include <string_view>

@@ -1,13 +1,9 @@
 #include "inifile.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 #include "ini_text.h"
 #include "text.h"
@@ -41,12 +37,11 @@ std::string NameOf(std::string_view utf8) { return std::string(Trim(Encode(utf8)
 
 std::string FoldedName(std::string_view utf8) { return FoldCp1251(NameOf(utf8)); }
 
-}  // namespace
+// A real as the file stores it: general format, 15 significant digits, "." as
+// separator.
+std::string FormatIniFloat(double value) { return FormatGeneral(value, 15); }
 
-std::string FormatIniFloat(double value)
-{
-    return FormatGeneral(value, 15);
-}
+}  // namespace
 
 // ---- IniFile ---------------------------------------------------------------------
 
@@ -71,35 +66,12 @@ IniFile::Line IniFile::ParseLine(std::string raw)
     return line;
 }
 
-namespace {
-// The whole file into content. False when something is there that cannot be read
-// (no permission, a folder, a read error); a missing file is no failure.
-bool ReadWholeFile(const std::filesystem::path& fileName, std::string& content)
-{
-    content.clear();
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            if (n < 0)
-                content.clear();
-            return n == 0;
-        }
-        content.append(buffer.data(), static_cast<size_t>(n));
-    }
-}
-}  // namespace
-
 IniFile::IniFile(std::filesystem::path fileName) : fileName_(std::move(fileName))
 {
-    std::string content;
-    unreadable_ = !ReadWholeFile(fileName_, content);
+    WholeFile file = ReadWholeFile(fileName_);
+    unreadable_ = file.found == WholeFile::Found::Unreadable;
+    failure_ = std::move(file.failure);
+    std::string content = std::move(file.bytes);
     // A text editor may have saved the file as UTF-8, with a byte-order mark or
     // (on Linux) without one. The lines are kept in Windows-1251, as they are
     // written; what that code page lacks, and a character a damaged byte broke,
@@ -355,6 +327,11 @@ std::unordered_set<std::string> IniFile::HeldKeys(std::string_view section) cons
 
 std::string IniFile::ComparedName(std::string_view name) { return FoldedName(name); }
 
+bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b)
+{
+    return FoldedName(utf8a) == FoldedName(utf8b);
+}
+
 std::vector<std::string> IniFile::RepeatedSections() const
 {
     // Each named once, as its first header spells it.
@@ -499,11 +476,13 @@ size_t IniFile::UnreadableLines() const
 
 std::string EscapeKeyName(std::string_view utf8)
 {
-    const auto special = [](char c) {
-        return c == '[' || c == '=' || c == ';' || c == '%' || c == '\r' || c == '\n';
-    };
+    // Anywhere in a name these would end the key, split the line or read as an escape;
+    // "[" and ";" only where a line starts, which a blank before them cannot be (it is
+    // escaped itself).
+    const auto special = [](char c) { return c == '=' || c == '%' || c == '\r' || c == '\n'; };
+    const auto starts = [](char c) { return c == '[' || c == ';'; };
     const bool plain = !utf8.empty() && !IsBlank(utf8.front()) && !IsBlank(utf8.back()) &&
-                       std::none_of(utf8.begin(), utf8.end(), special);
+                       !starts(utf8.front()) && std::none_of(utf8.begin(), utf8.end(), special);
     if (plain || utf8.empty())
         return std::string(utf8);
     std::string out;
@@ -512,7 +491,7 @@ std::string EscapeKeyName(std::string_view utf8)
     for (size_t i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         const bool end = first == std::string_view::npos || i < first || i > last;
-        if (special(c) || (IsBlank(c) && end)) {
+        if (special(c) || (IsBlank(c) && end) || (i == 0 && starts(c))) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
             out += hex;
@@ -558,9 +537,11 @@ std::string IniFile::FileBytes() const
 
 void IniFile::UpdateFile() const
 {
-    // What was read is not what the file holds, so writing it back would lose the file.
+    // What was read is not what the file holds, so writing it back would lose the file;
+    // what is no file at all is never replaced.
     if (unreadable_)
-        throw IniWriteError(fileName_, "файл не удалось прочитать, поэтому он не заменен");
+        throw IniWriteError(fileName_, failure_.notRegular ? failure_.reason
+                                                           : "файл не удалось прочитать, поэтому он не заменен");
     SaveWholeFile(fileName_, FileBytes());
 }
 

@@ -11,11 +11,13 @@
 // beside the target that is renamed over it.
 //
 // The layer, a file for each job: inifile (this model of lines, its reads and
-// writes), encoding (Windows-1251 and UTF-8), lines_given_back (which lines of a file
+// writes), ini_text (the pieces of a line that the model and lines_given_back read
+// alike), encoding (Windows-1251 and UTF-8), lines_given_back (which lines of a file
 // a save of what was read would not give back), keep_rule (how such a kept line is
-// written back), file_watch (what a reader knows of its file on disk) and whole_file
-// (the atomic save and what is told when it fails). This header brings them all but
-// the keep rule.
+// written back), file_read (the one opening and reader of a file's bytes, which takes
+// a regular file only), file_watch (what a reader knows of its file on disk) and
+// whole_file (the atomic save and what is told when it fails). This header brings
+// them all but the keep rule and ini_text.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "encoding.h"
+#include "file_read.h"
 #include "file_watch.h"
 #include "whole_file.h"
 
@@ -34,8 +37,9 @@ namespace kord4 {
 
 class IniFile {
 public:
-    // Reads the file; a file that is missing or cannot be read reads as empty. One
-    // that exists but cannot be read is remembered: UpdateFile refuses to replace it.
+    // Reads the file (ReadWholeFile: a path that is no regular file is refused, never
+    // waited on); a file that is missing or cannot be read reads as empty. One that
+    // exists but cannot be read is remembered: UpdateFile refuses to replace it.
     explicit IniFile(std::filesystem::path fileName);
     // A file object that reads nothing and holds nothing: UpdateFile writes only what
     // was written into it, whatever the file held before (a save that rewrites the
@@ -81,7 +85,8 @@ public:
     // their keys are read as those of one section, which a save writes once.
     std::vector<std::string> RepeatedSections() const;
     // Every line of the section (all of its sections) as it stands, blank lines left
-    // out: keys, comments and lines that are neither.
+    // out: keys, comments and lines that are neither. Like ReadSectionValues, it counts
+    // as reading every key of the section (WasRead).
     std::vector<std::string> SectionLines(std::string_view section) const;
     // Appends the lines as they stand at the end of the section's own lines (the
     // section appended when missing). Lines a write keeps beside the keys it writes
@@ -165,8 +170,9 @@ public:
     // old file whole. A symbolic link is followed: the file it names is rewritten and
     // the link stays. Temporary files that killed saves of the same file left behind
     // are removed. Throws IniWriteError when the file cannot be written (a read-only
-    // file included, for root as well), or when it existed but could not be read (the
-    // save would replace contents it never saw).
+    // file included, for root as well), when it existed but could not be read (the
+    // save would replace contents it never saw), and when the path is no regular file
+    // (told as such, NotRegularFileReason).
     void UpdateFile() const;
 
     // The file as it would be written: Windows-1251 text, every line ended by CRLF.
@@ -182,8 +188,11 @@ public:
     // so that the opening can tell that a save will not keep them.
     size_t UnheldCharacters() const { return unheld_; }
 
-    // The file exists but could not be read (no permission, a folder, a read error).
+    // The file exists but could not be read (no permission, a folder, a read error, a
+    // path that is no regular file).
     bool Unreadable() const { return unreadable_; }
+    // Why it could not be read, in the operator's words; empty otherwise.
+    const FileFailure& ReadFailure() const { return failure_; }
 
 private:
     IniFile() = default;
@@ -226,21 +235,23 @@ private:
     mutable std::unordered_set<std::string> readKeys_;      // folded section, '\n', folded key
     mutable std::unordered_set<std::string> readSections_;  // folded
     bool unreadable_ = false;  // the file exists but could not be read
+    FileFailure failure_;      // why
     size_t unheld_ = 0;        // characters of a UTF-8 file that Windows-1251 lacks
 };
 
 // A name used as a key (a thermometer's or calibrator's) in a form that reads back
-// as one key: a name that would start a section or a comment, hold "=" or a line
-// break, or lose blanks at its ends has those characters written as "%" and two hex
-// digits ("[" "%5B", "=" "%3D", ";" "%3B", "%" "%25", blank "%20", tab "%09", line
-// breaks "%0D" "%0A"); any other name is written as it stands.
+// as one key: a "[" or ";" that would start a section or a comment (the name's first
+// character), an "=", a line break, a "%" (which a reader would take for an escape)
+// and blanks at its ends are written as "%" and two hex digits ("[" "%5B", "=" "%3D",
+// ";" "%3B", "%" "%25", blank "%20", tab "%09", line breaks "%0D" "%0A"); every
+// other character, a "[" or ";" further on included, as it stands.
 std::string EscapeKeyName(std::string_view utf8);
 // The name a key written by EscapeKeyName stands for; a key with no "%" and two hex
 // digits in it is the name itself.
 std::string UnescapeKeyName(std::string_view key);
 
-// Formats a real as the ini file stores it (general format, 15 significant digits,
-// "." as separator); exposed for the record texts, which use the same form.
-std::string FormatIniFloat(double value);
+// True when the file takes the two names (of sections or keys) for one, as
+// IniFile::ComparedName compares them: trimmed, letter case folded.
+bool SameNameIgnoringCase(std::string_view utf8a, std::string_view utf8b);
 
 }  // namespace kord4

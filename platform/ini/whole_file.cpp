@@ -5,11 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_read.h"
 #include "file_watch.h"
 #include "reason.h"
 
@@ -93,7 +95,8 @@ void RemoveLeftovers(const std::filesystem::path& dir, const std::string& fileNa
         const std::string name = entry.path().filename().string();
         if (!IsTempOf(name, fileName))
             continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Never waits: a named pipe under such a name is no leftover.
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat held {}, named {};
@@ -114,6 +117,10 @@ WholeFileWriter::WholeFileWriter(const std::filesystem::path& fileName)
     dir_ = target_.parent_path();
     if (dir_.empty())
         dir_ = ".";
+    // The rename would put the file in place of a named pipe or a device node, which
+    // is none of the program's files.
+    if (const std::optional<std::string> why = NotAFileToReplace(target_))
+        throw IniWriteError(target_, *why);
     // The rename below would replace a file whatever its own permissions; one that may
     // not be written (marked read-only) stays, as with the Windows functions. Its mode
     // says so even where the access test does not: root may write anything.
@@ -161,21 +168,20 @@ void WholeFileWriter::CreateTemp()
         Fail("lock", errno);
 }
 
-WholeFileWriter::~WholeFileWriter()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-}
+WholeFileWriter::~WholeFileWriter() { Drop(); }
 
-void WholeFileWriter::Fail(const char* what, int err)
+void WholeFileWriter::Drop()
 {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
         ::unlink(temp_.c_str());
     }
+}
+
+void WholeFileWriter::Fail(const char* what, int err)
+{
+    Drop();
     throw IniWriteError(target_, SystemError(what, err));
 }
 
@@ -223,6 +229,12 @@ void WholeFileWriter::Finish()
 void WholeFileWriter::Commit()
 {
     Sync();
+    // Once more at the last moment: one that took the file's place while it was
+    // written is not replaced either.
+    if (const std::optional<std::string> why = NotAFileToReplace(target_)) {
+        Drop();
+        throw IniWriteError(target_, *why);
+    }
     if (watched_)
         detail::BeforeReplacing(target_);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)

@@ -41,7 +41,8 @@ private:
 // an interrupted save leaves the old file whole; a symbolic link followed; the
 // temporary files that killed saves of the same file left behind removed. Throws
 // IniWriteError when the file cannot be written (a read-only file included, for
-// root as well).
+// root as well); a path that is no regular file (a named pipe, a device) is refused
+// before anything is written and stays as it is.
 void SaveWholeFile(const std::filesystem::path& fileName, std::string_view content);
 
 // The same save for a file too large to hold in memory: written piece by piece into
@@ -62,8 +63,6 @@ public:
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
 
-    // The file the save replaces (a symbolic link followed).
-    const std::filesystem::path& Target() const { return target_; }
     void Write(std::string_view bytes);
     void Commit();
     // Puts the file in place under `name` only when no file has that name, also one
@@ -75,6 +74,8 @@ private:
     // The temporary file "<target's name>.<8 hex digits>~" in dir_, locked.
     void CreateTemp();
     [[noreturn]] void Fail(const char* what, int err);
+    // Closes and removes the temporary file.
+    void Drop();
     void Sync();
     // The contents are on disk since the sync: gives the lock up and makes the
     // rename itself durable.

@@ -23,6 +23,9 @@ std::string SystemReason(int err, FileAccess access);
 // A file that exists but is marked read-only: refused before the system is asked,
 // since root may write it all the same.
 inline constexpr std::string_view ReadOnlyFileReason = "файл только для чтения";
+// A path that names a named pipe, a device or a socket: none of them can be a file of
+// the program, which reads and replaces its files whole.
+inline constexpr std::string_view NotRegularFileReason = "это не обычный файл";
 
 // An exception that reached a command, told as a save's failure: a system error
 // (std::system_error, std::filesystem::filesystem_error) by its number, no memory

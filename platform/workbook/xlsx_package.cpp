@@ -6,7 +6,6 @@
 #include "workbook_model.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <zip.h>
 
@@ -16,7 +15,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
+#include "file_read.h"
 #include "reason.h"
 
 namespace kord4::workbook {
@@ -601,9 +604,22 @@ QString ZipReason(zip_error_t* ze, FileAccess access, const QString& path)
 
 Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<std::string, std::string>& parts)
 {
+    // Opened as the program opens every file it reads: a named pipe or a device in the
+    // template's place is refused, never waited on, and a template swapped for one
+    // after a look at its name is still refused.
+    FileFailure why;
+    bool missing = false;
+    const int fd = OpenRegularFile(QFile::encodeName(path).toStdString(), O_RDONLY, why, &missing);
+    if (fd < 0) {
+        if (missing) return Result::Fail(QStringLiteral("шаблон не найден: %1").arg(path));
+        if (why.err != 0) TellSystemDetail(QFile::encodeName(path).toStdString(), "open", why.err);
+        return Result::Fail(QStringLiteral("книга %1 не открыта: %2").arg(path, QString::fromStdString(why.reason)));
+    }
     int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    // On success the archive owns the descriptor.
+    zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &err);
     if (!za) {
+        ::close(fd);
         if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS)
             return Result::Fail(QStringLiteral("файл не является книгой электронной таблицы (это не архив): %1").arg(path));
         zip_error_t ze;
@@ -647,6 +663,8 @@ Result ReadZip(const QString& path, std::vector<std::string>& order, std::map<st
 Result WriteZip(const QString& path, const std::vector<std::string>& order,
                 const std::map<std::string, std::string>& parts)
 {
+    if (const std::optional<std::string> why = NotAFileToReplace(QFile::encodeName(path).toStdString()))
+        return Result::Fail(QStringLiteral("книга %1 не записана: %2").arg(path, QString::fromStdString(*why)));
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
@@ -700,8 +718,6 @@ using namespace detail;
 Result WorkbookModel::Load(const QString& path)
 {
     templatePath = path;
-    QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) return Result::Fail(QStringLiteral("шаблон не найден: %1").arg(path));
     if (auto r = ReadZip(path, order, parts); !r) return r;
 
     auto notWorkbook = [&] { return Result::Fail(QStringLiteral("файл не является книгой электронной таблицы: %1").arg(path)); };

@@ -15,6 +15,7 @@
 #include "func_prj_u.h"
 #include "given_back.h"
 #include "model_fixture.h"
+#include "not_a_file.h"
 #include "pointrez_u.h"
 #include "point_text.h"
 #include "protocol_fixture.h"
@@ -71,12 +72,17 @@ public:
         ++askedToReplace;
         return replaceChanged;
     }
+    void TellNotOpened(const QString& fileName, const QString& reason) override
+    {
+        notOpened = fileName + ": " + reason;
+    }
 
     int page = 1;
     QString chosenName;
     int asked = 0;
     bool replaceChanged = false;
     int askedToReplace = 0;
+    QString notOpened;  // what a refused opening told
 
 private:
     AppState* state_;
@@ -108,6 +114,39 @@ TEST(LoadProject, TicksReadAsTheIniFileReadsABoolean)
         const bool ticked = ini.ReadBool("Exemplary Thermometers", "T" + std::to_string(i), false);
         EXPECT_EQ(m.State().clbTerm->item(static_cast<int>(i))->checkState(),
                   ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+// A named pipe or the zero device is no project: the opening refuses it at once, says
+// why, and leaves the state as it was (no file name, no project, no watch of it).
+TEST(LoadProject, APathThatIsNoRegularFileOpensNothing)
+{
+    const struct {
+        const char* name;
+        bool pipe;
+    } cases[] = {{"a named pipe", true}, {"a link to /dev/zero", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelStandIns m;
+        const QString path = m.configHome.filePath("special.prj");
+        const std::string p = QFile::encodeName(path).toStdString();
+        ASSERT_TRUE(c.pipe ? kord4::test::MakePipe(p) : ::symlink("/dev/zero", p.c_str()) == 0);
+        const QString nameBefore = m.State().PrjFileName;
+        const int stateBefore = m.State().PrjState;
+        NoPages pages;
+        kord4::test::PipeWatchdog watchdog({p});
+        bool opened = true;
+        {
+            const kord4::test::MemoryCeiling ceiling;
+            opened = LoadProject(m.State(), pages, path);
+        }
+        watchdog.Stop();
+        EXPECT_FALSE(watchdog.Released()) << "waited on the named pipe";
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(pages.notOpened, path + QString::fromUtf8(": это не обычный файл"));
+        EXPECT_EQ(m.State().PrjFileName, nameBefore);
+        EXPECT_EQ(m.State().PrjState, stateBefore);
+        EXPECT_FALSE(m.State().ProjectWatch.ChangedElsewhere(p));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "func_term_u.h"
 #include "settings_fixture.h"
@@ -487,6 +488,24 @@ struct NameRuleCase {
     const char* candidate;
     ListNameFault fault;
 };
+
+// A list's numbered key is the one a lookup of "<prefix>N" finds: the prefix in any
+// letter case, its blank a blank (a tab is another name), N in digits alone.
+TEST(KeyNumber, TakesTheKeyALookupOfItsNumberFinds)
+{
+    const struct {
+        const char* key;
+        std::optional<int> number;
+    } cases[] = {
+        {"Thermometer 5", 5},    {"THERMOMETER 12", 12}, {"thermometer 007", 7}, {"Thermometer\t5", std::nullopt},
+        {"Thermometer 5a", std::nullopt}, {"Thermometers5", std::nullopt}, {"Thermometer  5", std::nullopt},
+        {"Thermometer 1234567", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(KeyNumber(c.key, TermKeyPrefix), c.number);
+    }
+}
 
 TEST(ListName, RefusesWhatARecordOrAnIniKeyCannotHoldAndCaseOnlyTwins)
 {

@@ -434,7 +434,8 @@ TEST_F(LogTest, ASaveAppendsItsBlockAndLeavesTheBytesOfAWholeRewrite)
         WriteBytes(path, c.before);
         // The whole rewrite, worked out independently.
         QStringList lines;
-        QString text = QString::fromStdString(DecodeFileText(c.before));
+        const std::string_view body = WithoutByteOrderMark(c.before);
+        QString text = QString::fromStdString(IsUtf8File(c.before) ? MarkBrokenUtf8(body) : Cp1251ToUtf8(body));
         text.replace("\r\n", "\n").replace('\r', '\n').replace(QChar(0xFFFD), '?');
         if (!text.isEmpty())
             lines = text.endsWith('\n') ? text.chopped(1).split('\n') : text.split('\n');

@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -29,6 +32,7 @@
 #include <set>
 
 #include "cp1251.h"
+#include "not_a_file.h"
 #include "seeded_damage.h"
 
 using kord4::AdcField;
@@ -838,6 +842,62 @@ TEST_F(AdcDialogTest, ADamagedFileLoadsWhatItHeldAndGivesBackEveryLineOrIsRefuse
     }
     for (const auto& [form, copies] : wrong)
         std::cout << "copies loaded wrong or not given back: " << form << " - " << copies << " of " << CopiesPerForm << '\n';
+}
+
+// "Загрузить из файла..." and "Сохранить в файл..." given a named pipe or the zero
+// device: refused at once with the file's name and the reason, the configuration and
+// what stands at the name as they were. A wait on the pipe is released by a watchdog
+// and an endless read meets a ceiling, so that such a fault fails the row.
+TEST_F(AdcDialogTest, APathThatIsNoRegularFileIsRefusedAtOnce)
+{
+    enum class Kind { Pipe, Zero };
+    const struct Case {
+        const char* name;
+        bool save;
+        Kind kind;
+    } cases[] = {
+        {"load from a named pipe", false, Kind::Pipe},
+        {"load from a link to /dev/zero", false, Kind::Zero},
+        {"save into a named pipe", true, Kind::Pipe},
+        // Made in the test's folder: a save that wrongly replaced it harms nothing else.
+        {"save into a zero device", true, Kind::Zero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const QString path = dir.filePath("special.adc");
+        const std::string p = QFile::encodeName(path).toStdString();
+        QFile::remove(path);
+        const bool made = c.kind == Kind::Pipe ? kord4::test::MakePipe(p)
+                          : c.save            ? kord4::test::MakeZeroDevice(p)
+                                              : ::symlink("/dev/zero", p.c_str()) == 0;
+        ASSERT_TRUE(made) << std::strerror(errno);
+        const auto stands = [&] {
+            return c.kind == Kind::Pipe ? kord4::test::IsPipe(p)
+                   : c.save            ? kord4::test::IsCharacterDevice(p)
+                                       : QFileInfo(path).symLinkTarget() == "/dev/zero";
+        };
+        Show(0);
+        const std::string before = cfg.GetPack();
+        chosenFile = path;
+        kord4::test::PipeWatchdog watchdog({p});
+        QElapsedTimer took;
+        {
+            const kord4::test::MemoryCeiling ceiling;
+            took.start();
+            (c.save ? dlg.tbSave : dlg.tbLoad)->trigger();
+        }
+        std::cout << c.name << ": " << static_cast<double>(took.nsecsElapsed()) / 1e6 << " ms to the message\n";
+        watchdog.Stop();
+        EXPECT_FALSE(watchdog.Released()) << "waited on the named pipe";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].contains(path)) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].endsWith(QString::fromUtf8("\nПричина: это не обычный файл"))) << reports[0].toStdString();
+        EXPECT_EQ(cfg.GetPack(), before);
+        EXPECT_EQ(dlg.Changed(), 0);
+        EXPECT_TRUE(stands()) << "replaced";
+        dlg.hide();
+    }
 }
 
 TEST_F(AdcDialogTest, UnwritableFileIsReportedNotThrown)

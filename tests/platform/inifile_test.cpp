@@ -600,38 +600,43 @@ TEST(IniEncoding, ABrokenCharacterIsOneQuestionMarkAndCounted)
 }
 
 // How a file's bytes are taken: its own bytes decide, whatever mark stands before
-// them; the mark itself is never text.
-TEST(IniEncoding, TheBytesAfterAByteOrderMarkDecideTheEncoding)
+// them; the mark itself is never text. What the reader makes of them is what a save
+// writes back (Windows-1251, CRLF), a broken character as one "?" and counted.
+TEST_F(IniFileTest, TheBytesAfterAByteOrderMarkDecideTheEncoding)
 {
     const std::string mark = "\xEF\xBB\xBF";
     const struct {
         const char* name;
         std::string bytes;
-        bool utf8;             // IsUtf8File
-        const char* decoded;  // DecodeFileText, UTF-8
+        bool utf8;         // IsUtf8File
+        const char* read;  // the file as the reader took it, in UTF-8
+        size_t unheld;
     } cases[] = {
-        {"Windows-1251", Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n"},
-        {"UTF-8", "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n"},
-        {"ASCII", "Ref=1\r\n", false, "Ref=1\r\n"},
-        {"UTF-8 after the mark", mark + "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n"},
-        {"ASCII after the mark", mark + "Ref=1\r\n", true, "Ref=1\r\n"},
-        {"Windows-1251 after the mark", mark + Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n"},
-        {"the mark alone", mark, true, ""},
+        {"Windows-1251", Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n", 0},
+        {"UTF-8", "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n", 0},
+        {"ASCII", "Ref=1\r\n", false, "Ref=1\r\n", 0},
+        {"UTF-8 after the mark", mark + "Ref=ЭТС-1\r\n", true, "Ref=ЭТС-1\r\n", 0},
+        {"ASCII after the mark", mark + "Ref=1\r\n", true, "Ref=1\r\n", 0},
+        {"Windows-1251 after the mark", mark + Cp1251("Ref=ЭТС-1\r\n"), false, "Ref=ЭТС-1\r\n", 0},
+        {"the mark alone", mark, true, "", 0},
         // UTF-8 of "И" (D0 98) cut off: no UTF-8, so every byte is Windows-1251.
-        {"a cut UTF-8 sequence after the mark", mark + "\xD0", false, "Р"},
+        {"a cut UTF-8 sequence after the mark", mark + "\xD0", false, "Р\r\n", 0},
         // UTF-8 but for a damaged byte: UTF-8 with one broken character.
-        {"UTF-8 with a byte lost", "FIO=\xD0\x98ванов \xD0.\xD0\x98.\r\n", true, "FIO=Иванов \xEF\xBF\xBD.И.\r\n"},
-        {"UTF-8 with a lead byte flipped", "FIO=\x90\x98ванов И.И.\r\n", true, "FIO=\xEF\xBF\xBDванов И.И.\r\n"},
-        {"UTF-8 with a byte lost after the mark", mark + "FIO=Иванов \xD0.И.\r\n", true, "FIO=Иванов \xEF\xBF\xBD.И.\r\n"},
+        {"UTF-8 with a byte lost", "FIO=\xD0\x98ванов \xD0.\xD0\x98.\r\n", true, "FIO=Иванов ?.И.\r\n", 1},
+        {"UTF-8 with a lead byte flipped", "FIO=\x90\x98ванов И.И.\r\n", true, "FIO=?ванов И.И.\r\n", 1},
+        {"UTF-8 with a byte lost after the mark", mark + "FIO=Иванов \xD0.И.\r\n", true, "FIO=Иванов ?.И.\r\n", 1},
         // Windows-1251 rarely makes a well-formed sequence ("Пё" is CF B8), and breaks
         // every other word.
-        {"Windows-1251 with a sequence of UTF-8 in it", Cp1251("FIO=Пётр Фёдоров\r\n"), false, "FIO=Пётр Фёдоров\r\n"},
-        {"a short text as broken as whole", "\xD0\xA2\xD0", false, "РўР"},
+        {"Windows-1251 with a sequence of UTF-8 in it", Cp1251("FIO=Пётр Фёдоров\r\n"), false,
+         "FIO=Пётр Фёдоров\r\n", 0},
+        {"a short text as broken as whole", "\xD0\xA2\xD0", false, "РўР\r\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kord4::IsUtf8File(c.bytes), c.utf8);
-        EXPECT_EQ(kord4::DecodeFileText(c.bytes), c.decoded);
+        const IniFile f = Open(c.bytes);
+        EXPECT_EQ(kord4::Cp1251ToUtf8(f.FileBytes()), c.read);
+        EXPECT_EQ(f.UnheldCharacters(), c.unheld);
     }
 }
 
@@ -1168,6 +1173,10 @@ TEST_F(IniFileTest, ANameThatCannotStandAsAKeyIsWrittenEscapedAndReadsBack)
         {"[old] thermometer", "%5Bold] thermometer"},
         {"a=b", "a%3Db"},
         {";comment", "%3Bcomment"},
+        // Further on, "[" and ";" start nothing: the name stands as it is.
+        {"a;b [c]", "a;b [c]"},
+        {"[a;b[", "%5Ba;b["},
+        {";a;b", "%3Ba;b"},
         {"100%", "100%25"},
         {" blanks ", "%20blanks%20"},
         {"  ", "%20%20"},
@@ -1193,4 +1202,84 @@ TEST_F(IniFileTest, ANameThatCannotStandAsAKeyIsWrittenEscapedAndReadsBack)
     }
     EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"Exemplary Thermometers ADC Config", "After"}));
     EXPECT_EQ(back.UnreadableLines(), 0u);
+    // Keys that earlier saves escaped throughout still stand for their names.
+    EXPECT_EQ(kord4::UnescapeKeyName("a%3Bb %5Bc]"), "a;b [c]");
+}
+
+// Seeded: names of the characters that matter to a key line, and ordinary ones. Each
+// written as EscapeKeyName writes it reads back from the file as one key that
+// UnescapeKeyName turns into the name, with nothing unreadable around it; and a name
+// that a line can hold as it stands (no "=", "%" or line break, no blank at an end,
+// no "[" or ";" to start the line) is written as it stands.
+TEST_F(IniFileTest, EveryNameReadsBackAsOneKeyAndIsEscapedOnlyWhereItMustBe)
+{
+    // No "ё": after a capital letter its byte makes the pair a well-formed UTF-8
+    // sequence, and a file of nothing else reads as UTF-8, whatever the key.
+    const std::vector<std::string> pieces = {"[", "]", ";", "=", "%", "%41", " ", "\t", "\r", "\n",
+                                             "a", "Z", "7", "Ж", "я", "\"", "#"};
+    std::mt19937 rng(kord4::test::DamageSeed(52));
+    for (int n = 0; n < 400; ++n) {
+        std::string name;
+        const int length = 1 + static_cast<int>(rng() % 6);
+        for (int i = 0; i < length; ++i)
+            name += pieces[rng() % pieces.size()];
+        SCOPED_TRACE(::testing::Message() << "name \"" << name << "\"");
+        const std::string key = kord4::EscapeKeyName(name);
+        const bool standsAsItIs = name.find_first_of("=%\r\n") == std::string::npos && name.front() != '[' &&
+                                  name.front() != ';' && name.front() != ' ' && name.front() != '\t' &&
+                                  name.back() != ' ' && name.back() != '\t';
+        EXPECT_EQ(key == name, standsAsItIs) << "key \"" << key << "\"";
+        {
+            IniFile f = Open(std::nullopt);
+            f.WriteSectionValues("Calibrators", {{key, "1"}});
+            f.WriteString("After", "k", "2");
+            f.UpdateFile();
+        }
+        const IniFile back(path.toStdString());
+        const auto read = back.ReadSectionValues("Calibrators");
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(kord4::UnescapeKeyName(read[0].first), name);
+        EXPECT_EQ(read[0].second, "1");
+        EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"Calibrators", "After"}));
+        EXPECT_EQ(back.UnreadableLines(), 0u);
+    }
+}
+
+// Two names are one for every caller exactly when the file takes them for one:
+// trimmed, a line break read as a blank, letter case (Latin and Cyrillic) folded.
+TEST_F(IniFileTest, TwoNamesAreOneWhenTheFileFindsOneUnderTheOther)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"Калибратор 1", "КАЛИБРАТОР 1", true},
+        {"Калибратор 1", "Калибратор 2", false},
+        {" Thermometer 1\t", "thermometer 1", true},
+        {"a\nb", "a b", true},
+        {"a  b", "a b", false},
+        {"Ёж", "ёЖ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(kord4::SameNameIgnoringCase(c.a, c.b), c.same);
+    }
+    // Seeded: the answer is whether a key written under one name is found under the other.
+    const std::vector<std::string> pieces = {"a", "A", "ж", "Ж", " ", "\t", "\n", "1"};
+    std::mt19937 rng(kord4::test::DamageSeed(53));
+    const auto name = [&] {
+        std::string n = "k";
+        for (int i = static_cast<int>(rng() % 5); i > 0; --i)
+            n.insert(rng() % (n.size() + 1), pieces[rng() % pieces.size()]);
+        return n;
+    };
+    for (int n = 0; n < 400; ++n) {
+        const std::string a = name(), b = name();
+        SCOPED_TRACE(::testing::Message() << "\"" << a << "\" / \"" << b << "\"");
+        IniFile f = IniFile::Blank(path.toStdString());
+        f.WriteString("S", a, "1");
+        EXPECT_EQ(kord4::SameNameIgnoringCase(a, b), f.ValueExists("S", b));
+        EXPECT_EQ(kord4::SameNameIgnoringCase(a, b), IniFile::ComparedName(a) == IniFile::ComparedName(b));
+    }
 }

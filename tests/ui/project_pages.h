@@ -59,6 +59,11 @@ public:
     // A save that asks a name is given the one it was called with.
     QString ChooseProjectName() override { return name_; }
     bool ReplaceChangedFile(const QString&) override { return true; }
+    void TellNotOpened(const QString& fileName, const QString& reason) override
+    {
+        notOpened = fileName + ": " + reason;
+    }
+    QString notOpened;  // what a refused opening told
 
     // "Сохранить" of the project under this name; a write error reaches the caller.
     bool Save(AppState& state, const QString& fileName)

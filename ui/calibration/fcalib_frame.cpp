@@ -1,7 +1,5 @@
 #include "fcalib_frame.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -94,15 +92,6 @@ long double CalibNumberEdit::Value() const
     // The five decimals the edit shows, as a number.
     ParseStrictNumber(ShownNumber(v).toStdString(), v);
     return v;
-}
-
-bool SettingsFileOpens(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return true;
-    QFile file(fileName);
-    return info.isFile() && file.open(QIODevice::ReadOnly);
 }
 
 // ---- ADC choices ------------------------------------------------------------------

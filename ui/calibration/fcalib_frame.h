@@ -74,10 +74,6 @@ struct CalibJobState {
     bool writable = false;
 };
 
-// Whether the settings file can be read: a missing file reads as empty, one that
-// exists but cannot be opened (or is no file) cannot.
-bool SettingsFileOpens(const QString& fileName);
-
 // What an ADC configuration takes from a dialog: the channel (1..16), the choice
 // of cb1 or cb3 (reference resistor, or voltage) and the current (index in
 // CurrentItems; unused by the voltage dialog).

@@ -322,10 +322,10 @@ void TfrmCalibK::WriteCableValue(const QString& fileName, const QString& number,
 void TfrmCalibK::ReadCableValues(const QString& fileName, const QStringList& numbers)
 {
     Say(U(ReadingText));
-    if (!SettingsFileOpens(fileName)) {
+    const IniFile ini(fileName.toStdString());
+    if (ini.Unreadable()) {
         Say(U(ReadFailedText));
     } else {
-        const IniFile ini(fileName.toStdString());
         for (int i = 0; i < numbers.size(); ++i) {
             const long double value = ini.ReadFloat(CableSection, numbers[i].toStdString(), 0.0);
             OnMain([this, i, value] { asgCalib->setFloat(i + 1, ColumnValue, value); });
@@ -352,10 +352,9 @@ bool TfrmCalibK::SaveState()
 
 bool TfrmCalibK::LoadState()
 {
-    const QString fileName = State().SettingsPath();
-    if (!SettingsFileOpens(fileName))
+    const IniFile ini(State().SettingsPath().toStdString());
+    if (ini.Unreadable())
         return false;
-    const IniFile ini(fileName.toStdString());
     int active = ini.ReadInteger(CalibCableSection, "CurrentCableActive", 0);
     if (active < 0 || active >= cb1->count())
         active = 0;

@@ -247,10 +247,9 @@ bool TfrmCalibReference::SaveState()
 
 bool TfrmCalibReference::LoadState()
 {
-    const QString fileName = State().SettingsPath();
-    if (!SettingsFileOpens(fileName))
+    const IniFile ini(State().SettingsPath().toStdString());
+    if (ini.Unreadable())
         return false;
-    const IniFile ini(fileName.toStdString());
     edit1->SetValue(ini.ReadFloat(section_, exemplaryKey_, 0.0));
     ShowAverage(ini.ReadFloat(section_, "Average", 1.0));
     StateChanged = false;

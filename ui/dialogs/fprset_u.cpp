@@ -1,7 +1,6 @@
 #include "fprset_u.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -66,17 +65,15 @@ void TfrmPrSet::showEvent(QShowEvent* event)
 
 bool TfrmPrSet::LoadFromIni(const QString& fileName)
 {
-    // A file that exists but cannot be read is one that could not be opened; a
-    // missing one reads as empty, with every default.
-    QFile probe(fileName);
-    if (probe.exists() && !probe.open(QIODevice::ReadOnly)) {
+    // A missing file reads as empty, with every default; one that exists but cannot be
+    // read (a named pipe in its place included, never waited on) shows nothing ticked.
+    const IniFile ini(fileName.toStdString());
+    if (ini.Unreadable()) {
         for (QCheckBox* box : {cb1, cb2, cb3, cb4})
             box->setChecked(false);
         ed1->clear();
         return false;
     }
-    probe.close();
-    const IniFile ini(fileName.toStdString());
     const std::string s = ProgramSection;
     cb3->setChecked(ini.ReadBool(s, "AutoLoadLast", false));
     cb1->setChecked(ini.ReadBool(s, "AutoLoad", false));
@@ -95,7 +92,7 @@ bool TfrmPrSet::LoadFromIni(const QString& fileName)
     return true;
 }
 
-bool TfrmPrSet::SaveToIni(const QString& fileName)
+bool TfrmPrSet::SaveToIni(const QString& fileName, QString* failure)
 {
     try {
         IniFile ini(fileName.toStdString());
@@ -107,7 +104,9 @@ bool TfrmPrSet::SaveToIni(const QString& fileName)
         ini.WriteString(s, "PrjLoad", ed1->text().toStdString());
         ini.UpdateFile();
         return true;
-    } catch (const IniWriteError&) {
+    } catch (const IniWriteError& e) {
+        if (failure != nullptr)
+            *failure = QString::fromStdString(e.FileName().string()) + ": " + QString::fromStdString(e.Reason());
         return false;
     }
 }
@@ -152,11 +151,11 @@ void TfrmPrSet::ed1ButtonClick()
 void TfrmPrSet::btnClick(QPushButton* sender)
 {
     if (sender == btnOk) {
-        if (SaveToIni(link_.State().SettingsPath()))
+        QString failure;
+        if (SaveToIni(link_.State().SettingsPath(), &failure))
             link_.ShowMessage(QString::fromUtf8("Настройки программы сохранены"));
         else
-            link_.ShowMessage(
-                QString::fromUtf8("Ошибка, не удалось сохранить настройки программы"));
+            link_.ShowMessage(QString::fromUtf8("Ошибка, не удалось сохранить настройки программы - ") + failure);
         accept();
     } else {
         reject();

@@ -21,9 +21,10 @@ class TfrmPrSet : public QDialog {
 public:
     explicit TfrmPrSet(MainLink& link, QWidget* parent = nullptr);
 
-    // Each answers true when the file could be opened (read, or written whole).
+    // Each answers true when the file could be opened (read, or written whole); a save
+    // that fails says why in `failure` (the operator's words).
     bool LoadFromIni(const QString& fileName);
-    bool SaveToIni(const QString& fileName);
+    bool SaveToIni(const QString& fileName, QString* failure = nullptr);
 
     void FormShow();
     void btnClick(QPushButton* sender);

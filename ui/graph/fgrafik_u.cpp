@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGridLayout>
@@ -29,6 +30,7 @@
 #include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app_state.h"
 #include "chan_u.h"
@@ -1062,15 +1064,22 @@ void TfrmGrafik::SaveChart()
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".wmf");
+    const auto refused = [&](const QString& why) {
+        prompts.Tell(this, SaveCaption, QStringLiteral("График не сохранен в файл %1:\n%2").arg(name, why),
+                     QMessageBox::Critical);
+    };
+    // A named pipe or a device there is never replaced: asking first would be for nothing.
+    if (const std::optional<std::string> why = NotAFileToReplace(QFile::encodeName(name).toStdString())) {
+        refused(QString::fromStdString(*why));
+        return;
+    }
     if (QFileInfo::exists(name) &&
         prompts.Ask(this, QStringLiteral("Warning"), QStringLiteral("Файл уже существует. Перезаписать?"),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return;
     QString error;
     if (!WriteMetafile(name, &error))
-        prompts.Tell(this, SaveCaption,
-                     QStringLiteral("График не сохранен в файл %1:\n%2").arg(name, error),
-                     QMessageBox::Critical);
+        refused(error);
 }
 
 // ---- section "Graph" ---------------------------------------------------------------------

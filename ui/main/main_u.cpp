@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -284,6 +285,23 @@ void TfrmMain::FormCreate(const MainOptions& options)
         const QString before = spMessage->text();
         ShowMessage(before.isEmpty() ? damage : before + ". " + damage);
     }
+    if (settings.Unreadable()) {
+        // Else the empty lists would be the first word, and the close's failure to
+        // write the file (which it never replaces unasked) the second.
+        const QString file = s.SettingsPath();
+        const QString reason = QString::fromStdString(settings.ReadFailure().reason);
+        const QString told =
+            U("Файл настроек не прочитан, список термометров пуст, калибраторы только встроенные - ") + file + ": " +
+            reason;
+        const QString before = spMessage->text();
+        ShowMessage(before.isEmpty() ? told : before + ". " + told);
+        startWarningLine_ = told;
+        startWarning_ = U("Файл настроек не удалось прочитать, поэтому список эталонных термометров пуст, "
+                          "в списке калибраторов только встроенные, а остальные настройки взяты по "
+                          "умолчанию.\n\n") +
+                        U("Файл: ") + file + "\n" + U("Причина: ") + reason + "\n\n" +
+                        U("При закрытии программы этот файл не будет заменен.");
+    }
 
     clockTimer_ = new QTimer(this);
     connect(clockTimer_, &QTimer::timeout, this, [this] { ShowClock(); });
@@ -545,6 +563,11 @@ bool TfrmMain::ReplaceChangedFile(const QString& fileName)
         ShowMessage(U("Проект не сохранен - файл ") + QFileInfo(fileName).fileName() +
                     U(" изменен другой программой"));
     return replace;
+}
+
+void TfrmMain::TellNotOpened(const QString& fileName, const QString& reason)
+{
+    ReportWriteError(U("Проект не открыт"), fileName, reason);
 }
 
 // ---- the project commands -------------------------------------------------------------------
@@ -879,6 +902,22 @@ bool TfrmMain::FormClose()
     s.Closing = 1;
     TearDown();
     return true;
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (startWarning_.isEmpty())
+        return;
+    // After the window has come up and painted, above it; on standard error too, for
+    // the session's log.
+    QTimer::singleShot(0, this, [this, text = startWarning_, line = startWarningLine_] {
+        if (tornDown_)
+            return;
+        std::fprintf(stderr, "%s\n", (U("kord4: ") + line).toLocal8Bit().constData());
+        state_->prompts->Tell(this, U(ApplicationTitle), text, QMessageBox::Warning);
+    });
+    startWarning_.clear();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -151,6 +151,7 @@ public:
     void ShowPage(int index) override;
     QString ChooseProjectName() override;
     bool ReplaceChangedFile(const QString& fileName) override;
+    void TellNotOpened(const QString& fileName, const QString& reason) override;
 
     // ---- the lists and commands of the window (main_lists.cpp) ----
     // The thermometer and calibrator lists: item chosen, mouse button down, key
@@ -322,6 +323,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -388,6 +390,10 @@ private:
     bool closing_ = false;    // the closing handler runs (its questions may be open)
     bool tornDown_ = false;   // pages, lists and handles are freed
     bool showingPage_ = false;
+    // A warning of the start that the operator must see, shown once the window is up,
+    // and its line for standard error.
+    QString startWarning_;
+    QString startWarningLine_;
     // An add or delete of the thermometer or calibrator list has not yet returned.
     bool listCommandRunning_ = false;
     // The mode button the operator pressed was the one already chosen.

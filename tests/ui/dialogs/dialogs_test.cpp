@@ -306,7 +306,8 @@ TEST_F(ProgramSettingsTest, ReadOnlySettingsFileIsReported)
     MakeReadOnlyFile(Settings(), bytes);
     TfrmPrSet dialog(link);
     dialog.show();
-    const QString error = QString::fromUtf8("Ошибка, не удалось сохранить настройки программы");
+    const QString error =
+        QString::fromUtf8("Ошибка, не удалось сохранить настройки программы - ") + Settings() + QString::fromUtf8(": файл только для чтения");
     const int code = AsOrdinaryUser([&] {
         QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
         return link.messages == QStringList{error} ? 0 : 1;

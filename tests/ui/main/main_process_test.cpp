@@ -1,18 +1,25 @@
 // The built program as a process, offscreen, on a settings file that opens a
-// project or on a fresh installation: it stays up, and SIGTERM closes it as "Выход"
-// does, with no question left waiting; so do SIGHUP and any mix of the termination
-// signals, from the moment the program has taken them over.
+// project, on a fresh installation, or on a settings file that is no regular file: it
+// stays up, and SIGTERM closes it as "Выход" does, with no question left waiting; so
+// do SIGHUP and any mix of the termination signals, from the moment the program has
+// taken them over.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 #include "main_fixture.h"
+#include "not_a_file.h"
 #include "wait_until.h"
 
 namespace kord4::test {
@@ -180,6 +187,79 @@ TEST_F(MainTest, ASignalWhileTheWindowIsBuiltEndsItThroughItsClose)
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(Settings().ReadSection("Calibrators").size(), 7u) << "the close wrote the settings";
         EXPECT_EQ(Program("PrjLast"), project);
+    }
+}
+
+// A settings file that is a named pipe, or the zero device through a link, holds no
+// start: the window comes up with the warning (on standard error as well, which is
+// what this test waits for), and SIGTERM ends the program, which leaves the pipe or
+// the link as it stood. Run under a memory ceiling, a start that read the device
+// without end fails instead of taking the machine's memory.
+TEST_F(MainTest, ASettingsFileThatIsNoRegularFileHoldsNoStart)
+{
+    const std::string settings = QFile::encodeName(SettingsFile()).toStdString();
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool()> stands;
+    } cases[] = {
+        {"a named pipe", [&] { return MakePipe(settings); }, [&] { return IsPipe(settings); }},
+        {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", settings.c_str()) == 0; },
+         [&] { return QFileInfo(SettingsFile()).symLinkTarget() == "/dev/zero"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(SettingsFile());
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", configHome);
+        env.insert("HOME", root.path());
+        program.setProcessEnvironment(env);
+        // Far above what the program maps (some hundreds of megabytes).
+        program.setChildProcessModifier([] {
+            const rlimit ceiling{rlim_t(2) << 30, rlim_t(2) << 30};
+            ::setrlimit(RLIMIT_AS, &ceiling);
+        });
+        QString told;
+        QObject::connect(&program, &QProcess::readyReadStandardError,
+                         [&] { told += QString::fromLocal8Bit(program.readAllStandardError()); });
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        program.start(QStringLiteral(KORD4_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        PipeWatchdog watchdog({settings}, std::chrono::seconds(60));
+
+        const QString warning = U("Файл настроек не прочитан, список термометров пуст, калибраторы только встроенные - ") +
+                                SettingsFile() + U(": это не обычный файл");
+        const bool up = WaitUntil([&] { return told.contains(warning) || program.state() != QProcess::Running; });
+        const qint64 toWindow = sinceStart.elapsed();
+        EXPECT_TRUE(up && told.contains(warning)) << told.toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running);
+
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        program.terminate();  // SIGTERM
+        const bool ended = WaitUntil([&] { return program.state() == QProcess::NotRunning; });
+        const qint64 toEnd = sinceSignal.elapsed();
+        if (!ended) {
+            ADD_FAILURE() << "still running after SIGTERM";
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        watchdog.Stop();
+        told += QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_FALSE(watchdog.Released()) << "the start waited on the named pipe";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(told.contains(U("kord4: закрыта по сигналу завершения без сохранения настроек - ") + SettingsFile() +
+                                  U(": это не обычный файл")))
+            << told.toStdString();
+        EXPECT_TRUE(c.stands()) << "replaced";
+        std::cout << "kord4.ini " << c.name << ": the window's warning " << toWindow << " ms after the start, the end "
+                  << toEnd << " ms after SIGTERM\n" << told.toStdString();
     }
 }
 

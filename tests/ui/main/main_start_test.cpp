@@ -1,14 +1,21 @@
 // The start of the program on real settings files: the options of section
 // "Program", the splash bar's steps, the access switch of the command line, the
-// window's picture.
+// window's picture, a settings file that cannot be read.
 #include <QMessageBox>
 #include <QProgressBar>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
 
 #include "faccess_u.h"
+#include "file_rights.h"
 #include "fstart.h"
+#include "func_term_u.h"
 #include "instrument_sim.h"
 #include "main_fixture.h"
+#include "not_a_file.h"
 #include "qx_com.h"
+#include "wait_until.h"
 
 namespace kord4::test {
 namespace {
@@ -213,6 +220,92 @@ TEST_F(StartTest, WindowAtStart)
         w.ShowPage(page);
         QApplication::processEvents();
         EXPECT_TRUE(w.grab().save(ArtifactPath(QString("main-window-page%1.png").arg(page))));
+    }
+}
+
+// A settings file that exists but cannot be read is told at the start, in the message
+// pane and in a warning over the window once it is up, with the file, the reason and
+// the empty lists it leaves; the close then goes as ever: it asks, and never replaces
+// the file. A file that reads tells nothing of the kind. The start's messages go to
+// <build>/artifacts/unreadable-settings.txt.
+TEST_F(MainTest, ASettingsFileThatCannotBeReadIsToldAtTheStart)
+{
+    const std::string file = QFile::encodeName(SettingsFile()).toStdString();
+    const QByteArray installation = FileBytes(QStringLiteral(KORD4_TEST_DATA_DIR) + "/settings/kord4.ini");
+    const struct Case {
+        const char* name;
+        std::function<bool()> make;
+        std::function<bool()> stands;
+        const char* reason;  // nullptr: the file reads
+    } cases[] = {
+        {"a folder in its place", [&] { return QDir().mkpath(SettingsFile()); },
+         [&] { return QFileInfo(SettingsFile()).isDir(); }, "это папка, а не файл"},
+        {"no read permission",
+         [&] {
+             CopyInstallationSettings();
+             return ::chmod(file.c_str(), 0200) == 0;
+         },
+         [&] { return FileBytes(SettingsFile()) == installation; }, "нет прав на чтение"},
+        {"a named pipe", [&] { return MakePipe(file); }, [&] { return IsPipe(file); }, "это не обычный файл"},
+        {"a file that reads", [&] { return CopyInstallationSettings(), true; }, [] { return true; }, nullptr},
+    };
+    QFile told(ArtifactPath("unreadable-settings.txt"));
+    ASSERT_TRUE(told.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(SettingsFile()).removeRecursively();
+        QFile::remove(SettingsFile());
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
+        prompts.messages.clear();
+        prompts.questions.clear();
+        PipeWatchdog watchdog({file});
+        {
+            // Root reads any file: the start and the close run as any user would.
+            const WithoutFileOverride asAnyone;
+            TfrmMain& w = Start();
+            const QString pane = w.spMessage->text();
+            w.show();
+            if (c.reason == nullptr) {
+                QApplication::processEvents();
+                QApplication::processEvents();
+                EXPECT_TRUE(prompts.messages.empty());
+                EXPECT_FALSE(pane.contains(U("Файл настроек не прочитан"))) << pane.toStdString();
+                EXPECT_GT(w.clbTerm->count(), 0);
+                main.reset();
+                continue;
+            }
+            ASSERT_TRUE(WaitUntil([&] { return !prompts.messages.empty(); }));
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            const QString reason = U(c.reason);
+            EXPECT_TRUE(pane.endsWith(U("Файл настроек не прочитан, список термометров пуст, калибраторы только встроенные - ") +
+                                      SettingsFile() + ": " + reason))
+                << pane.toStdString();
+            const ScriptedPrompts::Shown& box = prompts.messages[0];
+            EXPECT_EQ(box.caption, U(ApplicationTitle));
+            EXPECT_EQ(prompts.lastIcon, QMessageBox::Warning);
+            EXPECT_TRUE(box.text.contains(U("список эталонных термометров пуст, в списке калибраторов только встроенные"))) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains(U("Файл: ") + SettingsFile() + "\n" + U("Причина: ") + reason))
+                << box.text.toStdString();
+            EXPECT_EQ(w.clbTerm->count(), 0);
+            EXPECT_EQ(w.clbCalibr->count(), BuiltInCalibratorCount);
+            told.write((QString::fromUtf8(c.name) + "\n  " + pane + "\n  " + QString(box.text).replace('\n', " / ") +
+                        "\n")
+                           .toUtf8());
+
+            // The close as before: the new project is let go, the settings file that
+            // could not be read is not written, and the operator closes without it.
+            prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+            w.MenuFileClick(w.miFile07);
+            EXPECT_TRUE(WaitUntil([&] { return w.isHidden(); }));
+            ASSERT_EQ(prompts.questions.size(), 2u);
+            EXPECT_TRUE(prompts.questions[1].text.startsWith(U("Не удалось записать файл настроек")))
+                << prompts.questions[1].text.toStdString();
+            main.reset();
+        }
+        watchdog.Stop();
+        EXPECT_FALSE(watchdog.Released()) << "waited on the named pipe";
+        EXPECT_TRUE(c.stands()) << "replaced";
+        ::chmod(file.c_str(), 0644);
     }
 }
 
