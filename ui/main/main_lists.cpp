@@ -154,7 +154,7 @@ void TfrmMain::ReportListNotStored(const QString& what, const std::exception& er
     } else {
         reason = QString::fromStdString(ExceptionReason(error));
     }
-    ReportWriteError(what, file, reason);
+    ReportFileFailure(what, file, reason);
 }
 
 void TfrmMain::StoreModifiedThermometers()

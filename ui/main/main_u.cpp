@@ -567,12 +567,12 @@ bool TfrmMain::ReplaceChangedFile(const QString& fileName)
 
 void TfrmMain::TellNotOpened(const QString& fileName, const QString& reason)
 {
-    ReportWriteError(U("Проект не открыт"), fileName, reason);
+    ReportFileFailure(U("Проект не открыт"), fileName, reason);
 }
 
 // ---- the project commands -------------------------------------------------------------------
 
-void TfrmMain::ReportWriteError(const QString& what, const QString& file, const QString& reason)
+void TfrmMain::ReportFileFailure(const QString& what, const QString& file, const QString& reason)
 {
     ShowMessage(what + " - " + file + ": " + reason);
     state_->prompts->Tell(this, U(ApplicationTitle),
@@ -587,10 +587,10 @@ bool TfrmMain::SaveCommand(const QString& fileName)
     try {
         return SaveProject(*state_, *this, fileName, documentsDir_);
     } catch (const IniWriteError& e) {
-        ReportWriteError(U("Проект не сохранен"), QString::fromStdString(e.FileName().string()),
+        ReportFileFailure(U("Проект не сохранен"), QString::fromStdString(e.FileName().string()),
                          QString::fromStdString(e.Reason()));
     } catch (const std::exception& e) {
-        ReportWriteError(U("Проект не сохранен"), fileName, QString::fromStdString(ExceptionReason(e)));
+        ReportFileFailure(U("Проект не сохранен"), fileName, QString::fromStdString(ExceptionReason(e)));
     }
     return false;
 }

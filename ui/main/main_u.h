@@ -376,7 +376,9 @@ private:
     // program changed since the start is replaced only when the operator says so.
     bool StoreSettings();
     void TearDown();
-    void ReportWriteError(const QString& what, const QString& file, const QString& reason);
+    // A project or list file that could not be written or opened: what was not done,
+    // the file and why, in the message pane and a box.
+    void ReportFileFailure(const QString& what, const QString& file, const QString& reason);
 
     std::unique_ptr<AppState> state_;
     QString documentsDir_;
