@@ -134,6 +134,32 @@ inline bool ChooseInCell(Grid& g, int row, int col, const QString& entry)
     return true;
 }
 
+// One point of a Pt100 on channel 1 at 25 °C, as a run would have recorded it,
+// chosen for a protocol on the results page.
+inline void RecordPointForProtocol(TfrmMain& w, AppState& s)
+{
+    w.ShowPage(4);
+    Click(w.btnIzmWrite);
+    ASSERT_EQ(s.PointList.size(), 1u);
+    TPointRez& p = *s.PointList.front();
+    p.refTemperature = 25;
+    p.prevRefTemperature = 25;
+    TChanRez& r = *p.results.front();
+    r.kind = 3;
+    r.name = QStringLiteral("ТСП");
+    r.serial = "U-1";
+    r.nsh = 15;
+    r.cls = 2;
+    r.tMin = "-50";
+    r.tMax = "200";
+    r.value = 109.73466L;
+    r.sdMean = 0.002L;
+    r.measured = true;
+    r.included = true;
+    w.ShowPage(5);
+    w.clbRez->item(0)->setCheckState(Qt::Checked);
+}
+
 inline bool TypeInCell(Grid& g, int row, int col, const QString& text)
 {
     g.scrollTo(g.model()->index(row, col));

@@ -625,27 +625,7 @@ TEST_F(ListsTest, ProtocolFileTakesTheModeTheUmaskGives)
             shown = path;
             answer(workbook::Opening{});
         });
-        w.ShowPage(4);
-        Click(w.btnIzmWrite);
-        ASSERT_EQ(State().PointList.size(), 1u);
-        // The point as a run would have recorded it: a Pt100 on channel 1 at 25 °C.
-        TPointRez& p = *State().PointList.front();
-        p.refTemperature = 25;
-        p.prevRefTemperature = 25;
-        TChanRez& r = *p.results.front();
-        r.kind = 3;
-        r.name = U("ТСП");
-        r.serial = "U-1";
-        r.nsh = 15;
-        r.cls = 2;
-        r.tMin = "-50";
-        r.tMax = "200";
-        r.value = 109.73466L;
-        r.sdMean = 0.002L;
-        r.measured = true;
-        r.included = true;
-        w.ShowPage(5);
-        w.clbRez->item(0)->setCheckState(Qt::Checked);
+        RecordPointForProtocol(w, State());
 
         const mode_t before = ::umask(c.umask);
         Click(w.btnRezProtocol);

@@ -70,26 +70,7 @@ protected:
         LoadProject(State(), w, docs + "/saved.prj");
         EXPECT_EQ(State().PrjState, 1);
         w.show();
-        w.ShowPage(4);
-        Click(w.btnIzmWrite);
-        EXPECT_EQ(State().PointList.size(), 1u);
-        TPointRez& p = *State().PointList.front();
-        p.refTemperature = 25;
-        p.prevRefTemperature = 25;
-        TChanRez& r = *p.results.front();
-        r.kind = 3;
-        r.name = U("ТСП");
-        r.serial = "U-1";
-        r.nsh = 15;
-        r.cls = 2;
-        r.tMin = "-50";
-        r.tMax = "200";
-        r.value = 109.73466L;
-        r.sdMean = 0.002L;
-        r.measured = true;
-        r.included = true;
-        w.ShowPage(5);
-        w.clbRez->item(0)->setCheckState(Qt::Checked);
+        RecordPointForProtocol(w, State());
         return w;
     }
 };

@@ -61,30 +61,6 @@ public:
         QApplication::processEvents();
         return w;
     }
-    // One point of a Pt100 on channel 1 at 25 °C, chosen for a protocol.
-    void PointForProtocol(TfrmMain& w)
-    {
-        w.ShowPage(4);
-        Click(w.btnIzmWrite);
-        ASSERT_EQ(State().PointList.size(), 1u);
-        TPointRez& p = *State().PointList.front();
-        p.refTemperature = 25;
-        p.prevRefTemperature = 25;
-        TChanRez& r = *p.results.front();
-        r.kind = 3;
-        r.name = U("ТСП");
-        r.serial = "U-1";
-        r.nsh = 15;
-        r.cls = 2;
-        r.tMin = "-50";
-        r.tMax = "200";
-        r.value = 109.73466L;
-        r.sdMean = 0.002L;
-        r.measured = true;
-        r.included = true;
-        w.ShowPage(5);
-        w.clbRez->item(0)->setCheckState(Qt::Checked);
-    }
     QString Pane() const { return main ? main->spMessage->text() : QString(); }
     QString LastBox() const { return prompts.messages.empty() ? QString() : prompts.messages.back().text; }
 };
@@ -138,7 +114,7 @@ std::vector<Row> Rows()
          [](NotAFileTest& t) { return t.root.path() + U("/программа/plug-ins/resistance.xlsx"); },
          [](NotAFileTest& t, const QString&) {
              TfrmMain& w = t.StartWithProject();
-             t.PointForProtocol(w);
+             RecordPointForProtocol(w, t.State());
              t.State().programDir = t.root.path() + U("/программа");
              w.ExcelApp.setOpener([](const QString&, QObject*, workbook::Application::Answer answer) {
                  answer(workbook::Opening{});
