@@ -25,6 +25,16 @@
 namespace kord4::test {
 namespace {
 
+// The program offscreen, on the test's configuration and home folders.
+QProcessEnvironment ProgramEnvironment(const MainTest& t)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", t.configHome);
+    env.insert("HOME", t.root.path());
+    return env;
+}
+
 TEST_F(MainTest, ProgramRunsAndEndsOnSigterm)
 {
     const QString project = docs + U("/проект.prj");
@@ -45,11 +55,7 @@ TEST_F(MainTest, ProgramRunsAndEndsOnSigterm)
         const QStringList before = QDir(root.path()).entryList(QDir::Files);
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", configHome);
-        env.insert("HOME", root.path());
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramEnvironment(*this));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(KORD4_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted(5000));
@@ -107,11 +113,7 @@ TEST_F(MainTest, ProgramEndsThroughItsCloseOnEveryTerminationSignal)
         SCOPED_TRACE(c.name);
         WriteSettings("[Program]\nAutoLoadLast=1\nPrjLast=" + project + "\nAutoNew=0\n");
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", configHome);
-        env.insert("HOME", root.path());
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramEnvironment(*this));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(KORD4_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted(5000));
@@ -163,11 +165,7 @@ TEST_F(MainTest, ASignalWhileTheWindowIsBuiltEndsItThroughItsClose)
         ASSERT_GE(opens, 0);
         ASSERT_GE(inotify_add_watch(opens, QFile::encodeName(SettingsFile()).constData(), IN_OPEN), 0);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", configHome);
-        env.insert("HOME", root.path());
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramEnvironment(*this));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(KORD4_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted(5000));
@@ -213,11 +211,7 @@ TEST_F(MainTest, ASettingsFileThatIsNoRegularFileHoldsNoStart)
         ASSERT_TRUE(c.make()) << std::strerror(errno);
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", configHome);
-        env.insert("HOME", root.path());
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(ProgramEnvironment(*this));
         // Far above what the program maps (some hundreds of megabytes).
         program.setChildProcessModifier([] {
             const rlimit ceiling{rlim_t(2) << 30, rlim_t(2) << 30};
