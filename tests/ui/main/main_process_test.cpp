@@ -20,6 +20,7 @@
 
 #include "main_fixture.h"
 #include "not_a_file.h"
+#include "sanitizers.h"
 #include "wait_until.h"
 
 namespace kord4::test {
@@ -211,12 +212,20 @@ TEST_F(MainTest, ASettingsFileThatIsNoRegularFileHoldsNoStart)
         ASSERT_TRUE(c.make()) << std::strerror(errno);
 
         QProcess program;
-        program.setProcessEnvironment(ProgramEnvironment(*this));
+        QProcessEnvironment env = ProgramEnvironment(*this);
+#if defined(KORD4_UNDER_ASAN) || defined(KORD4_UNDER_TSAN)
+        // A sanitizer reserves terabytes of shadow at start, far beyond any ceiling on
+        // the address space: its own limit on resident memory stands in.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":hard_rss_limit_mb=4096");
+        env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + " hard_rss_limit_mb=4096");
+#else
         // Far above what the program maps (some hundreds of megabytes).
         program.setChildProcessModifier([] {
             const rlimit ceiling{rlim_t(2) << 30, rlim_t(2) << 30};
             ::setrlimit(RLIMIT_AS, &ceiling);
         });
+#endif
+        program.setProcessEnvironment(env);
         QString told;
         QObject::connect(&program, &QProcess::readyReadStandardError,
                          [&] { told += QString::fromLocal8Bit(program.readAllStandardError()); });
