@@ -16,6 +16,9 @@ namespace kord4::workbook {
 
 namespace {
 
+// Helpers let go while still running: touched on the window's thread only.
+int leftRunning = 0;
+
 // One opening: asks, then opens, then answers once. Deleted, it ends what still runs.
 class DesktopOpening : public QObject {
 public:
@@ -76,6 +79,8 @@ private:
         if (helper != nullptr && helper->state() != QProcess::NotRunning) {
             helper->disconnect(this);
             helper->setParent(nullptr);
+            ++leftRunning;
+            connect(helper, &QObject::destroyed, [] { --leftRunning; });
             connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
         }
         helper = nullptr;
@@ -158,6 +163,8 @@ private:
 };
 
 }  // namespace
+
+int Application::HelpersLeftRunning() { return leftRunning; }
 
 Application::Opener Application::DesktopOpener(int queryMs, int openMs)
 {

@@ -194,6 +194,9 @@ public:
     // its xdg-mime (and whatever that started), but leaves a started xdg-open to run
     // on its own: it may already be the user's spreadsheet.
     static Opener DesktopOpener(int queryMs = DesktopAnswerMs, int openMs = DesktopAnswerMs);
+    // The xdg-opens that ended openings left to run and that have not yet ended and
+    // been let go; one still running when the program ends stays with the system.
+    static int HelpersLeftRunning();
 
     // Nothing to bind to: the layer is always there.
     Result Bind();

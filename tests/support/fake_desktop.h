@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include "workbook.h"
+
 namespace kord4::test {
 
 enum class ProcessState { Gone, Zombie, Running };
@@ -75,10 +77,12 @@ public:
         Script("xdg-open", QStringLiteral("echo $$ > '%1'\n%2touch '%3'\n")
                                .arg(File("xdg-open.pid"), UntilStopped(), File("xdg-open.done")));
     }
-    // An xdg-open of StaysRunning let go has ended on its own, and was reaped.
+    // An xdg-open of StaysRunning let go has ended on its own, was reaped, and its
+    // process object is gone too.
     bool OpenerEndedOnItsOwn() const
     {
-        return QFile::exists(File("xdg-open.done")) && StateOf(Pid("xdg-open.pid")) == ProcessState::Gone;
+        return QFile::exists(File("xdg-open.done")) && StateOf(Pid("xdg-open.pid")) == ProcessState::Gone &&
+               workbook::Application::HelpersLeftRunning() == 0;
     }
     // Lets every waiting script end.
     void Stop() { Touch(QStringLiteral("stop")); }
