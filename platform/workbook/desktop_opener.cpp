@@ -41,11 +41,12 @@ public:
 
     ~DesktopOpening() override
     {
-        // A query is ours alone; an opener may already be running the user's
-        // spreadsheet program, which outlives this program as it would a file manager.
+        // A query is ours alone: killed with all it started, it goes with this object
+        // (its process object reaps it, which after the kill takes no time). An opener
+        // may already be running the user's spreadsheet program, which outlives this
+        // program as it would a file manager.
         if (query_ != nullptr && query_->state() != QProcess::NotRunning)
             KillSession(*query_);
-        Release(query_);
         Release(opener_);
     }
 
